@@ -1,0 +1,56 @@
+// SharedReadFile over open(2) with an open-file-description read lock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/shared_read_file.h"
+
+namespace platform {
+namespace {
+
+class PosixSharedReadFile final : public SharedReadFile {
+ public:
+  explicit PosixSharedReadFile(int fd) : fd_(fd) {}
+  ~PosixSharedReadFile() override { close(fd_); }
+
+  std::optional<uint64_t> Size() override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  std::optional<size_t> Read(void* buffer, size_t size) override {
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return std::nullopt;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixSharedReadFile>(fd);
+}
+
+}  // namespace platform

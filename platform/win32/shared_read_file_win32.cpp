@@ -1,0 +1,42 @@
+// SharedReadFile over CreateFileW with FILE_SHARE_READ: writers are refused while it is open.
+#include <windows.h>
+
+#include "platform/shared_read_file.h"
+#include "platform/win32/wide_path.h"
+
+namespace platform {
+namespace {
+
+class Win32SharedReadFile final : public SharedReadFile {
+ public:
+  explicit Win32SharedReadFile(HANDLE handle) : handle_(handle) {}
+  ~Win32SharedReadFile() override { CloseHandle(handle_); }
+
+  std::optional<uint64_t> Size() override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size)) return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  std::optional<size_t> Read(void* buffer, size_t size) override {
+    DWORD got = 0;
+    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return std::nullopt;
+    return static_cast<size_t>(got);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path) {
+  HANDLE handle =
+      CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32SharedReadFile>(handle);
+}
+
+}  // namespace platform

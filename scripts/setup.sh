@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need on Debian 12 and cross-builds libjpeg-turbo for mingw; safe to rerun.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
+  wine wine64 xvfb xauth locales
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
+  clang libclang-rt-14-dev
+  socat
+)
+
+sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+# Source packages need deb-src lines next to the binary ones.
+add_deb_src() {
+  local f=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$f" ] && ! grep -q '^Types:.*deb-src' "$f"; then
+    sudo_ sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+    return 0
+  fi
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list && ! grep -q '^deb-src ' /etc/apt/sources.list; then
+    sudo_ sh -c "grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >> /etc/apt/sources.list"
+    return 0
+  fi
+  return 1
+}
+
+need_update=0
+add_deb_src && need_update=1
+[ ${#missing[@]} -gt 0 ] && need_update=1
+if [ $need_update = 1 ]; then
+  sudo_ apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_ apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The posix thread model gives mingw std::thread and std::mutex.
+for t in i686 x86_64; do
+  for tool in gcc g++; do
+    if [ -x /usr/bin/$t-w64-mingw32-$tool-posix ]; then
+      sudo_ update-alternatives --set $t-w64-mingw32-$tool /usr/bin/$t-w64-mingw32-$tool-posix >/dev/null 2>&1 || true
+    fi
+  done
+done
+
+# Chinese locales: the Wine tests run with code page 936.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$' || ! locale -a 2>/dev/null | grep -qi '^zh_CN.gbk$'; then
+  for l in 'zh_CN.UTF-8 UTF-8' 'zh_CN.GBK GBK'; do
+    grep -q "^$l" /etc/locale.gen 2>/dev/null || echo "$l" | sudo_ tee -a /etc/locale.gen >/dev/null
+  done
+  sudo_ locale-gen >/dev/null
+fi
+
+"$here/scripts/build-libjpeg-mingw.sh"
+echo "setup: done"
