@@ -47,3 +47,13 @@ function(hrm_script_test name script)
     add_test(NAME ${name} COMMAND bash ${script} ${ARGN})
   endif()
 endfunction()
+
+# hrm_fuzz(NAME SOURCES... [LIBS ...]): a libFuzzer target (asan preset, clang). Its seed corpus
+# lives in fuzz/corpus/NAME; scripts/test.sh runs every target for a bounded time.
+function(hrm_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  hrm_executable(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY HRM_FUZZ_TARGETS ${name})
+endfunction()
