@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on Debian 12 and cross-builds libjpeg-turbo for mingw; safe to rerun.
+# --native: only what the native build needs (the demo).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export DEBIAN_FRONTEND=noninteractive
+native_only=0
+[ "${1:-}" = "--native" ] && native_only=1
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
-  wine wine64 xvfb xauth locales
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev locales
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
-  clang libclang-rt-14-dev
   socat
 )
+windows_packages=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
+  wine wine64 xvfb xauth clang libclang-rt-14-dev
+)
+[ $native_only = 1 ] || packages+=("${windows_packages[@]}")
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -63,5 +68,5 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$' || ! locale -a 2>/dev/null 
   sudo_ locale-gen >/dev/null
 fi
 
-"$here/scripts/build-libjpeg-mingw.sh"
+[ $native_only = 1 ] || "$here/scripts/build-libjpeg-mingw.sh"
 echo "setup: done"

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Everything CI checks: setup, the four builds, native and sanitizer tests, the Windows tests under
+# Wine, a bounded run of every fuzz target and the win32 release check. Ends with "N passed, N failed".
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+fuzz_seconds=${FUZZ_SECONDS:-20}
+passed=0
+failed=0
+failures=()
+log_dir="$here/build/test-logs"
+
+note() { printf '\n== %s\n' "$*"; }
+count() {  # count NAME STATUS
+  if [ "$2" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$1"); fi
+}
+
+# ctest prints "NN% tests passed, F tests failed out of T"; add its figures to ours.
+run_ctest() {  # run_ctest PRESET
+  local out="$log_dir/ctest-$1.log"
+  ctest --preset "$1" 2>&1 | tee "$out" | grep -E '^(\s*[0-9]+/[0-9]+ Test|.*tests passed|The following)' || true
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$out" | tail -n 1)
+  if [ -z "$line" ]; then
+    count "ctest $1 (no summary)" 1
+    return
+  fi
+  local bad total
+  bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  [ "$bad" = 0 ] || failures+=("ctest $1: $bad of $total")
+}
+
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  WINEPREFIX="$here/build/wineprefix" wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Xvfb on a display it picks itself; stopped by its process id.
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local display
+  read -r -t 20 display <"$fifo" || display=""
+  rm -f "$fifo"
+  [ -n "$display" ] && export DISPLAY=":$display"
+}
+
+note "setup"
+bash scripts/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+mkdir -p "$log_dir"
+
+for preset in native asan win64 win32; do
+  note "build $preset"
+  if cmake --preset "$preset" >"$log_dir/configure-$preset.log" 2>&1 &&
+     cmake --build --preset "$preset" >"$log_dir/build-$preset.log" 2>&1; then
+    count "build $preset" 0
+  else
+    tail -n 40 "$log_dir/configure-$preset.log" "$log_dir/build-$preset.log" 2>/dev/null
+    count "build $preset" 1
+  fi
+done
+
+note "native tests"
+run_ctest native
+note "asan tests"
+run_ctest asan
+
+note "win64 tests under Wine"
+start_xvfb
+run_ctest win64
+
+note "fuzz targets, ${fuzz_seconds}s each"
+if [ -f build/asan/fuzz-targets.txt ]; then
+  while read -r target; do
+    [ -n "$target" ] || continue
+    corpus=$(mktemp -d)
+    cp -r "fuzz/corpus/$target/." "$corpus/" 2>/dev/null || true
+    if build/asan/fuzz/"$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+         -artifact_prefix="$log_dir/$target-" "$corpus" >"$log_dir/fuzz-$target.log" 2>&1; then
+      echo "ok $target"
+      count "fuzz $target" 0
+    else
+      tail -n 30 "$log_dir/fuzz-$target.log"
+      count "fuzz $target" 1
+    fi
+    rm -rf "$corpus"
+  done <build/asan/fuzz-targets.txt
+else
+  count "fuzz targets (asan build missing)" 1
+fi
+
+note "win32 release artifacts"
+while read -r line; do
+  echo "$line"
+  case "$line" in ok\ *) count "$line" 0 ;; FAIL\ *) count "$line" 1 ;; esac
+done < <(bash scripts/check-win32.sh)
+
+if [ ${#failures[@]} -gt 0 ]; then
+  note "failures"
+  printf '  %s\n' "${failures[@]}"
+fi
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
