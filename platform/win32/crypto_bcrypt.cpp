@@ -11,7 +11,9 @@
 namespace platform {
 namespace {
 
-bool Ok(NTSTATUS status) { return status >= 0; }
+bool Ok(NTSTATUS status) {
+  return status >= 0;
+}
 
 class HmacAlgorithm {
  public:
@@ -45,10 +47,9 @@ Sha256Digest HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> d
     throw std::runtime_error("HMAC-SHA-256 failed");
   }
   Sha256Digest digest{};
-  const bool ok =
-      Ok(BCryptHashData(hash, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(data.size()),
-                        0)) &&
-      Ok(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+  const bool ok = Ok(BCryptHashData(hash, const_cast<PUCHAR>(data.data()),
+                                    static_cast<ULONG>(data.size()), 0)) &&
+                  Ok(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
   BCryptDestroyHash(hash);
   if (!ok) throw std::runtime_error("HMAC-SHA-256 failed");
   return digest;
