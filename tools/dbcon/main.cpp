@@ -124,6 +124,8 @@ void Show(const Options& options) {
 int main(int argc, char** argv) {
   CLI::App app{"Writes and shows dbcon.dll, the enciphered connection settings file."};
   app.require_subcommand(1);
+  // Options are "--name" everywhere; a FILE like /tmp/dbcon.dll is never an option.
+  app.allow_windows_style_options(false);
   Options options;
   const char* key_help = "Key text of the cipher (default: DBCON_KEY_TEXT, else the built-in one)";
 

@@ -1,4 +1,6 @@
+#!/usr/bin/env bash
 # The key text comes from --key-text, else DBCON_KEY_TEXT, else the built-in one.
+# shellcheck source=tools/dbcon/tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 file=$SCRATCH/dbcon.dll
@@ -9,7 +11,7 @@ idle minutes: 5"
 
 # A file enciphered with the key "ABCDEFGH" by openssl.
 key=4142434445464748
-make_record "$file" "$(des_hex $key host.example)" "$(des_hex $key 9000)" "$(des_hex $key pw)" 5
+make_record "$file" "$(des_hex "$key" host.example)" "$(des_hex "$key" 9000)" "$(des_hex "$key" pw)" 5
 expect_show "--key-text" "$expected" "$DBCON" show --key-text ABCDEFGH "$file"
 expect_show "bytes after the eighth ignored" "$expected" "$DBCON" show --key-text ABCDEFGHxyz "$file"
 expect_show "environment" "$expected" env DBCON_KEY_TEXT=ABCDEFGH "$DBCON" show "$file"
@@ -19,7 +21,7 @@ expect_failure "built-in key does not fit" env -u DBCON_KEY_TEXT "$DBCON" show "
 
 # A Chinese key text is taken as its GBK bytes: 林 is C1 D6.
 key=C1D6C1D6C1D6C1D6
-make_record "$file" "$(des_hex $key host.example)" "$(des_hex $key 9000)" "$(des_hex $key pw)" 5
+make_record "$file" "$(des_hex "$key" host.example)" "$(des_hex "$key" 9000)" "$(des_hex "$key" pw)" 5
 expect_show "GBK key text" "$expected" "$DBCON" show --key-text 林林林林 "$file"
 
 # write honours the same order.

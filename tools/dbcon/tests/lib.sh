@@ -1,5 +1,7 @@
 # Shared by the dbcon script tests: the tool path, a scratch folder removed on exit, checks, and
 # dbcon.dll files built with openssl's DES so the tool is checked against a cipher not its own.
+# shellcheck shell=bash
+# shellcheck disable=SC2034  # DBCON and DEFAULT_KEY_HEX are for the sourcing scripts
 set -euo pipefail
 
 DBCON=$1

@@ -1,4 +1,6 @@
+#!/usr/bin/env bash
 # dbcon write then show; the password comes from standard input and never appears in clear.
+# shellcheck source=tools/dbcon/tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 file=$SCRATCH/dbcon.dll
