@@ -1,0 +1,60 @@
+// ServedFile over CreateFileW; sockets are fed by reading, the attributes are the file's own.
+#include <windows.h>
+
+#include "platform/served_file.h"
+#include "platform/win32/wide_path.h"
+
+namespace platform {
+namespace {
+
+class Win32ServedFile final : public ServedFile {
+ public:
+  Win32ServedFile(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
+  ~Win32ServedFile() override { CloseHandle(handle_); }
+
+  uint64_t Size() const override { return size_; }
+
+  std::optional<size_t> Read(void* buffer, size_t size) override {
+    DWORD got = 0;
+    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return std::nullopt;
+    return static_cast<size_t>(got);
+  }
+
+  SendResult SendTo(uintptr_t, size_t) override { return {SendStatus::kUnsupported, 0}; }
+
+ private:
+  HANDLE handle_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path) {
+  HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return std::make_unique<Win32ServedFile>(handle, size);
+}
+
+uint32_t ServedAttributes(const std::string& path) {
+  // The bits SetFileAttributes accepts; the others describe the file system, not the file.
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY |
+                              FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesW(win32::WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD kept = attributes & kSettable;
+  return kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;
+}
+
+}  // namespace platform
