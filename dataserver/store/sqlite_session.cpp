@@ -1,0 +1,267 @@
+// Runs translated statements and catalog procedures on one SQLite connection.
+#include "dataserver/store/sqlite_session.h"
+
+#include "dataserver/store/procedure_catalog.h"
+#include "dataserver/store/store_error.h"
+#include "dataserver/store/tsql_translator.h"
+#include "dataserver/wire/protocol.h"
+
+namespace dataserver {
+namespace {
+
+const char* TypeName(ParamType t) {
+  switch (t) {
+    case ParamType::kInteger:
+      return "an integer";
+    case ParamType::kText:
+      return "a text";
+    case ParamType::kDateTime:
+      return "a date-time";
+  }
+  return "?";
+}
+
+// A value sent for a parameter, checked against its declared type.
+Value CoerceInput(const Value& v, const ParamInfo& p, std::string_view procedure) {
+  if (IsNull(v)) return v;
+  if (p.type == ParamType::kInteger && std::holds_alternative<int64_t>(v)) return v;
+  if (p.type == ParamType::kText && std::holds_alternative<std::string>(v)) return v;
+  if (p.type == ParamType::kDateTime) {
+    if (std::holds_alternative<DateTime>(v)) return v;
+    if (const auto* s = std::get_if<std::string>(&v)) {
+      if (auto t = DateTime::Parse(*s)) return *t;
+    }
+  }
+  throw StoreError(kErrorParameter, std::string(procedure) + ": parameter " + p.name + " expects " +
+                                        TypeName(p.type));
+}
+
+// A value the body selected for an output parameter, in the parameter's declared type.
+Value CoerceOutput(const Value& v, const ParamInfo& p, std::string_view procedure) {
+  if (IsNull(v)) return v;
+  switch (p.type) {
+    case ParamType::kText:
+      return ValueToText(v);
+    case ParamType::kInteger:
+      if (auto i = ValueToInteger(v)) return *i;
+      break;
+    case ParamType::kDateTime:
+      if (std::holds_alternative<DateTime>(v)) return v;
+      if (auto t = DateTime::Parse(ValueToText(v))) return *t;
+      break;
+  }
+  throw StoreError(kErrorSql, std::string(procedure) + " set " + p.name +
+                                  " to a value that is not " + TypeName(p.type));
+}
+
+Procedure Require(Db& db, std::string_view name) {
+  auto p = LoadProcedure(db, name);
+  if (!p) throw StoreError(kErrorNoSuchProcedure, "no procedure named " + std::string(name));
+  return *std::move(p);
+}
+
+// Binds the statement's parameters from `values` (matched by name); every value must be used.
+void BindByName(Stmt& stmt, const SqlStatement& s, const std::vector<Param>& values) {
+  for (size_t i = 0; i < s.params.size(); ++i) {
+    const Param* found = nullptr;
+    for (const Param& p : values) {
+      if (SameName(p.name, s.params[i])) found = &p;
+    }
+    if (!found) throw StoreError(kErrorParameter, "no value for parameter :" + s.params[i]);
+    stmt.Bind(static_cast<int>(i + 1), found->value);
+  }
+  for (const Param& p : values) {
+    bool used = false;
+    for (const std::string& name : s.params) used = used || SameName(name, p.name);
+    if (!used)
+      throw StoreError(kErrorParameter, "parameter " + p.name + " is not in the statement");
+  }
+}
+
+size_t ValueSize(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return s->size() + 5;
+  return 9;
+}
+
+// Steps through the statement; keeps the rows when `rows` is given, bounded by the frame size.
+void Collect(Stmt& stmt, ResultSet* rows) {
+  size_t bytes = 0;
+  if (rows) {
+    for (int c = 0; c < stmt.ColumnCount(); ++c) rows->columns.push_back(stmt.ColumnName(c));
+  }
+  while (stmt.Step()) {
+    if (!rows) continue;
+    std::vector<Value> row;
+    for (int c = 0; c < stmt.ColumnCount(); ++c) {
+      row.push_back(stmt.Column(c));
+      bytes += ValueSize(row.back());
+    }
+    if (bytes > kMaxPayloadBytes) {
+      stmt.Reset();
+      throw StoreError(kErrorResultTooLarge, "the result does not fit in one reply");
+    }
+    rows->rows.push_back(std::move(row));
+  }
+}
+
+class Transaction {
+ public:
+  explicit Transaction(Db& db) : db_(db) { db_.Prepared("BEGIN IMMEDIATE").Step(); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    db_.Prepared("COMMIT").Step();
+    done_ = true;
+  }
+
+ private:
+  Db& db_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+SqliteSession::SqliteSession(const std::string& path) : db_(path, false) {
+  CreateCatalog(db_);
+}
+
+SqliteSession::Outcome SqliteSession::RunOne(std::string_view sql, const std::vector<Param>& params,
+                                             bool want_rows) {
+  db_.TrimCache();
+  const auto statements = TranslateScript(sql);
+  if (statements.size() != 1) {
+    throw StoreError(kErrorUnsupportedSql,
+                     statements.empty() ? "empty SQL text" : "one statement per request");
+  }
+  Outcome out;
+  if (const auto* s = std::get_if<SqlStatement>(&statements[0])) {
+    Stmt& stmt = db_.Prepared(s->sql);
+    BindByName(stmt, *s, params);
+    Collect(stmt, want_rows ? &out.rows : nullptr);
+    out.changes = sqlite3_changes64(db_.get());
+    stmt.Reset();
+    return out;
+  }
+  const auto& exec = std::get<ExecStatement>(statements[0]);
+  const Procedure proc = Require(db_, exec.procedure);
+  std::vector<Param> args;
+  for (size_t i = 0; i < exec.args.size(); ++i) {
+    const ExecArgument& a = exec.args[i];
+    Param arg;
+    if (!a.name.empty()) {
+      arg.name = std::string("@").append(a.name);
+    } else if (i < proc.params.size()) {
+      arg.name = proc.params[i].name;
+    } else {
+      throw StoreError(kErrorParameter, proc.name + ": too many arguments");
+    }
+    if (a.parameter) {
+      const Param* found = nullptr;
+      for (const Param& p : params) {
+        if (SameName(p.name, *a.parameter)) found = &p;
+      }
+      if (!found) throw StoreError(kErrorParameter, "no value for parameter :" + *a.parameter);
+      arg.value = found->value;
+    } else {
+      arg.value = a.literal;
+    }
+    args.push_back(std::move(arg));
+  }
+  const auto outputs = CallProcedure(proc.name, args);
+  if (!outputs.empty()) {
+    out.rows.rows.emplace_back();
+    for (const Param& p : outputs) {
+      out.rows.columns.emplace_back(BareName(p.name));
+      out.rows.rows[0].push_back(p.value);
+    }
+  }
+  return out;
+}
+
+ResultSet SqliteSession::Query(std::string_view sql, const std::vector<Param>& params) {
+  return RunOne(sql, params, true).rows;
+}
+
+int64_t SqliteSession::Execute(std::string_view sql, const std::vector<Param>& params) {
+  return RunOne(sql, params, false).changes;
+}
+
+std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
+  db_.TrimCache();
+  return Require(db_, name).params;
+}
+
+std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
+                                                const std::vector<Param>& params) {
+  db_.TrimCache();
+  const Procedure proc = Require(db_, name);
+  std::vector<Value> values(proc.params.size());
+  std::vector<bool> given(proc.params.size(), false);
+  for (const Param& p : params) {
+    size_t i = 0;
+    while (i < proc.params.size() && !SameName(proc.params[i].name, p.name)) ++i;
+    if (i == proc.params.size()) {
+      throw StoreError(kErrorParameter, proc.name + " has no parameter " + p.name);
+    }
+    if (given[i]) throw StoreError(kErrorParameter, proc.name + ": " + p.name + " given twice");
+    values[i] = CoerceInput(p.value, proc.params[i], proc.name);
+    given[i] = true;
+  }
+  std::vector<Param> env;
+  for (size_t i = 0; i < proc.params.size(); ++i) {
+    if (!given[i] && proc.params[i].direction != ParamDirection::kOut) {
+      throw StoreError(kErrorParameter, proc.name + " expects parameter " + proc.params[i].name);
+    }
+    env.push_back({proc.params[i].name, values[i]});
+  }
+
+  const auto statements = TranslateScript(proc.body);
+  ResultSet last_row;
+  {
+    Transaction transaction(db_);
+    for (size_t i = 0; i < statements.size(); ++i) {
+      const auto* s = std::get_if<SqlStatement>(&statements[i]);
+      if (!s) throw StoreError(kErrorUnsupportedSql, proc.name + ": EXEC inside a procedure body");
+      Stmt& stmt = db_.Prepared(s->sql);
+      for (size_t k = 0; k < s->params.size(); ++k) {
+        const Param* found = nullptr;
+        for (const Param& p : env) {
+          if (SameName(p.name, s->params[k])) found = &p;
+        }
+        if (!found) {
+          throw StoreError(kErrorParameter, proc.name + ": body uses undeclared @" + s->params[k]);
+        }
+        stmt.Bind(static_cast<int>(k + 1), found->value);
+      }
+      const bool last = i + 1 == statements.size();
+      if (last && stmt.ColumnCount() > 0 && stmt.Step()) {
+        for (int c = 0; c < stmt.ColumnCount(); ++c) {
+          last_row.columns.push_back(stmt.ColumnName(c));
+        }
+        last_row.rows.emplace_back();
+        for (int c = 0; c < stmt.ColumnCount(); ++c) last_row.rows[0].push_back(stmt.Column(c));
+      }
+      while (stmt.Step()) {
+      }
+      stmt.Reset();
+    }
+    transaction.Commit();
+  }
+
+  std::vector<Param> outputs;
+  for (size_t i = 0; i < proc.params.size(); ++i) {
+    const ParamInfo& p = proc.params[i];
+    if (p.direction == ParamDirection::kIn) continue;
+    Value v = values[i];
+    if (!last_row.rows.empty()) {
+      if (auto column = last_row.FindColumn(p.name)) {
+        v = CoerceOutput(last_row.rows[0][*column], p, proc.name);
+      }
+    }
+    outputs.push_back({p.name, std::move(v)});
+  }
+  return outputs;
+}
+
+}  // namespace dataserver

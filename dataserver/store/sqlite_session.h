@@ -1,0 +1,42 @@
+// One client's session on the SQLite store: SQL text, procedure descriptions and calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataserver/store/sqlite_db.h"
+#include "dataserver/wire/messages.h"
+
+namespace dataserver {
+
+// Every method throws StoreError with a protocol error code and a message for the client.
+class SqliteSession {
+ public:
+  // Opens an existing database file; each session has a connection of its own.
+  explicit SqliteSession(const std::string& path);
+
+  // Runs one statement (T-SQL subset) with :name/@name parameters bound by name. An EXEC
+  // statement runs the procedure; its result set is the row of its output values.
+  ResultSet Query(std::string_view sql, const std::vector<Param>& params);
+  // Runs one statement without result set; returns the rows changed.
+  int64_t Execute(std::string_view sql, const std::vector<Param>& params);
+
+  std::vector<ParamInfo> DescribeProcedure(std::string_view name);
+  // Runs the procedure in one transaction; returns the in/out and out parameters, in catalog
+  // order, named with their '@', typed as declared.
+  std::vector<Param> CallProcedure(std::string_view name, const std::vector<Param>& params);
+
+  Db& db() { return db_; }
+
+ private:
+  struct Outcome {
+    ResultSet rows;
+    int64_t changes = 0;
+  };
+  Outcome RunOne(std::string_view sql, const std::vector<Param>& params, bool want_rows);
+
+  Db db_;
+};
+
+}  // namespace dataserver
