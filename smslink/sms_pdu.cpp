@@ -145,8 +145,9 @@ void TDecode::GetText(std::string& text) {
   if (Alphabet == 0) {
     if (HeaderSeptets(header_octets) > length) ThrowHeaderTooLong();
     // A short text yields the septets it holds; the header, though, must be complete.
-    const auto remaining = static_cast<int32_t>(PduText.size()) - data;
-    const int32_t taken = std::min<int32_t>(2 * length - length / 4 + 1, remaining) & ~1;
+    const size_t remaining = PduText.size() - static_cast<size_t>(data);
+    const auto taken =
+        static_cast<int32_t>(std::min<size_t>(2 * length - length / 4 + 1, remaining) & ~size_t{1});
     if (2 * header_octets > taken)
       throw PduFormatError("PDU text ends inside the user-data header");
     text = Decode7Bit(Digits(data, taken, "user data"), length, header_octets);

@@ -65,8 +65,9 @@ class TDecode {
   void GetTime(std::string& time);
   void GetText(std::string& text);
 
-  // Each takes the user data's hex text and how many octets of header lead it.
+  // The packed septets of `hex` up to the septet count, less those the header fills.
   static std::string Decode7Bit(std::string_view hex, int septets, int header_octets);
+  // Hex text past the header: octets as Latin-1, or UTF-16 units (an odd octet left out).
   static std::string Decode8Bit(std::string_view hex);
   static std::string DecodeUcs2(std::string_view hex);
 
