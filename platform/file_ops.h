@@ -1,0 +1,32 @@
+// File operations beyond reading: existence, delete, rename without overwrite, folder chains and
+// the real path behind links. Paths are UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// A regular file, or a link to one; a folder is not a file.
+bool IsFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Anything under that name, links not followed (a dangling link exists).
+bool EntryExists(const std::string& path);
+
+// Deletes a file (never a folder). Windows refuses read-only files and files in use.
+bool RemoveFile(const std::string& path);
+// Renames a file; fails when `to` exists, so nothing is overwritten.
+bool RenameFile(const std::string& from, const std::string& to);
+// Creates the folder with every missing parent; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+
+// The absolute path with every link resolved; empty when the entry cannot be reached.
+std::optional<std::string> RealPath(const std::string& path);
+
+}  // namespace platform

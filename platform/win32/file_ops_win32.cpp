@@ -1,0 +1,80 @@
+// File operations over the wide Win32 calls.
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/file_ops.h"
+#include "platform/unicode.h"
+#include "platform/win32/wide_path.h"
+
+namespace platform {
+namespace {
+
+DWORD Attributes(const std::string& path) {
+  return GetFileAttributesW(win32::WidePath(path).c_str());
+}
+
+}  // namespace
+
+bool IsFile(const std::string& path) {
+  // Opening follows links, so a link to a folder or a dangling link is no file.
+  HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool file = GetFileInformationByHandle(handle, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(handle);
+  return file;
+}
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EntryExists(const std::string& path) {
+  return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveFile(const std::string& path) {
+  return DeleteFileW(win32::WidePath(path).c_str());
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the call fails when `to` exists. A running program's file
+  // may be renamed although it cannot be deleted.
+  return MoveFileExW(win32::WidePath(from).c_str(), win32::WidePath(to).c_str(), 0);
+}
+
+bool CreateDirectories(const std::string& path) {
+  const std::wstring wide = win32::WidePath(path);
+  for (size_t end = wide.find_first_of(L"\\/", 1);; end = wide.find_first_of(L"\\/", end + 1)) {
+    const std::wstring prefix = wide.substr(0, end);
+    // Drive roots ("C:") and UNC server parts fail to create and are skipped.
+    if (!prefix.empty() && prefix.back() != L':') CreateDirectoryW(prefix.c_str(), nullptr);
+    if (end == std::wstring::npos) break;
+  }
+  return IsDirectory(path);
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  return Utf16ToUtf8(std::u16string(buffer.begin(), buffer.begin() + length));
+}
+
+}  // namespace platform
