@@ -1,0 +1,116 @@
+// dataserver: serves an HRM database to the download programs, or creates a demo database.
+#include <CLI/CLI.hpp>
+#include <asio.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "dataserver/server/server.h"
+#include "dataserver/store/demo_database.h"
+#include "dataserver/store/sqlite_session.h"
+#include "dataserver/store/store_error.h"
+#include "dataserver/wire/protocol.h"
+
+namespace {
+
+// "ADDRESS:PORT" or "[IPv6]:PORT".
+asio::ip::tcp::endpoint ParseListen(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) {
+    throw std::runtime_error("--listen wants ADDRESS:PORT, got " + text);
+  }
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const std::string port_text = text.substr(colon + 1);
+  if (port_text.find_first_not_of("0123456789") != std::string::npos || port_text.size() > 5 ||
+      std::stoul(port_text) > 65535) {
+    throw std::runtime_error("--listen: bad port " + port_text);
+  }
+  return {asio::ip::make_address(host), static_cast<uint16_t>(std::stoul(port_text))};
+}
+
+// The password from the file (its first line) or DATASERVER_PASSWORD; empty means none.
+std::optional<std::string> LoadPassword(const std::string& file) {
+  std::string password;
+  if (!file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the password file " + file);
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+  } else if (const char* env = std::getenv("DATASERVER_PASSWORD")) {
+    password = env;
+  }
+  if (password.empty()) return std::nullopt;
+  return password;
+}
+
+int Serve(const std::string& db, const std::string& listen, const std::string& password_file) {
+  std::mutex log_mutex;
+  const dataserver::LogSink log = [&log_mutex](const std::string& line) {
+    std::lock_guard lock(log_mutex);
+    std::cerr << "dataserver: " << line << std::endl;
+  };
+  dataserver::ServerOptions options;
+  options.db_path = db;
+  options.listen = ParseListen(listen);
+  options.password = LoadPassword(password_file);
+  dataserver::SqliteSession probe(db);  // fails early on a missing or unusable database
+
+  asio::io_context io;
+  dataserver::Server server(io, options, log);
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&io](std::error_code, int) { io.stop(); });
+
+  const auto endpoint = server.local_endpoint();
+  std::ostringstream where;
+  if (endpoint.address().is_v6()) {
+    where << '[' << endpoint.address().to_string() << "]:" << endpoint.port();
+  } else {
+    where << endpoint.address().to_string() << ':' << endpoint.port();
+  }
+  log("serving " + db + " on " + where.str() +
+      (options.password ? ", password required" : ", no password"));
+  std::cout << "listening on " << where.str() << std::endl;
+
+  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
+  io.run();
+  for (auto& t : pool) t.join();
+  log("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"dataserver: the HRM data-access server"};
+  app.require_subcommand(1);
+  std::string db, listen = "127.0.0.1:" + std::to_string(dataserver::kDefaultPort), password_file;
+  auto* serve = app.add_subcommand("serve", "serve an HRM database to the download programs");
+  serve->add_option("--db", db, "the SQLite database file")->required();
+  serve->add_option("--listen", listen, "ADDRESS:PORT to listen on (port 0: any free port)")
+      ->capture_default_str();
+  serve->add_option("--password-file", password_file,
+                    "file whose first line is the login password (else DATASERVER_PASSWORD)");
+  std::string demo_file;
+  auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
+  init->add_option("FILE", demo_file, "the database file to create")->required();
+  CLI11_PARSE(app, argc, argv);
+  try {
+    if (*serve) return Serve(db, listen, password_file);
+    dataserver::CreateDemoDatabase(demo_file);
+    std::cout << "created demo database " << demo_file << std::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "dataserver: " << e.what() << std::endl;
+    return 1;
+  }
+}
