@@ -42,6 +42,14 @@ std::shared_ptr<const Catalog> FileCatalog::Current() {
   return catalog_;
 }
 
+std::shared_ptr<const Catalog> FileCatalog::Latest() {
+  {
+    std::lock_guard lock(mutex_);
+    if (catalog_ != nullptr) return catalog_;
+  }
+  return Current();
+}
+
 // The entry of the previous list for a file whose name, size and time are still the same.
 const ListedFile* FileCatalog::Unchanged(const FolderEntry& entry) const {
   if (catalog_ == nullptr) return nullptr;

@@ -35,6 +35,9 @@ class FileCatalog {
   // read. Safe to call from several threads.
   std::shared_ptr<const Catalog> Current();
 
+  // The list built last, for file requests, which follow a list request; built now if none was.
+  std::shared_ptr<const Catalog> Latest();
+
   const std::filesystem::path& canonical_root() const { return canonical_root_; }
 
  private:
