@@ -7,7 +7,7 @@ namespace platform {
 
 // Lives on the waiting worker's stack until the UI thread marks it done.
 struct QueuedUiHandoff::Pending {
-  const std::function<void()>* task;
+  const std::function<void()>* task = nullptr;
   std::exception_ptr error;
   bool done = false;
   std::condition_variable finished;
@@ -24,7 +24,8 @@ void QueuedUiHandoff::Run(const std::function<void()>& task) {
     task();
     return;
   }
-  Pending pending{&task, nullptr};
+  Pending pending;
+  pending.task = &task;
   std::unique_lock lock(mutex_);
   queue_.push_back(&pending);
   queued_.notify_all();

@@ -1,0 +1,301 @@
+// TTarnwickUpgrade: the check on the caller's thread, the run on the worker thread. Each file is
+// received into its temporary name and digested while it arrives; only a verified file replaces
+// the old one, so a broken transfer never leaves a damaged program behind.
+#include "upgrade/tarnwick_upgrade.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/codepage.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/output_file.h"
+#include "upgrade/app_path.h"
+#include "upgrade/list_name.h"
+#include "upgrade/local_files.h"
+#include "upgrade/md5.h"
+#include "upgrade/split_text.h"
+#include "upgrade/upgrade_error.h"
+#include "upgrade/upgrade_texts.h"
+#include "upgrade/version_file.h"
+
+namespace upgrade {
+namespace {
+
+constexpr uint8_t kListCommand = 0;
+constexpr uint8_t kFileCommand = 1;
+constexpr uint8_t kListFollows = 0;
+constexpr uint8_t kFileFollows = 1;
+constexpr size_t kChunk = 16384;
+// A list far beyond any real installation's is a broken reply, not a reason to allocate.
+constexpr int32_t kMaxListBytes = 64 << 20;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string FileText(const std::string& path, const char* tail) {
+  return texts::kFilePrefix + path + tail;
+}
+
+}  // namespace
+
+struct TTarnwickUpgrade::RunSync {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  bool succeeded = false;
+};
+
+TTarnwickUpgrade::TTarnwickUpgrade(std::string host, int32_t port, EngineOptions options)
+    : app_path_(AppPath()),
+      version_file_(app_path_ + "AppVersion"),
+      local_version_(upgrade::LocalVersion(version_file_)),
+      server_host_(std::move(host)),
+      server_port_(port),
+      options_(options),
+      client_(options.timeout) {}
+
+TTarnwickUpgrade::~TTarnwickUpgrade() {
+  if (!worker_.joinable()) return;
+  if (options_.ui && options_.ui->OnUiThread()) {
+    // The run may be waiting for this very thread to run a notification.
+    const auto finished = [this] {
+      std::lock_guard lock(run_->mutex);
+      return run_->finished;
+    };
+    while (!finished()) options_.ui->RunPending(std::chrono::milliseconds(10));
+  }
+  worker_.join();
+}
+
+bool TTarnwickUpgrade::CheckForUpdates() {
+  if (!client_.Connect(server_host_, server_port_)) {
+    std::array<char, 512> text;
+    std::snprintf(text.data(), text.size(), texts::kConnectFailed, server_host_.c_str(),
+                  static_cast<int>(server_port_));
+    error_text_ = text.data();
+    return false;
+  }
+  if (!SendCommand(kListCommand, {})) {
+    error_text_ = send_failure_;
+    return false;
+  }
+  uint8_t status = 0;
+  std::string block;
+  try {
+    status = client_.ReadByte();
+    const int32_t length = client_.ReadInt32();
+    if (length < 0 || length > kMaxListBytes) {
+      client_.Close();
+      error_text_ = texts::kBadReply;
+      return false;
+    }
+    block.resize(static_cast<size_t>(length));
+    client_.ReadExact(block.data(), block.size());
+  } catch (const TransportError& error) {
+    error_text_ = TransportText(error, texts::kNetworkError);
+    return false;
+  }
+  // The block's last byte is a terminator, not text.
+  if (!block.empty()) block.pop_back();
+  const std::string text = platform::AnsiToUtf8(block);
+  if (status != kListFollows) {
+    error_text_ = text;
+    return false;
+  }
+  ParseFileList(text);
+  return true;
+}
+
+bool TTarnwickUpgrade::RunUpdate() {
+  if (run_) return false;  // one run per engine
+  const auto run = std::make_shared<RunSync>();
+  run_ = run;
+  worker_ = std::thread([this, run] {
+    Execute();
+    std::lock_guard lock(run->mutex);
+    run->succeeded = status_ == 1;
+    run->finished = true;
+    run->ended.notify_all();
+  });
+  // Only the shared state is read after the wait: the engine may be gone by then.
+  std::unique_lock lock(run->mutex);
+  run->ended.wait(lock, [&] { return run->finished; });
+  return run->succeeded;
+}
+
+void TTarnwickUpgrade::Execute() {
+  if (update_count_ <= 0) return;
+  status_ = 0;
+  try {
+    DownloadFiles();
+  } catch (const std::exception& error) {
+    // A host's notification that raised, or no memory: the run has failed all the same.
+    Fail(error.what());
+  }
+  if (status_ == 1 && update_mode_ == 1) SaveVersion(version_file_, server_version_);
+}
+
+bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument) {
+  request_buffer_.assign(1, static_cast<char>(command));
+  request_buffer_ += platform::Utf8ToAnsi(argument);
+  const auto length = static_cast<uint32_t>(request_buffer_.size());
+  const std::array<uint8_t, 4> head = {
+      static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+      static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  try {
+    client_.Write(head.data(), head.size(), request_buffer_.data(), request_buffer_.size());
+    return true;
+  } catch (const TransportError& error) {
+    send_failure_ = TransportText(error, texts::kNetworkError);
+    return false;
+  }
+}
+
+void TTarnwickUpgrade::ParseFileList(const std::string& text) {
+  const std::vector<std::string> lines = SplitLines(text);
+  if (lines.empty() || lines[0].empty() || !std::isdigit(static_cast<unsigned char>(lines[0][0]))) {
+    throw UpgradeError(texts::kBadList + (lines.empty() ? std::string() : lines[0]));
+  }
+  update_mode_ = lines[0][0] - '0';
+  server_version_ = lines[0].size() > 2 ? lines[0].substr(2) : std::string();
+  if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
+    FileList found;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      TTWFileObject entry;
+      entry.LoadFromLine(lines[i]);
+      if (LeavesThroughLink(app_path_, entry.FileName)) {
+        throw UpgradeError(texts::kRefusedName + entry.FileName);
+      }
+      std::string path = LocalPath(app_path_, entry.FileName);
+      if (!entry.IsCurrent(path)) found.emplace_back(std::move(path), std::move(entry));
+    }
+    files_ = std::move(found);
+  }
+  update_count_ = static_cast<int32_t>(files_.size());
+}
+
+void TTarnwickUpgrade::DownloadFiles() {
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (!DownloadFile(i)) return;
+  }
+  status_ = 1;
+}
+
+bool TTarnwickUpgrade::DownloadFile(size_t index) {
+  const auto& [target, entry] = files_[index];
+  const std::string temp = TempName(target);
+  current_index_ = static_cast<int32_t>(index);
+  current_name_ = entry.FileName;
+  progress_ = 0.0;
+  // Checked again here: a link may have appeared since the check.
+  if (LeavesThroughLink(app_path_, entry.FileName)) {
+    Fail(FileText(target, texts::kCreateFailedTail));
+    return false;
+  }
+  PrepareTarget(target);
+  Notify(&UpgradeNotifications::ShowFileStarted);
+
+  bool replaced = false;
+  if (!SendCommand(kFileCommand, entry.FileName)) {
+    Fail(send_failure_);
+  } else if (ReceiveFile(temp, target, entry)) {
+    if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
+      replaced = true;
+      Notify(&UpgradeNotifications::ShowFileDone);
+      platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.Attributes));
+    } else {
+      Fail(FileText(target, texts::kCreateFailedTail));
+    }
+  }
+  if (platform::IsFile(temp)) platform::RemoveFile(temp);
+  return replaced;
+}
+
+bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::string& target,
+                                   const TTWFileObject& entry) {
+  int32_t size = 0;
+  try {
+    if (client_.ReadByte() != kFileFollows) {
+      // Nothing after the status byte is read: the reply's form beyond it is not fixed.
+      Fail(texts::kFileRefused + entry.FileName + "!");
+      return false;
+    }
+    size = client_.ReadInt32();
+  } catch (const TransportError& error) {
+    Fail(TransportText(error, FileText(target, texts::kTransferBrokenTail)));
+    return false;
+  }
+  // The size is the server's word: nothing is reserved for more than the list announced.
+  if (size < 0 || size > entry.FileSize) {
+    client_.Close();
+    Fail(FileText(target, texts::kSizeRefusedTail));
+    return false;
+  }
+  const auto file = platform::OutputFile::Create(temp_path);
+  if (!file || !file->Reserve(static_cast<uint64_t>(size))) {
+    Fail(FileText(target, texts::kCreateFailedTail));
+    return false;
+  }
+  Md5 md5;
+  std::vector<char> chunk(kChunk);
+  for (int64_t received = 0; received < size;) {
+    const size_t count = static_cast<size_t>(std::min<int64_t>(kChunk, size - received));
+    try {
+      client_.ReadExact(chunk.data(), count);
+    } catch (const TransportError& error) {
+      Fail(TransportText(error, FileText(target, texts::kTransferBrokenTail)));
+      return false;
+    }
+    if (!file->Write(chunk.data(), count)) {
+      Fail(FileText(target, texts::kWriteFailedTail));
+      return false;
+    }
+    md5.Update(chunk.data(), count);
+    received += static_cast<int64_t>(count);
+    progress_ = static_cast<double>(received) / static_cast<double>(size);
+    Notify(&UpgradeNotifications::ShowFileProgress);
+  }
+  if (!file->Close()) {
+    Fail(FileText(target, texts::kWriteFailedTail));
+    return false;
+  }
+  if (ToHex(md5.Final()) != Lower(entry.Digest)) {
+    Fail(FileText(target, texts::kDigestMismatchTail));
+    return false;
+  }
+  return true;
+}
+
+void TTarnwickUpgrade::Notify(void (UpgradeNotifications::*notification)(const TTarnwickUpgrade&)) {
+  if (!options_.notifications) return;
+  const auto call = [&] { (options_.notifications->*notification)(*this); };
+  if (options_.ui) {
+    options_.ui->Run(call);
+  } else {
+    call();
+  }
+}
+
+void TTarnwickUpgrade::Fail(std::string text) {
+  status_ = 2;
+  error_text_ = std::move(text);
+}
+
+std::string TTarnwickUpgrade::TransportText(const TransportError& error,
+                                            const std::string& otherwise) const {
+  if (!error.TimedOut()) return otherwise;
+  const auto seconds = (options_.timeout.count() + 999) / 1000;
+  std::array<char, 128> text;
+  std::snprintf(text.data(), text.size(), texts::kServerSilent, static_cast<int>(seconds));
+  return text.data();
+}
+
+}  // namespace upgrade

@@ -1,0 +1,111 @@
+// TTarnwickUpgrade: the upgrade engine. It checks the server's file list against the program
+// folder and, on its worker thread, fetches the files that differ.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/ui_handoff.h"
+#include "upgrade/file_object.h"
+#include "upgrade/tcp_link.h"
+
+namespace upgrade {
+
+class TTarnwickUpgrade;
+
+// What a run tells its host, on the UI thread, while the worker waits. The host reads
+// CurrentIndex, CurrentName and Progress from the engine.
+class UpgradeNotifications {
+ public:
+  virtual ~UpgradeNotifications() = default;
+  // Before the file is requested.
+  virtual void ShowFileStarted(const TTarnwickUpgrade& engine) = 0;
+  // After each received chunk.
+  virtual void ShowFileProgress(const TTarnwickUpgrade& engine) = 0;
+  // After the file stands complete under its name, before its attributes are set.
+  virtual void ShowFileDone(const TTarnwickUpgrade& engine) = 0;
+};
+
+struct EngineOptions {
+  // The longest wait for a connection or for any progress of a read or write.
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
+  UpgradeNotifications* notifications = nullptr;  // none: a check-only engine
+  // Where the notifications run; none: on the worker thread itself.
+  platform::UiHandoff* ui = nullptr;
+};
+
+class TTarnwickUpgrade {
+ public:
+  using FileList = std::vector<std::pair<std::string, TTWFileObject>>;
+
+  // Create: takes the program folder from AppPath and reads LocalVersion; no network traffic.
+  TTarnwickUpgrade(std::string host, int32_t port, EngineOptions options = {});
+  // Waits for a run in progress; on the UI thread it keeps running the run's notifications.
+  ~TTarnwickUpgrade();
+  TTarnwickUpgrade(const TTarnwickUpgrade&) = delete;
+  TTarnwickUpgrade& operator=(const TTarnwickUpgrade&) = delete;
+
+  // Connects, fetches the list and evaluates it; blocks the caller. True when the list was
+  // received and evaluated (UpdateCount and Files are then valid); false when the connection or a
+  // transfer failed or the server answered with an error (ErrorText says why). Raises
+  // UpgradeError for a malformed list or a listed local file that cannot be read.
+  bool CheckForUpdates();
+  // Runs the update on the worker thread and waits for it; true when Status is then 1. Not on the
+  // UI thread: the run hands its notifications to it. One run per engine.
+  bool RunUpdate();
+
+  uint8_t Status() const { return status_; }
+  const std::string& ErrorText() const { return error_text_; }
+  int32_t UpdateCount() const { return update_count_; }
+  const FileList& Files() const { return files_; }
+  int32_t UpdateMode() const { return update_mode_; }
+  const std::string& ServerVersion() const { return server_version_; }
+  const std::string& LocalVersion() const { return local_version_; }
+  int32_t CurrentIndex() const { return current_index_; }
+  const std::string& CurrentName() const { return current_name_; }
+  double Progress() const { return progress_; }
+
+ private:
+  struct RunSync;
+
+  void Execute();
+  bool SendCommand(uint8_t command, const std::string& argument);
+  void ParseFileList(const std::string& text);
+  void DownloadFiles();
+  // Fetches Files[index]; false (with ErrorText set) when the run must stop.
+  bool DownloadFile(size_t index);
+  // Receives the reply's contents into `temp_path`, checking size and digest on the way.
+  bool ReceiveFile(const std::string& temp_path, const std::string& target,
+                   const TTWFileObject& entry);
+  void Notify(void (UpgradeNotifications::*notification)(const TTarnwickUpgrade&));
+  void Fail(std::string text);
+  std::string TransportText(const TransportError& error, const std::string& otherwise) const;
+
+  const std::string app_path_;
+  const std::string version_file_;
+  const std::string local_version_;
+  std::string server_version_;
+  int32_t update_mode_ = 0;
+  std::string error_text_;
+  const std::string server_host_;
+  const int32_t server_port_;
+  const EngineOptions options_;
+  TcpLink client_;
+  std::string request_buffer_;
+  std::string send_failure_;  // why the last SendCommand returned false
+  uint8_t status_ = 1;
+  int32_t update_count_ = 0;
+  FileList files_;
+  int32_t current_index_ = 0;
+  std::string current_name_;
+  double progress_ = 0.0;
+  std::shared_ptr<RunSync> run_;
+  std::thread worker_;
+};
+
+}  // namespace upgrade

@@ -1,0 +1,51 @@
+// The engine's TCP connection: blocking calls, each bounded by a no-progress time-out.
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace upgrade {
+
+// The connection failed, was closed by the peer, or made no progress within the time-out. The
+// link is closed afterwards.
+class TransportError : public std::runtime_error {
+ public:
+  TransportError(const std::string& message, bool timed_out)
+      : std::runtime_error(message), timed_out_(timed_out) {}
+  bool TimedOut() const { return timed_out_; }
+
+ private:
+  bool timed_out_;
+};
+
+class TcpLink {
+ public:
+  explicit TcpLink(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+
+  // Resolves the host and connects; false on any failure (unknown host, refused, time-out).
+  bool Connect(const std::string& host, int32_t port);
+  bool Connected() const { return socket_.is_open(); }
+  void Close();
+
+  // Sends all the bytes of both parts; raises TransportError.
+  void Write(const void* head, size_t head_size, const void* body, size_t body_size);
+  // Reads exactly `size` bytes; each wait for more bytes is bounded by the time-out.
+  void ReadExact(void* data, size_t size);
+  uint8_t ReadByte();
+  int32_t ReadInt32();  // big-endian
+
+ private:
+  // Runs the started operation until it completes or the time-out passes.
+  void Await(const asio::error_code& result, bool& done);
+
+  std::chrono::milliseconds timeout_;
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_{io_};
+};
+
+}  // namespace upgrade

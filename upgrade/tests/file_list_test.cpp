@@ -1,0 +1,283 @@
+// The local side of the engine: list lines, names, current copies, leftovers and the version file.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/output_file.h"
+#include "upgrade/app_path.h"
+#include "upgrade/file_object.h"
+#include "upgrade/list_name.h"
+#include "upgrade/local_files.h"
+#include "upgrade/split_text.h"
+#include "upgrade/tests/test_folder.h"
+#include "upgrade/upgrade_error.h"
+#include "upgrade/version_file.h"
+
+namespace upgrade {
+namespace {
+
+using testing::TestFolder;
+using Items = std::vector<std::string>;
+
+constexpr char kAbcDigest[] = "900150983cd24fb0d6963f7d28e17f72";
+
+TEST(SplitTextTest, CutsAtEverySeparator) {
+  const std::pair<std::string, Items> cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a|", {"a", ""}},
+      {"|a", {"", "a"}},
+      {"||", {"", "", ""}},
+      {"Bin\\a.dll|1536|d|32", {"Bin\\a.dll", "1536", "d", "32"}},
+  };
+  for (const auto& [text, items] : cases) EXPECT_EQ(SplitText(text, '|'), items) << text;
+}
+
+TEST(SplitLinesTest, EndsLinesAtCrLfCrLfAndZero) {
+  const std::pair<std::string, Items> cases[] = {
+      {"", {}},
+      {"1|v", {"1|v"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n", {"a"}},
+      {"a\nb\rc", {"a", "b", "c"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(SplitLines(text), lines) << text;
+}
+
+TEST(LoadFromLineTest, ReadsTheFourFieldsInListOrder) {
+  struct Case {
+    std::string line, name;
+    int32_t size, attributes;
+    std::string digest;
+  };
+  const Case cases[] = {
+      {std::string("Bin\\a.dll|1536|") + kAbcDigest + "|32", "Bin\\a.dll", 1536, 32, kAbcDigest},
+      {"a.exe|0|x|1|extra|more", "a.exe", 0, 1, "x"},
+      {"b.dll|+12|D|-7", "b.dll", 12, -7, "D"},
+      {"c.dll|2147483647||6", "c.dll", 2147483647, 6, ""},
+      {"报表\\模板.xls|5|d|32", "报表\\模板.xls", 5, 32, "d"},
+  };
+  for (const Case& c : cases) {
+    TTWFileObject entry;
+    entry.LoadFromLine(c.line);
+    EXPECT_EQ(entry.FileName, c.name) << c.line;
+    EXPECT_EQ(entry.FileSize, c.size) << c.line;
+    EXPECT_EQ(entry.Digest, c.digest) << c.line;
+    EXPECT_EQ(entry.Attributes, c.attributes) << c.line;
+  }
+}
+
+TEST(LoadFromLineTest, MalformedLinesRaise) {
+  const std::string cases[] = {
+      "",
+      "a.dll|1|d",
+      "a.dll|x|d|32",
+      "a.dll|1|d|",
+      "a.dll|1|d|3x",
+      "a.dll| 1|d|1",
+      "a.dll|1.5|d|1",
+      "a.dll|2147483648|d|1",
+      "a.dll|1|d|0x20",
+      "a.dll|++1|d|1",
+  };
+  for (const std::string& line : cases) {
+    TTWFileObject entry;
+    EXPECT_THROW(entry.LoadFromLine(line), UpgradeError) << line;
+  }
+}
+
+TEST(ListNameTest, NamesThatLeaveTheFolderOrNameDevicesAreRefused) {
+  const std::string refused[] = {
+      "..\\x.dll", "\\x.dll", "/x.dll",     "C:\\x.dll",   "x.dll:stream",  "a\\..\\..\\x.dll",
+      "a/../x",    "..",      "...\\x.dll", ".. \\x",      "a\\.. .\\x",    "a\\",
+      "a/",        "",        "CON",        "nul.txt",     "Bin\\COM1.dll", "lpt9",
+      "aux .txt",  "PRN.a.b", "conin$",     "COM\xC2\xB9", "CONOUT$.log",
+  };
+  for (const std::string& name : refused) EXPECT_FALSE(IsAllowedName(name)) << name;
+  const std::string allowed[] = {
+      "a.dll", "Bin\\a.dll", "Bin/a.dll", ".hidden",     "a..b.dll", "Bin\\.\\a.dll",  "CONFIG.SYS",
+      "COM10", "LPT",        "NULL",      "console.exe", "con1",     "报表\\模板.xls",
+  };
+  for (const std::string& name : allowed) EXPECT_TRUE(IsAllowedName(name)) << name;
+}
+
+TEST(ListNameTest, RefusedNamesRaiseFromLoadFromLine) {
+  for (const std::string name : {"..\\x.dll", "\\x.dll", "C:\\x.dll", "NUL.dll"}) {
+    TTWFileObject entry;
+    EXPECT_THROW(entry.LoadFromLine(name + "|1|d|32"), UpgradeError) << name;
+  }
+}
+
+TEST(ListNameTest, LocalPathUsesThePlatformSeparator) {
+  const std::string sep(1, platform::kPathSeparator);
+  EXPECT_EQ(LocalPath("app" + sep, "Bin\\sub\\a.dll"),
+            "app" + sep + "Bin" + sep + "sub" + sep + "a.dll");
+}
+
+// Read-only, hidden and system; Wine reports every file as archived, whatever was set.
+uint32_t LowBits(const std::string& path) {
+  return platform::FileAttributeBits(path).value_or(0) & 7;
+}
+
+class LocalFilesTest : public ::testing::Test {
+ protected:
+  TestFolder folder_;
+};
+
+TEST_F(LocalFilesTest, LinksOutOfTheFolderAreRefused) {
+  TestFolder outside;
+  std::error_code error;
+  testing::fs::create_directory_symlink(outside.root(), folder_.root() / "out", error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  testing::fs::create_directory_symlink(folder_.root() / "Bin", folder_.root() / "in", error);
+  testing::fs::create_symlink(outside.root() / "gone.dll", folder_.root() / "dangling.dll", error);
+  folder_.Write("Bin/a.dll", "a");
+  const std::string app = folder_.Path();
+  EXPECT_TRUE(LeavesThroughLink(app, "out\\a.dll"));
+  EXPECT_TRUE(LeavesThroughLink(app, "out\\new\\a.dll"));
+  EXPECT_TRUE(LeavesThroughLink(app, "dangling.dll"));
+  EXPECT_FALSE(LeavesThroughLink(app, "in\\a.dll"));
+  EXPECT_FALSE(LeavesThroughLink(app, "Bin\\a.dll"));
+  EXPECT_FALSE(LeavesThroughLink(app, "new\\b.dll"));
+}
+
+TEST_F(LocalFilesTest, IsCurrentNeedsSameSizeAndExactDigest) {
+  const std::string path = folder_.Write("a.dll", "abc");
+  folder_.Write("dir.dll/x", "");
+  struct Case {
+    std::string path;
+    int32_t size;
+    std::string digest;
+    bool current;
+  };
+  const Case cases[] = {
+      {path, 3, kAbcDigest, true},
+      {path, 4, kAbcDigest, false},
+      {path, -1, kAbcDigest, false},
+      {path, 3, "900150983CD24FB0D6963F7D28E17F72", false},
+      {path, 3, "00000000000000000000000000000000", false},
+      {folder_.Path("absent.dll"), 3, kAbcDigest, false},
+      {folder_.Path("dir.dll"), 0, kAbcDigest, false},
+  };
+  for (const Case& c : cases) {
+    TTWFileObject entry;
+    entry.FileSize = c.size;
+    entry.Digest = c.digest;
+    EXPECT_EQ(entry.IsCurrent(c.path), c.current) << c.path << " " << c.size << " " << c.digest;
+  }
+}
+
+TEST_F(LocalFilesTest, FileHeldOpenForWritingCannotBeJudged) {
+  const std::string path = folder_.Write("busy.dll", "abc");
+  const auto writer = platform::OutputFile::Create(path);
+  ASSERT_NE(writer, nullptr);
+  TTWFileObject entry;
+  EXPECT_THROW(entry.IsCurrent(path), UpgradeError);
+  EXPECT_THROW(FileSizeOf(path), UpgradeError);
+}
+
+TEST_F(LocalFilesTest, PrepareTargetClearsLeftoversAndCreatesTheFolderChain) {
+  const std::string target = folder_.Write("Bin/a.dll", "old");
+  folder_.Write("Bin/a.dll.@_tmp", "partial");
+  folder_.Write("Bin/a.dll.@_swp", "older");
+  PrepareTarget(target);
+  EXPECT_FALSE(platform::EntryExists(TempName(target)));
+  EXPECT_FALSE(platform::EntryExists(SwapName(target)));
+  EXPECT_EQ(TestFolder::Read(target), "old");
+
+  const std::string deep = folder_.Path("new/sub/b.dll");
+  PrepareTarget(deep);
+  EXPECT_TRUE(platform::IsDirectory(folder_.Path("new/sub")));
+  EXPECT_FALSE(platform::EntryExists(deep));
+}
+
+TEST_F(LocalFilesTest, ReplaceTargetFreesTheName) {
+  EXPECT_TRUE(ReplaceTarget(folder_.Path("absent.dll")));
+  const std::string target = folder_.Write("a.dll", "old");
+  EXPECT_TRUE(ReplaceTarget(target));
+  EXPECT_FALSE(platform::EntryExists(target));
+  EXPECT_FALSE(platform::EntryExists(SwapName(target)));
+}
+
+#ifdef _WIN32
+// Windows will not delete a read-only file, as it will not delete a running program: the old
+// file moves aside to its hidden swap name, unless a swap file is still in the way.
+TEST_F(LocalFilesTest, UndeletableTargetMovesAsideHidden) {
+  const std::string target = folder_.Write("a.dll", "old");
+  ASSERT_TRUE(platform::SetFileAttributeBits(target, platform::kAttributeReadOnly));
+  EXPECT_TRUE(ReplaceTarget(target));
+  EXPECT_FALSE(platform::EntryExists(target));
+  EXPECT_EQ(TestFolder::Read(SwapName(target)), "old");
+  EXPECT_EQ(LowBits(SwapName(target)), platform::kAttributeHidden | platform::kAttributeSystem);
+
+  const std::string second = folder_.Write("b.dll", "old");
+  folder_.Write("b.dll.@_swp", "in use");
+  platform::SetFileAttributeBits(second, platform::kAttributeReadOnly);
+  EXPECT_FALSE(ReplaceTarget(second));
+  EXPECT_EQ(TestFolder::Read(second), "old");
+}
+#endif
+
+TEST_F(LocalFilesTest, HideFileSetsHiddenAndSystemOnly) {
+  const std::string path = folder_.Write("a.dll", "x");
+  platform::SetFileAttributeBits(path, platform::kAttributeReadOnly);
+  HideFile(path);
+#ifdef _WIN32
+  EXPECT_EQ(LowBits(path), 6u);
+#else
+  EXPECT_EQ(platform::FileAttributeBits(path), 0u);  // only read-only is kept, and it is gone
+#endif
+  HideFile(folder_.Path("absent.dll"));  // ignored
+}
+
+TEST_F(LocalFilesTest, LocalVersionIsTheFirstLine) {
+  const std::string file = folder_.Path("AppVersion");
+  EXPECT_EQ(LocalVersion(file), "");
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},       {"2010.05.18\r\n2009.01.01\r\n", "2010.05.18"}, {"v1\n", "v1"}, {"v1", "v1"},
+      {"\r\nv2", ""}, {"\xB0\xE6\xB1\xBE 1\r\n", "版本 1"},  // GBK on disk
+  };
+  for (const auto& [bytes, version] : cases) {
+    folder_.Write("AppVersion", bytes);
+    EXPECT_EQ(LocalVersion(file), version) << bytes;
+  }
+}
+
+TEST_F(LocalFilesTest, SaveVersionWritesOneLineInTheAnsiCodePage) {
+  const std::string file = folder_.Write("AppVersion", "old\r\nmore lines\r\n");
+  ASSERT_TRUE(SaveVersion(file, "2010.05.18"));
+  EXPECT_EQ(TestFolder::Read(file), "2010.05.18\r\n");
+  ASSERT_TRUE(SaveVersion(file, "版本 2"));
+  EXPECT_EQ(TestFolder::Read(file), "\xB0\xE6\xB1\xBE 2\r\n");
+  EXPECT_EQ(LocalVersion(file), "版本 2");
+}
+
+TEST(AppPathTest, EndsInASeparatorAndSurvivesConcurrentWriters) {
+  const std::string sep(1, platform::kPathSeparator);
+  SetAppPath("base");
+  EXPECT_EQ(AppPath(), "base" + sep);
+  SetAppPath("base/");
+  EXPECT_EQ(AppPath(), "base/");
+
+  const std::string values[] = {std::string(300, 'a') + sep, std::string(7, 'b') + sep};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        SetAppPath(values[(t + i) % 2]);
+        const std::string seen = AppPath();
+        EXPECT_TRUE(seen == values[0] || seen == values[1]);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+}
+
+}  // namespace
+}  // namespace upgrade
