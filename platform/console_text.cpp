@@ -1,0 +1,11 @@
+// The platform-independent part of the console text helpers.
+#include "platform/console_text.h"
+
+namespace platform {
+
+std::filesystem::path Utf8Path(std::string_view utf8) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+}  // namespace platform
