@@ -1,0 +1,412 @@
+// The client against the real dataserver program on loopback: login, every statement and
+// procedure call of the download, dropped links, absent servers and hostile frames.
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "dataserver/client/client.h"
+#include "dataserver/tests/server_process.h"
+#include "dataserver/wire/messages.h"
+
+namespace dataserver {
+namespace {
+
+using testing::RunDataserver;
+using testing::ServerProcess;
+
+class DataserverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dataserver-it-" + std::to_string(std::random_device{}()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    db_ = (dir_ / "hrm.db").string();
+    log_ = (dir_ / "server.log").string();
+    ASSERT_EQ(RunDataserver({"init-demo", db_}), 0);
+  }
+  void TearDown() override {
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void StartServer(const std::vector<std::string>& extra = {},
+                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:0", extra, env);
+  }
+
+  ConnectOptions Options(const std::string& password = "") const {
+    ConnectOptions o;
+    o.port = server_->port();
+    o.password = password;
+    o.timeout = std::chrono::seconds(10);
+    return o;
+  }
+
+  std::string ServerLog() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path dir_;
+  std::string db_, log_;
+  std::unique_ptr<ServerProcess> server_;
+};
+
+int32_t ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ClientError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST_F(DataserverTest, LoginWithRightWrongAndNoPassword) {
+  const std::string password_file = (dir_ / "password").string();
+  std::ofstream(password_file) << "s3cret-口令\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> extra;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string client_password;
+    int32_t code;
+  } cases[] = {
+      {"none required, none sent", {}, {}, "", 0},
+      {"none required, one sent", {}, {}, "anything", 0},
+      {"file, right", {"--password-file", password_file}, {}, "s3cret-口令", 0},
+      {"file, wrong", {"--password-file", password_file}, {}, "s3cret", kErrorPasswordRejected},
+      {"file, none sent", {"--password-file", password_file}, {}, "", kErrorPasswordRejected},
+      {"environment, right", {}, {{"DATASERVER_PASSWORD", "s3cret-口令"}}, "s3cret-口令", 0},
+      {"environment, wrong",
+       {},
+       {{"DATASERVER_PASSWORD", "s3cret-口令"}},
+       "x",
+       kErrorPasswordRejected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartServer(c.extra, c.env);
+    Client client;
+    EXPECT_EQ(ErrorOf([&] { client.Connect(Options(c.client_password)); }), c.code);
+    EXPECT_EQ(client.IsConnected(), c.code == 0);
+    EXPECT_EQ(client.last_error_code(), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(client.Query("Select 1 ").rows, (std::vector<std::vector<Value>>{{int64_t{1}}}));
+    }
+    server_.reset();
+  }
+  const std::string log = ServerLog();
+  EXPECT_NE(log.find("password rejected"), std::string::npos);
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << "the log shows a password";
+}
+
+// Every SQL text and procedure call of the download cycle, with the rows they leave.
+TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
+  StartServer();
+  Client client;
+  client.Connect(Options());
+  const std::string due_select =
+      "select top 1 MAC001,MAC002,MAC004,MAC008,MAC009,MAC010,MAC011,MAC012_Name,MAC013,MAC015 "
+      "from vTIMMAC where charindex(CONVERT(char(5),getdate(),108),MAC007)>0 ";
+
+  // Nobody due; then terminal 2 due now (this minute and the next, against a minute's turn).
+  client.Execute("update TIMMAC set MAC007 = ''");
+  EXPECT_TRUE(client.Query(due_select).rows.empty());
+  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = '07:00,' || CONVERT(char(5),getdate(),108) "
+                           "|| ',' || CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) "
+                           "where MAC001 = :id",
+                           {{"id", int64_t{2}}}),
+            1);
+  const ResultSet due = client.Query(due_select);
+  ASSERT_EQ(due.rows.size(), 1u);
+  const auto field = [&](const char* name) { return due.rows[0].at(*due.FindColumn(name)); };
+  EXPECT_EQ(ValueToInteger(field("MAC001")), 2);
+  EXPECT_EQ(ValueToText(field("MAC002")), "2");
+  EXPECT_EQ(ValueToInteger(field("MAC002")), 2);
+  EXPECT_EQ(ValueToText(field("MAC012_Name")), "TCP/IP");
+  EXPECT_EQ(ValueToText(field("MAC013")), "127.0.0.1");
+  EXPECT_EQ(ValueToInteger(field("MAC010")), 4370);
+  EXPECT_EQ(ValueToText(field("MAC009")), "1");
+  EXPECT_EQ(due.columns.size(), 10u);
+
+  // MAC004 lookup, bound and pasted.
+  EXPECT_EQ(client
+                .Query("Select top 1 MAC004 from TIMMAC where MAC002=:MAC002",
+                       {{"MAC002", std::string("3")}})
+                .rows,
+            (std::vector<std::vector<Value>>{{std::string("02")}}));
+  EXPECT_EQ(client.Query("Select top 1 MAC004 from TIMMAC where MAC002='3'").rows.size(), 1u);
+  EXPECT_TRUE(client.Query("Select top 1 MAC004 from TIMMAC where MAC002='9'").rows.empty());
+
+  // saveTIMCDA: parameter list fetched, then called with the download's values.
+  const auto params = client.DescribeProcedure("saveTIMCDA");
+  ASSERT_EQ(params.size(), 11u);
+  EXPECT_EQ(params.back(), (ParamInfo{"@errorcode", ParamType::kText, ParamDirection::kInOut}));
+  const DateTime punch{2012, 6, 5, 7, 58, 13, 0};
+  const auto save_punch = [&](const std::string& card) {
+    return client.CallProcedure("saveTIMCDA", {{"@saveclass", int64_t{0}},
+                                               {"@CDA001", int64_t{0}},
+                                               {"@CDA002", punch},
+                                               {"@CDA003", std::string("2")},
+                                               {"@CDA004", std::string("01")},
+                                               {"@CDA005", std::string("2")},
+                                               {"@CDA006", std::string()},
+                                               {"@CDA007", int64_t{0}},
+                                               {"@Cardno", card},
+                                               {"@okdata", std::string("0")},
+                                               {"@errorcode", std::string()}});
+  };
+  EXPECT_EQ(save_punch("10025"),
+            (std::vector<Param>{{"@okdata", std::string("1")}, {"@errorcode", std::string()}}));
+  EXPECT_EQ(save_punch("10025")[0].value, Value{std::string("0")});
+  EXPECT_EQ(save_punch("424242")[1].value, Value{std::string("unknown card 424242")});
+
+  // saveDINCDA for the dining terminal.
+  const auto dining =
+      client.CallProcedure("saveDINCDA", {{"@saveclass", int64_t{0}},
+                                          {"@CDA001", int64_t{0}},
+                                          {"@CDA002", DateTime{2012, 6, 5, 11, 42, 7, 0}},
+                                          {"@CDA003", std::string("2")},
+                                          {"@CDA004", std::string("02")},
+                                          {"@CDA005", std::string("3")},
+                                          {"@CDA006", std::string()},
+                                          {"@CDA007", int64_t{0}},
+                                          {"@CDA008", std::string("10026")},
+                                          {"@CDA009", std::string("3")},
+                                          {"@CDA010", DateTime{2012, 6, 5, 0, 0, 0, 0}},
+                                          {"@CDA011", int64_t{0}},
+                                          {"@CDA012", std::string("0")},
+                                          {"@errorcode", std::string()}});
+  EXPECT_EQ(dining, (std::vector<Param>{{"@errorcode", std::string()}}));
+  EXPECT_EQ(
+      client.Query("select CDA004, CDA008, CDA010, EmpCode from DINCDA").rows,
+      (std::vector<std::vector<Value>>{{std::string("02"), std::string("10026"),
+                                        std::string("2012-06-05 00:00:00"), std::string("E002")}}));
+
+  // saveTIMMAC records the download; the view then leaves terminal 2 out for this minute.
+  std::vector<Param> device = {{"@saveclass", int64_t{4}}, {"@MAC001", int64_t{2}}};
+  for (const char* name : {"@MAC002", "@MAC003", "@MAC004"})
+    device.push_back({name, std::string()});
+  device.push_back({"@MAC005", DateTime{2099, 1, 1, 0, 0, 0, 0}});
+  const auto now = client.Query("select GETDATE()").rows.at(0).at(0);
+  device.push_back({"@MAC006", *DateTime::Parse(ValueToText(now))});
+  device.push_back({"@MAC007", std::string()});
+  device.push_back({"@MAC008", std::string("0")});
+  device.push_back({"@MAC009", std::string("1")});
+  device.push_back({"@MAC010", int64_t{0}});
+  device.push_back({"@MAC011", int64_t{0}});
+  device.push_back({"@MAC012", std::string("0")});
+  for (const char* name :
+       {"@MAC013", "@MAC014", "@MAC015", "@MAC016", "@MAC017", "@MAC018", "@errorcode"}) {
+    device.push_back({name, std::string()});
+  }
+  device[5].value = *DateTime::Parse(ValueToText(now));  // @MAC005: now
+  EXPECT_EQ(client.CallProcedure("saveTIMMAC", device),
+            (std::vector<Param>{{"@errorcode", std::string()}}));
+  EXPECT_EQ(client.Query("select MAC005 from TIMMAC where MAC001 = 2").rows[0][0], now);
+  EXPECT_TRUE(client.Query(due_select).rows.empty());
+
+  // The SYSLOG row of the cycle.
+  EXPECT_EQ(
+      client.Execute(
+          "Insert into SYSLOG(LOG002,LOG004,LOG005,LOG006,LOG007) "
+          "Values(:LOG002,:LOG004,:LOG005,:LOG006,:LOG007)",
+          {{"LOG002", std::string("Tovan")},
+           {"LOG004",
+            std::string("下载时间：2012-6-5 8:00:07,设备2设备记录数据,共1条,正确1条,错误0条")},
+           {"LOG005", int64_t{11040}},
+           {"LOG006", std::string()},
+           {"LOG007", std::string()}}),
+      1);
+  const auto log = client.Query("select LOG002, LOG004, LOG005, LOG003 from SYSLOG");
+  ASSERT_EQ(log.rows.size(), 1u);
+  EXPECT_EQ(log.rows[0][2], Value{int64_t{11040}});
+  EXPECT_NE(ValueToText(log.rows[0][1]).find("正确1条"), std::string::npos);
+  EXPECT_TRUE(DateTime::Parse(ValueToText(log.rows[0][3])));
+
+  // The recalculation.
+  client.Execute("Exec AutoCalEmpKQ ");
+  EXPECT_EQ(client.Query("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY").rows,
+            (std::vector<std::vector<Value>>{{std::string("E001"), std::string("2012-06-05"),
+                                              std::string("2012-06-05 07:58:13"),
+                                              std::string("2012-06-05 07:58:13"), int64_t{1}}}));
+}
+
+TEST_F(DataserverTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
+  StartServer();
+  Client client;
+  client.Connect(Options());
+  const struct {
+    const char* sql;
+    int32_t code;
+  } cases[] = {
+      {"select * from nowhere", kErrorSql},
+      {"select top 5 percent MAC001 from TIMMAC", kErrorUnsupportedSql},
+      {"exec nowhere", kErrorNoSuchProcedure},
+      {"select :missing", kErrorParameter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ErrorOf([&] { client.Query(c.sql); }), c.code);
+    EXPECT_EQ(client.last_error_code(), c.code);
+    EXPECT_TRUE(client.IsConnected());
+  }
+  client.Query("Select 1 ");
+  EXPECT_EQ(client.last_error_code(), 0);
+}
+
+TEST_F(DataserverTest, DroppedLinkFailsTheNextCommandAndReconnects) {
+  StartServer();
+  Client client;
+  client.Connect(Options());
+  const uint16_t port = server_->port();
+  server_.reset();  // the server goes away under the open link
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorLinkLost);
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorNotConnected);
+
+  server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:" + std::to_string(port));
+  client.Connect(Options());
+  EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+}
+
+TEST_F(DataserverTest, AbsentServer) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+  const uint16_t free_port = probe.local_endpoint().port();
+  probe.close();
+  Client client;
+  ConnectOptions options;
+  options.port = free_port;
+  EXPECT_EQ(ErrorOf([&] { client.Connect(options); }), kErrorConnectFailed);
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(client.last_error_code(), kErrorConnectFailed);
+}
+
+// A raw socket speaking to the server, for frames no client would send.
+class RawPeer {
+ public:
+  explicit RawPeer(uint16_t port) : socket_(io_) {
+    socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+    const Message first = Receive();
+    EXPECT_TRUE(std::holds_alternative<Challenge>(first));
+  }
+  void SendBytes(const std::vector<uint8_t>& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+  Message Receive() {
+    std::array<uint8_t, kFrameHeaderBytes> header{};
+    asio::read(socket_, asio::buffer(header));
+    std::vector<uint8_t> payload(ParsePayloadLength(header));
+    asio::read(socket_, asio::buffer(payload));
+    return DecodePayload(payload);
+  }
+  // True when the server has closed its end.
+  bool Closed() {
+    uint8_t byte;
+    std::error_code error;
+    asio::read(socket_, asio::buffer(&byte, 1), error);
+    return error == asio::error::eof || error == asio::error::connection_reset;
+  }
+  void Drop() { socket_.close(); }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+};
+
+TEST_F(DataserverTest, HostileFramesCloseOnlyTheirOwnConnection) {
+  std::ofstream(dir_ / "password") << "pw\n";
+  StartServer({"--password-file", (dir_ / "password").string()});
+  Client good;
+  good.Connect(Options("pw"));
+
+  auto frame_of = [](const Message& m) { return EncodeFrame(m); };
+  std::vector<uint8_t> wrong_version = frame_of(DescribeProcedure{"saveTIMCDA"});
+  wrong_version[kFrameHeaderBytes] = 99;
+  std::vector<uint8_t> garbage_body = {0, 0, 0, 6, 1, 4, 0xFF, 0xFF, 0xFF, 0xFF};
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t code;
+  } cases[] = {
+      {"oversize length", {0xFF, 0xFF, 0xFF, 0xFF}, kErrorProtocol},
+      {"just over the bound", {0x00, 0x40, 0x00, 0x01}, kErrorProtocol},
+      {"zero length", {0, 0, 0, 0}, kErrorProtocol},
+      {"wrong version", wrong_version, kErrorProtocol},
+      {"text length beyond the frame", garbage_body, kErrorProtocol},
+      {"request before login", frame_of(SqlRequest{true, "Select 1 ", {}}), kErrorLoginRequired},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawPeer peer(server_->port());
+    peer.SendBytes(c.bytes);
+    const Message reply = peer.Receive();
+    ASSERT_TRUE(std::holds_alternative<ErrorReply>(reply));
+    EXPECT_EQ(std::get<ErrorReply>(reply).code, c.code);
+    EXPECT_TRUE(peer.Closed());
+    EXPECT_EQ(good.Query("Select 1 ").rows.size(), 1u);
+  }
+  {
+    // Half a frame, then the peer vanishes.
+    RawPeer peer(server_->port());
+    peer.SendBytes({0, 0, 0, 20, 1, 4});
+    peer.Drop();
+  }
+  EXPECT_EQ(good.Query("Select 1 ").rows.size(), 1u);
+  Client late;
+  late.Connect(Options("pw"));
+  EXPECT_TRUE(late.IsConnected());
+}
+
+TEST_F(DataserverTest, ManyClientsStorePunchesAtOnce) {
+  StartServer();
+  constexpr int kClients = 6;
+  constexpr int kPunches = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> stored{0};
+  for (int c = 0; c < kClients; ++c) {
+    threads.emplace_back([&, c] {
+      Client client;
+      client.Connect(Options());
+      for (int i = 0; i < kPunches; ++i) {
+        const auto out = client.CallProcedure(
+            "saveTIMCDA", {{"@saveclass", int64_t{0}},
+                           {"@CDA001", int64_t{0}},
+                           {"@CDA002", DateTime{2012, 6, 5 + c, 8, i / 60, i % 60, 0}},
+                           {"@CDA003", std::string("2")},
+                           {"@CDA004", std::string("01")},
+                           {"@CDA005", std::string("1")},
+                           {"@CDA006", std::string()},
+                           {"@CDA007", int64_t{0}},
+                           {"@Cardno", std::string("10027")},
+                           {"@okdata", std::string("0")},
+                           {"@errorcode", std::string()}});
+        if (out.at(0).value == Value{std::string("1")}) ++stored;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(stored, kClients * kPunches);
+  Client check;
+  check.Connect(Options());
+  EXPECT_EQ(check.Query("select count(*) from TIMCDA").rows[0][0],
+            Value{int64_t{kClients * kPunches}});
+}
+
+TEST_F(DataserverTest, InitDemoRefusesAnExistingFileAndServeAMissingOne) {
+  EXPECT_EQ(RunDataserver({"init-demo", db_}), 1);
+  EXPECT_EQ(
+      RunDataserver({"serve", "--db", (dir_ / "missing.db").string(), "--listen", "127.0.0.1:0"}),
+      1);
+}
+
+}  // namespace
+}  // namespace dataserver

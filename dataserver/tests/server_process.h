@@ -1,0 +1,35 @@
+// Test helper: runs the built dataserver program as a real process and ends it by its pid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dataserver::testing {
+
+// Runs `dataserver ARGS...` to its end; returns its exit status.
+int RunDataserver(const std::vector<std::string>& args);
+
+class ServerProcess {
+ public:
+  // Starts `dataserver serve --db DB --listen LISTEN EXTRA...` with the given environment
+  // additions, its standard error going to `log_path`, and waits for the port it prints.
+  ServerProcess(const std::string& db, const std::string& log_path,
+                const std::string& listen = "127.0.0.1:0",
+                const std::vector<std::string>& extra = {},
+                const std::vector<std::pair<std::string, std::string>>& env = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  uint16_t port() const { return port_; }
+  // Ends the server (SIGTERM, then waits for it).
+  void Stop();
+
+ private:
+  int pid_ = -1;
+  uint16_t port_ = 0;
+};
+
+}  // namespace dataserver::testing
