@@ -63,12 +63,17 @@ TTarnwickUpgrade::TTarnwickUpgrade(std::string host, int32_t port, EngineOptions
       client_(options.timeout) {}
 
 TTarnwickUpgrade::~TTarnwickUpgrade() {
-  if (!worker_.joinable()) return;
+  std::shared_ptr<RunSync> run;
+  {
+    std::lock_guard lock(start_mutex_);
+    run = run_;
+  }
+  if (!run) return;
   if (options_.ui && options_.ui->OnUiThread()) {
     // The run may be waiting for this very thread to run a notification.
-    const auto finished = [this] {
-      std::lock_guard lock(run_->mutex);
-      return run_->finished;
+    const auto finished = [&run] {
+      std::lock_guard lock(run->mutex);
+      return run->finished;
     };
     while (!finished()) options_.ui->RunPending(std::chrono::milliseconds(10));
   }
@@ -115,16 +120,19 @@ bool TTarnwickUpgrade::CheckForUpdates() {
 }
 
 bool TTarnwickUpgrade::RunUpdate() {
-  if (run_) return false;  // one run per engine
   const auto run = std::make_shared<RunSync>();
-  run_ = run;
-  worker_ = std::thread([this, run] {
-    Execute();
-    std::lock_guard lock(run->mutex);
-    run->succeeded = status_ == 1;
-    run->finished = true;
-    run->ended.notify_all();
-  });
+  {
+    std::lock_guard lock(start_mutex_);
+    if (run_) return false;  // one run per engine
+    run_ = run;
+    worker_ = std::thread([this, run] {
+      Execute();
+      std::lock_guard lock(run->mutex);
+      run->succeeded = status_ == 1;
+      run->finished = true;
+      run->ended.notify_all();
+    });
+  }
   // Only the shared state is read after the wait: the engine may be gone by then.
   std::unique_lock lock(run->mutex);
   run->ended.wait(lock, [&] { return run->finished; });

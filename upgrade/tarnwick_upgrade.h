@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -104,6 +105,7 @@ class TTarnwickUpgrade {
   int32_t current_index_ = 0;
   std::string current_name_;
   double progress_ = 0.0;
+  std::mutex start_mutex_;  // orders the worker's start against destruction on another thread
   std::shared_ptr<RunSync> run_;
   std::thread worker_;
 };

@@ -231,7 +231,7 @@ TEST_F(LocalFilesTest, HideFileSetsHiddenAndSystemOnly) {
 #ifdef _WIN32
   EXPECT_EQ(LowBits(path), 6u);
 #else
-  EXPECT_EQ(platform::FileAttributeBits(path), 0u);  // only read-only is kept, and it is gone
+  EXPECT_EQ(LowBits(path), 0u);  // only read-only is kept, and it is gone
 #endif
   HideFile(folder_.Path("absent.dll"));  // ignored
 }
