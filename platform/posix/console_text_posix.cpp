@@ -3,8 +3,14 @@
 
 namespace platform {
 
-std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
-std::string ToConsole(std::string_view utf8) { return std::string(utf8); }
-std::string FromConsole(std::string_view text) { return std::string(text); }
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+std::string ToConsole(std::string_view utf8) {
+  return std::string(utf8);
+}
+std::string FromConsole(std::string_view text) {
+  return std::string(text);
+}
 
 }  // namespace platform

@@ -16,14 +16,17 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < count; ++i) {
     const std::wstring_view argument(wide[i]);
-    arguments.push_back(
-        Utf16ToUtf8(std::u16string(argument.begin(), argument.end())));
+    arguments.push_back(Utf16ToUtf8(std::u16string(argument.begin(), argument.end())));
   }
   LocalFree(wide);
   return arguments;
 }
 
-std::string ToConsole(std::string_view utf8) { return Utf8ToAnsi(utf8); }
-std::string FromConsole(std::string_view text) { return AnsiToUtf8(text); }
+std::string ToConsole(std::string_view utf8) {
+  return Utf8ToAnsi(utf8);
+}
+std::string FromConsole(std::string_view text) {
+  return AnsiToUtf8(text);
+}
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
+#include "platform/console_text.h"
+#include "tools/common/parse_arguments.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ std::string ReadPasswordLine() {
 }
 
 std::string ReadRecordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::Utf8Path(path), std::ios::binary);
   if (!in) throw ToolError("cannot be opened for reading");
   std::string bytes(attendance::kDbConRecordSize, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -73,20 +75,20 @@ std::string ReadRecordFile(const std::string& path) {
 void WriteRecordFile(const std::string& path, const std::string& bytes) {
   const std::string temporary = path + ".tmp";
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::Utf8Path(temporary), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
+      std::filesystem::remove(platform::Utf8Path(temporary), ignored);
       throw ToolError("cannot write " + temporary);
     }
   }
   std::error_code error;
-  std::filesystem::rename(temporary, path, error);
+  std::filesystem::rename(platform::Utf8Path(temporary), platform::Utf8Path(path), error);
   if (error) {
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    std::filesystem::remove(platform::Utf8Path(temporary), ignored);
     throw ToolError("cannot replace the file: " + error.message());
   }
 }
@@ -104,7 +106,7 @@ void Write(const Options& options) {
   settings.address = ToAnsi(options.address, "address");
   settings.port = static_cast<std::uint16_t>(options.port);
   settings.idle_minutes = options.idle_minutes;
-  settings.password = ToAnsi(ReadPasswordLine(), "password");
+  settings.password = ToAnsi(platform::FromConsole(ReadPasswordLine()), "password");
   const std::string key = KeyText(options.key_text);
   WriteRecordFile(options.file, attendance::WriteDbConRecord(settings, key));
 }
@@ -113,7 +115,7 @@ void Show(const Options& options) {
   const std::string key = KeyText(options.key_text);
   const attendance::DbConSettings settings =
       attendance::ReadDbConSettings(ReadRecordFile(options.file), key);
-  std::cout << "address: " << Printable(settings.address) << '\n'
+  std::cout << "address: " << platform::ToConsole(Printable(settings.address)) << '\n'
             << "port: " << settings.port << '\n'
             << "password: " << (settings.password.empty() ? "none" : "set") << '\n'
             << "idle minutes: " << settings.idle_minutes << '\n';
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
   show->add_option("FILE", options.file, "The settings file to read")->required();
 
   try {
-    app.parse(argc, argv);
+    tools::ParseArguments(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
     if (show->parsed()) Show(options);
   } catch (const std::exception& e) {
     // ToolError, DbConFormatError: one line naming the file.
-    std::cerr << "dbcon: " << options.file << ": " << e.what() << '\n';
+    std::cerr << "dbcon: " << platform::ToConsole(options.file) << ": "
+              << platform::ToConsole(e.what()) << '\n';
     return kFailure;
   }
   return 0;

@@ -4,33 +4,17 @@
 #include <iostream>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/console_text.h"
 #include "platform/unicode.h"
 #include "smslink/sms_pdu.h"
+#include "tools/common/parse_arguments.h"
 
 namespace {
 
 constexpr int kFailure = 2;
 
-// Windows hands programs their arguments and console in the ANSI code page; elsewhere it is UTF-8.
-std::u16string ArgumentText(const std::string& argument) {
-#ifdef _WIN32
-  return platform::AnsiToUtf16(argument);
-#else
-  return platform::Utf8ToUtf16(argument);
-#endif
-}
-
-std::string ConsoleText(const std::string& utf8) {
-#ifdef _WIN32
-  return platform::Utf8ToAnsi(utf8);
-#else
-  return utf8;
-#endif
-}
-
 int Fail(const std::string& reason) {
-  std::cerr << "pdu: " << ConsoleText(reason) << "\n";
+  std::cerr << "pdu: " << platform::ToConsole(reason) << "\n";
   return kFailure;
 }
 
@@ -52,7 +36,7 @@ int main(int argc, char** argv) {
   decode->add_option("HEX", hex, "the PDU text, hexadecimal digit pairs")->required();
 
   try {
-    app.parse(argc, argv);
+    tools::ParseArguments(app, argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
     return Fail(e.what());
@@ -60,13 +44,13 @@ int main(int argc, char** argv) {
 
   try {
     if (*encode) {
-      std::cout << smslink::EncodePdu(ArgumentText(text), number) << "\n";
+      std::cout << smslink::EncodePdu(platform::Utf8ToUtf16(text), number) << "\n";
     } else {
       std::string sender, time, message;
       smslink::TDecode(hex).Decode(sender, time, message);
-      std::cout << "sender: " << ConsoleText(sender) << "\n"
-                << "time: " << ConsoleText(time) << "\n"
-                << "text: " << ConsoleText(message) << "\n";
+      std::cout << "sender: " << platform::ToConsole(sender) << "\n"
+                << "time: " << platform::ToConsole(time) << "\n"
+                << "text: " << platform::ToConsole(message) << "\n";
     }
   } catch (const smslink::PduError& e) {
     return Fail(e.what());
