@@ -1,0 +1,198 @@
+// The AT dialogues of CheckModem, SendSMS, ReceiveSMS and CloseModem, byte for byte.
+#include "smslink/sms_link.h"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include "smslink/modem_replies.h"
+#include "smslink/modem_session.h"
+#include "smslink/sms_pdu.h"
+#include "smslink/submit_parts.h"
+
+namespace smslink {
+namespace {
+
+constexpr size_t kPinReply = 25;
+constexpr size_t kIndicationReply = 40;
+constexpr size_t kSendReply = 26;
+constexpr size_t kStorageReply = 44;
+constexpr size_t kReadChunk = 250;
+constexpr size_t kDeleteReply = 30;
+// The send buffer holds 700 PDU characters and the Ctrl-Z; the collected reply 700 characters.
+constexpr size_t kMaxPdu = 700;
+constexpr size_t kMaxCollectedReply = 700;
+// A read reply this short holds no message.
+constexpr size_t kEmptySlotReply = 31;
+// A slot that keeps failing is passed over after this many reads, so that the call ends.
+constexpr int kSlotAttempts = 3;
+constexpr int32_t kLastTick = 5;
+
+// `count` characters from position `from` (counted from 1); positions past the end match nothing.
+std::string_view Chars(std::string_view reply, size_t from, size_t count) {
+  return from - 1 < reply.size() ? reply.substr(from - 1, count) : std::string_view();
+}
+
+// Reads until the collected reply ends in "OK"; the rest of that chunk is dropped. Empty when the
+// modem falls silent first or the reply would outgrow its buffer.
+std::optional<std::string> CollectReply(TfrmMain& session) {
+  std::string collected;
+  for (;;) {
+    const std::string chunk = session.Read(kReadChunk);
+    if (chunk.empty()) return std::nullopt;
+    for (const char c : chunk) {
+      collected += c;
+      if (collected.ends_with("OK")) return collected;
+      if (collected.size() == kMaxCollectedReply) return std::nullopt;
+    }
+  }
+}
+
+// WaitingForOk and OkReceived hold only inside the wait, however it ends.
+class ConfirmationWait {
+ public:
+  explicit ConfirmationWait(ProcessValues& values) : values_(values) {}
+  ~ConfirmationWait() {
+    values_.WaitingForOk = false;
+    values_.OkReceived = false;
+  }
+
+ private:
+  ProcessValues& values_;
+};
+
+}  // namespace
+
+int32_t SmsLink::CheckModem(const std::string& PortName) {
+  int32_t result = 4;
+  TfrmMain session(values_, pump_);
+  try {
+    session.Open(PortName);
+    session.Command("AT+CPIN?\r");
+    std::string reply = session.Read(kPinReply);
+    if (reply.empty()) return 3;
+    // With the echo on: "AT+CPIN?" CR, CR LF, "+CPIN: " at 12 to 18, the status word from 19.
+    const std::string status(Chars(reply, 19, 3));
+    if (status == "REA") {
+      session.Command("AT+CNMI=2,2,0,0,1\r");
+      reply = session.Read(kIndicationReply);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      session.XComm->DiscardInput();
+      session.XComm->DiscardOutput();
+      result = 0;
+    }
+    if (status == "SIM" || status == "PH-") {
+      result = 1;
+    } else if (Chars(reply, 12, 3) == "ERR") {
+      result = 2;
+    }
+  } catch (const platform::SerialPortError&) {
+    result = 4;
+  }
+  return result;
+}
+
+void SmsLink::CloseModem() {
+  TfrmMain session(values_, pump_);
+  session.Close();
+}
+
+int32_t SmsLink::SendSMS(const std::string& PhoneNumber, std::u16string_view MessageText,
+                         const std::string& PortName) {
+  values_.TimerTicks = 0;
+  TfrmMain session(values_, pump_);
+  session.Open(PortName);
+  session.StopTimer();
+  values_.OkReceived = false;
+  values_.WaitingForOk = false;
+  values_.SmsMode = 1;
+
+  const bool concatenated = MessageText.size() > kSingleMessageUnits;
+  const uint8_t reference = concatenated ? ++values_.ConcatReference : 0;
+  const std::vector<std::string> pdus = EncodeSubmitPdus(MessageText, PhoneNumber, reference);
+  const bool fits = !pdus.empty() && std::all_of(pdus.begin(), pdus.end(), [](const auto& pdu) {
+    return pdu.size() <= kMaxPdu;
+  });
+  if (!fits) return 0;
+  for (const std::string& pdu : pdus) {
+    if (!SendPdu(session, pdu)) return 0;
+  }
+  return 1;
+}
+
+bool SmsLink::SendPdu(TfrmMain& session, const std::string& pdu) {
+  // The octets after the leading service-centre length "00".
+  const size_t octets = pdu.size() / 2 - 1;
+  session.Command("AT+CMGS=" + std::to_string(octets) + "\r");
+  session.Read(kSendReply);  // the echo and the prompt
+
+  const ConfirmationWait wait(values_);
+  session.StartWaitingForOk();
+  session.Command(pdu + '\x1A');
+  session.Read(kSendReply);  // the start of the echoed PDU
+
+  values_.TimerTicks = 0;
+  session.StartTimer();
+  while (values_.TimerTicks <= kLastTick) {
+    session.XCommData();
+    if (values_.OkReceived) break;
+    session.Pump();
+  }
+  session.StopTimer();
+  return values_.OkReceived;
+}
+
+int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName) {
+  values_.TimerTicks = 0;
+  Messages.clear();
+  TfrmMain session(values_, pump_);
+  session.Open(PortName);
+  values_.SmsMode = 0;
+  session.Pump();
+
+  session.Command("AT+CPMS=\"SM\"\r");
+  const std::optional<StorageCounts> counts = ParseStorageReply(session.Read(kStorageReply));
+  if (!counts) return 0;
+  session.XComm->DiscardOutput();
+  session.XComm->DiscardInput();
+  if (counts->used < 1) {
+    session.Pump();
+    return 0;
+  }
+
+  int found = 1;
+  int index = 1;
+  int attempts = 0;
+  while (found <= counts->used && index <= counts->capacity) {
+    const std::string slot = std::to_string(index);
+    session.Command("AT+CMGR=" + slot + "\r");
+    const std::optional<std::string> reply = CollectReply(session);
+    if (reply && reply->size() <= kEmptySlotReply) {
+      ++index;
+      attempts = 0;
+      continue;
+    }
+    const std::optional<std::string> pdu = reply ? PduOfReadReply(*reply) : std::nullopt;
+    if (!pdu) {
+      if (++attempts == kSlotAttempts) {
+        ++index;
+        attempts = 0;
+      }
+      continue;
+    }
+    std::string sender, time, text;
+    TDecode(*pdu).Decode(sender, time, text);
+    Messages += time + "#" + sender + "#" + text + "|";
+
+    session.Command("AT+CMGD=" + slot + "\r");
+    for (int i = 0; i < 3; ++i) session.Pump();
+    session.Read(kDeleteReply);
+    ++found;
+    ++index;
+    attempts = 0;
+  }
+  session.Pump();
+  return 1;
+}
+
+}  // namespace smslink
