@@ -142,7 +142,8 @@ bool SmsLink::SendPdu(TfrmMain& session, const std::string& pdu) {
   return values_.OkReceived;
 }
 
-int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName) {
+int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName,
+                            const RecordSink& appended) {
   values_.TimerTicks = 0;
   Messages.clear();
   TfrmMain session(values_, pump_);
@@ -182,7 +183,9 @@ int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName) 
     }
     std::string sender, time, text;
     TDecode(*pdu).Decode(sender, time, text);
-    Messages += time + "#" + sender + "#" + text + "|";
+    const std::string record = time + "#" + sender + "#" + text + "|";
+    Messages += record;
+    if (appended) appended(record, Messages);
 
     session.Command("AT+CMGD=" + slot + "\r");
     for (int i = 0; i < 3; ++i) session.Pump();

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "smslink/process_values.h"
 
 namespace smslink {
+
+// Told of each record ("time#sender#text|", UTF-8) as ReceiveSMS appends it to Messages.
+using RecordSink = std::function<void(const std::string& record, const std::string& Messages)>;
 
 class SmsLink {
  public:
@@ -31,7 +35,8 @@ class SmsLink {
   // (UTF-8) to Messages, which is emptied first. 1 when the store held messages, 0 when it held
   // none or the storage query failed. Throws platform::SerialPortError or PduError; the records
   // appended before stay in Messages and the message that failed to decode stays on the card.
-  int32_t ReceiveSMS(std::string& Messages, const std::string& PortName);
+  int32_t ReceiveSMS(std::string& Messages, const std::string& PortName,
+                     const RecordSink& appended = {});
 
   const ProcessValues& Values() const { return values_; }
 

@@ -250,6 +250,20 @@ TEST(ReceiveSms, DeletedMessagesAreGoneFromTheCard) {
   EXPECT_EQ(link.Values().SmsMode, 0);
 }
 
+TEST(ReceiveSms, TellsOfEachRecordAsItIsAppended) {
+  ModemSimulatorProcess modem(
+      {"--capacity", "2", "--slot", "1", kChinesePdu, "--slot", "2", kAbcPdu});
+  SmsLink link;
+  std::string messages;
+  std::vector<std::pair<std::string, std::string>> told;
+  link.ReceiveSMS(messages, modem.Port(), [&](const std::string& record, const std::string& all) {
+    told.emplace_back(record, all);
+  });
+  const std::vector<std::pair<std::string, std::string>> want{
+      {kChineseRecord, kChineseRecord}, {kAbcRecord, kChineseRecord + kAbcRecord}};
+  EXPECT_EQ(told, want);
+}
+
 TEST(ReceiveSms, UndecodablePduKeepsEarlierRecordsAndStaysOnTheCard) {
   std::string bad = kAbcPdu;
   bad[60] = 'X';  // inside the UCS2 text
