@@ -15,6 +15,7 @@
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
 #include "upgrade/app_path.h"
+#include "upgrade/list_header.h"
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
 #include "upgrade/md5.h"
@@ -169,11 +170,9 @@ bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument)
 
 void TTarnwickUpgrade::ParseFileList(const std::string& text) {
   const std::vector<std::string> lines = SplitLines(text);
-  if (lines.empty() || lines[0].empty() || !std::isdigit(static_cast<unsigned char>(lines[0][0]))) {
-    throw UpgradeError(texts::kBadList + (lines.empty() ? std::string() : lines[0]));
-  }
-  update_mode_ = lines[0][0] - '0';
-  server_version_ = lines[0].size() > 2 ? lines[0].substr(2) : std::string();
+  ListHeader header = ReadListHeader(lines);
+  update_mode_ = header.mode;
+  server_version_ = std::move(header.version);
   if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
     FileList found;
     for (size_t i = 1; i < lines.size(); ++i) {

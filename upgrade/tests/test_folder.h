@@ -44,10 +44,12 @@ class TestFolder {
   // The folder with a trailing separator, as AppPath holds it.
   std::string Path() const { return Utf8(root_) + platform::kPathSeparator; }
   // The local path of a relative name given with the platform's separators or '/'.
-  std::string Path(const std::string& name) const { return Utf8(root_ / FromUtf8(name)); }
+  std::string Path(const std::string& name) const {
+    return Utf8((root_ / FromUtf8(name)).make_preferred());
+  }
 
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path path = root_ / FromUtf8(name);
+    const fs::path path = (root_ / FromUtf8(name)).make_preferred();
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
     return Utf8(path);
