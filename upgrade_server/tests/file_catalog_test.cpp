@@ -42,11 +42,11 @@ class FileCatalogTest : public ::testing::Test {
                        [this](const std::string& line) { warnings_.push_back(line); });
   }
 
-  // Creates a link or skips the test where the system does not let us (Windows without rights).
-  void LinkOrSkip(const fs::path& target, const fs::path& link) {
+  // False where the system does not let us create a link (Windows without rights).
+  static bool Link(const fs::path& target, const fs::path& link) {
     std::error_code error;
     fs::create_symlink(target, link, error);
-    if (error) GTEST_SKIP() << "symbolic links unavailable: " << error.message();
+    return !error;
   }
 
   fs::path base_;
@@ -77,6 +77,9 @@ TEST_F(FileCatalogTest, EmptyFolderGivesTheHeaderAlone) {
 }
 
 TEST_F(FileCatalogTest, NamesClientsCannotReadBackAreSkippedWithAWarning) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold |";
+#endif
   Write("ok.txt", "abc");
   Write("a|b.txt", "abc");
   FileCatalog catalog = MakeCatalog();
@@ -89,9 +92,14 @@ TEST_F(FileCatalogTest, LinksAreServedOnlyWhileTheyStayInside) {
   Write("abc.txt", "abc");
   fs::create_directories(base_ / "outside");
   std::ofstream(base_ / "outside" / "secret.txt") << "secret";
-  LinkOrSkip(root_ / "abc.txt", root_ / "inside_link.txt");
-  LinkOrSkip(base_ / "outside" / "secret.txt", root_ / "escape.txt");
-  LinkOrSkip(base_ / "outside", root_ / "escape_dir");
+#ifdef _WIN32
+  // Links need rights on Windows, and Wine's stand-ins do not resolve as Windows links do.
+  GTEST_SKIP() << "link checks run on the native build";
+#endif
+  if (!Link(root_ / "abc.txt", root_ / "inside_link.txt") ||
+      !Link(base_ / "outside" / "secret.txt", root_ / "escape.txt") ||
+      !Link(base_ / "outside", root_ / "escape_dir"))
+    GTEST_SKIP() << "symbolic links unavailable";
   const auto list = MakeCatalog().Current();
   EXPECT_NE(list->Find("inside_link.txt"), nullptr);
   EXPECT_EQ(list->Find("escape.txt"), nullptr);

@@ -30,10 +30,12 @@ TEST(WireName, JoinsComponentsWithBackslashesInAnsiBytes) {
 
 TEST(WireName, RefusesNamesClientsCouldNotReadBack) {
   const fs::path cases[] = {
-      "a|b.dll",                 // would split the list line
-      "tab\there",               // control character
-      "line\nbreak",             // would end the list line
-      "back\\slash",             // one name here, two folders to the client
+      "a|b.dll",      // would split the list line
+      "tab\there",    // control character
+      "line\nbreak",  // would end the list line
+#ifndef _WIN32
+      "back\\slash",  // one name on POSIX, two folders to a client
+#endif
       "c:olon",                  // a drive to the client
       fs::path(u8"\u0e01.txt"),  // not in GBK
       fs::path(u8"\u4e85.txt"),  // GBK 81 7C: its second byte is the field separator
