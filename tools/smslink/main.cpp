@@ -4,33 +4,17 @@
 #include <iostream>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/console_text.h"
 #include "platform/serial_port.h"
 #include "platform/unicode.h"
 #include "smslink/sms_link.h"
 #include "smslink/sms_pdu.h"
+#include "tools/common/parse_arguments.h"
 
 namespace {
 
 constexpr int kNotDone = 1;
 constexpr int kFailure = 2;
-
-// Windows hands programs their arguments and console in the ANSI code page; elsewhere it is UTF-8.
-std::u16string ArgumentText(const std::string& argument) {
-#ifdef _WIN32
-  return platform::AnsiToUtf16(argument);
-#else
-  return platform::Utf8ToUtf16(argument);
-#endif
-}
-
-std::string ConsoleText(const std::string& utf8) {
-#ifdef _WIN32
-  return platform::Utf8ToAnsi(utf8);
-#else
-  return utf8;
-#endif
-}
 
 const char* CheckMeaning(int32_t result) {
   switch (result) {
@@ -48,7 +32,7 @@ const char* CheckMeaning(int32_t result) {
 }
 
 int Fail(const std::string& reason) {
-  std::cerr << "smslink: " << ConsoleText(reason) << "\n";
+  std::cerr << "smslink: " << platform::ToConsole(reason) << "\n";
   return kFailure;
 }
 
@@ -79,7 +63,7 @@ int main(int argc, char** argv) {
   send->add_option("TEXT", text, "message text")->required();
 
   try {
-    app.parse(argc, argv);
+    tools::ParseArguments(app, argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
     return Fail(e.what());
@@ -92,10 +76,10 @@ int main(int argc, char** argv) {
       std::cout << result << " " << CheckMeaning(result) << "\n";
       return result;
     }
-    if (*send) return link.SendSMS(number, ArgumentText(text), port) == 1 ? 0 : kNotDone;
+    if (*send) return link.SendSMS(number, platform::Utf8ToUtf16(text), port) == 1 ? 0 : kNotDone;
     std::string messages;
     const int32_t result = link.ReceiveSMS(messages, port, [](const std::string& record, auto&) {
-      std::cout << ConsoleText(record.substr(0, record.size() - 1)) << std::endl;
+      std::cout << platform::ToConsole(record.substr(0, record.size() - 1)) << std::endl;
     });
     return result == 1 ? 0 : kNotDone;
   } catch (const platform::SerialPortError& e) {
