@@ -195,6 +195,8 @@ std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
 std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
   db_.TrimCache();
+  // The catalog is read inside the procedure's transaction: one lock for the whole call.
+  Transaction transaction(db_);
   const Procedure proc = Require(db_, name);
   std::vector<Value> values(proc.params.size());
   std::vector<bool> given(proc.params.size(), false);
@@ -218,36 +220,33 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
 
   const auto statements = TranslateScript(proc.body);
   ResultSet last_row;
-  {
-    Transaction transaction(db_);
-    for (size_t i = 0; i < statements.size(); ++i) {
-      const auto* s = std::get_if<SqlStatement>(&statements[i]);
-      if (!s) throw StoreError(kErrorUnsupportedSql, proc.name + ": EXEC inside a procedure body");
-      Stmt& stmt = db_.Prepared(s->sql);
-      for (size_t k = 0; k < s->params.size(); ++k) {
-        const Param* found = nullptr;
-        for (const Param& p : env) {
-          if (SameName(p.name, s->params[k])) found = &p;
-        }
-        if (!found) {
-          throw StoreError(kErrorParameter, proc.name + ": body uses undeclared @" + s->params[k]);
-        }
-        stmt.Bind(static_cast<int>(k + 1), found->value);
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const auto* s = std::get_if<SqlStatement>(&statements[i]);
+    if (!s) throw StoreError(kErrorUnsupportedSql, proc.name + ": EXEC inside a procedure body");
+    Stmt& stmt = db_.Prepared(s->sql);
+    for (size_t k = 0; k < s->params.size(); ++k) {
+      const Param* found = nullptr;
+      for (const Param& p : env) {
+        if (SameName(p.name, s->params[k])) found = &p;
       }
-      const bool last = i + 1 == statements.size();
-      if (last && stmt.ColumnCount() > 0 && stmt.Step()) {
-        for (int c = 0; c < stmt.ColumnCount(); ++c) {
-          last_row.columns.push_back(stmt.ColumnName(c));
-        }
-        last_row.rows.emplace_back();
-        for (int c = 0; c < stmt.ColumnCount(); ++c) last_row.rows[0].push_back(stmt.Column(c));
+      if (!found) {
+        throw StoreError(kErrorParameter, proc.name + ": body uses undeclared @" + s->params[k]);
       }
-      while (stmt.Step()) {
-      }
-      stmt.Reset();
+      stmt.Bind(static_cast<int>(k + 1), found->value);
     }
-    transaction.Commit();
+    const bool last = i + 1 == statements.size();
+    if (last && stmt.ColumnCount() > 0 && stmt.Step()) {
+      for (int c = 0; c < stmt.ColumnCount(); ++c) {
+        last_row.columns.push_back(stmt.ColumnName(c));
+      }
+      last_row.rows.emplace_back();
+      for (int c = 0; c < stmt.ColumnCount(); ++c) last_row.rows[0].push_back(stmt.Column(c));
+    }
+    while (stmt.Step()) {
+    }
+    stmt.Reset();
   }
+  transaction.Commit();
 
   std::vector<Param> outputs;
   for (size_t i = 0; i < proc.params.size(); ++i) {
