@@ -1,6 +1,7 @@
 // Reply layouts of +CPMS and +CMGR as the modem sends them after the echoed command.
 #include "smslink/modem_replies.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace smslink {
@@ -19,7 +20,9 @@ std::optional<std::pair<int, size_t>> DigitRun(std::string_view text, size_t pos
 }
 
 std::optional<int> HexOctet(std::string_view text, size_t pos) {
-  if (pos + 2 > text.size()) return std::nullopt;
+  if (pos + 2 > text.size() || !std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+    return std::nullopt;
+  }
   int value = 0;
   const auto [end, error] = std::from_chars(text.data() + pos, text.data() + pos + 2, value, 16);
   if (error != std::errc() || end != text.data() + pos + 2) return std::nullopt;

@@ -77,6 +77,7 @@ TEST(PduOfReadReply, RefusesOtherLayouts) {
       "AT+CMGR=3\r\r\n+CMGR: 0,,25\r\n" + kPdu + "\r\n\r\nOK",              // length too short
       "AT+CMGR=3\r\r\n+CMGR: 0,,26\r\n" + kPdu,                             // line not ended
       "AT+CMGR=3\r\r\n+CMGR: 0,,26\r\nFF" + kPdu,                           // centre past the end
+      "AT+CMGR=3\r\r\n+CMGR: 0,,0\r\n-8" + kPdu + "\r\n\r\nOK",  // negative centre length
   };
   for (const auto& reply : replies) EXPECT_FALSE(PduOfReadReply(reply)) << reply;
 }
