@@ -1,0 +1,15 @@
+// The running program's path from the /proc/self/exe link.
+#include <filesystem>
+#include <system_error>
+
+#include "platform/program_file.h"
+
+namespace platform {
+
+std::string ProgramFile() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The running program's path from GetModuleFileNameW, whose buffer grows until the path fits.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/program_file.h"
+#include "platform/unicode.h"
+
+namespace platform {
+
+std::string ProgramFile() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf16ToUtf8(std::u16string(path.begin(), path.end()));
+    }
+    path.resize(path.size() * 2);  // truncated: the path is longer than the buffer
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// A minimal host program for TarnwickUpgradeLib.dll, as a real host uses it: LoadLibrary,
+// GetProcAddress by name, one call. Usage: check_lib_host DLL [HOST PORT]. With HOST and PORT it
+// calls TarnwickUpgradeCheckA, otherwise TarnwickUpgradeCheck; the result is its exit code.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/console_text.h"
+#include "platform/unicode.h"
+#include "upgrade_check_lib/tarnwick_upgrade_lib.h"
+
+namespace {
+
+constexpr int kUsageError = 100;
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string text = platform::Utf8ToUtf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
+  if (args.size() != 2 && args.size() != 4) {
+    std::fprintf(stderr, "usage: check_lib_host DLL [HOST PORT]\n");
+    return kUsageError;
+  }
+  HMODULE library = LoadLibraryW(Wide(args[1]).c_str());
+  if (library == nullptr) {
+    std::fprintf(stderr, "cannot load %s\n", args[1].c_str());
+    return kUsageError;
+  }
+  int32_t result = 0;
+  if (args.size() == 4) {
+    const auto check = reinterpret_cast<TarnwickUpgradeCheckAProc>(
+        reinterpret_cast<void*>(GetProcAddress(library, "TarnwickUpgradeCheckA")));
+    if (check == nullptr) return kUsageError;
+    result = check(platform::Utf8ToAnsi(args[2]).c_str(), std::stoi(args[3]));
+  } else {
+    const auto check = reinterpret_cast<TarnwickUpgradeCheckProc>(
+        reinterpret_cast<void*>(GetProcAddress(library, "TarnwickUpgradeCheck")));
+    if (check == nullptr) return kUsageError;
+    result = check();
+  }
+  std::printf("%d\n", result);
+  FreeLibrary(library);
+  return result;
+}
