@@ -68,8 +68,9 @@ TEST_F(TerminalFolderTest, EachOpenReachesTheFileThatAnswersIt) {
   WriteTerminal("net1.ini", "type = TCP/IP\naddress = 192.168.1.201\nport = 4370", 5);
   WriteTerminal("net2.ini", "type = TCP/IP\naddress = 192.168.1.202\nport = 4370", 5);
   WriteTerminal("net3.ini", "type = TCP/IP\naddress = 192.168.1.201\nport = 4371", 5);
-  WriteTerminal("com1.ini", "type = RS232/RS485\nport = 1", 1);
-  WriteTerminal("com2.ini", "type = RS232/RS485\nport = 1", 2);
+  // Not COM1.ini: Windows takes COMn with any extension for the serial device.
+  WriteTerminal("bus-a.ini", "type = RS232/RS485\nport = 1", 1);
+  WriteTerminal("bus-b.ini", "type = RS232/RS485\nport = 1", 2);
   WriteTerminal("slow.ini", "type = RS232/RS485\nport = 2\nbaud = 9600", 1);
   WriteTerminal("USB3.INI", "type = USB", 3);
   WriteTerminal("refusing.ini", "type = USB", 4, "[failures]\nlink = refused\n");
@@ -92,9 +93,9 @@ TEST_F(TerminalFolderTest, EachOpenReachesTheFileThatAnswersIt) {
       {"network, nobody there", [](auto& t) { return t.OpenNetworkLink("192.168.1.9", 4370); }, 5,
        V{}},
       {"serial bus, machine 1", [](auto& t) { return t.OpenSerialLink(1, 1, 115200); }, 1,
-       V{"com1.ini"}},
+       V{"bus-a.ini"}},
       {"serial bus, machine 2", [](auto& t) { return t.OpenSerialLink(1, 2, 115200); }, 2,
-       V{"com2.ini"}},
+       V{"bus-b.ini"}},
       {"serial bus, machine 3", [](auto& t) { return t.OpenSerialLink(1, 3, 115200); }, 3, V{}},
       {"serial, terminal at another rate", [](auto& t) { return t.OpenSerialLink(2, 1, 115200); },
        1, V{}},
