@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "platform/console_text.h"
+
 namespace sim {
 namespace {
 
@@ -26,7 +28,7 @@ class TerminalFolderTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(folder_ / name, std::ios::binary) << text;
+    std::ofstream(folder_ / platform::Utf8Path(name), std::ios::binary) << text;
   }
   std::string Folder() const { return folder_.string(); }
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
@@ -130,6 +132,23 @@ TEST_F(TerminalFolderTest, ClearLastsWhileTheFileIsUnchangedAndAChangedFileStart
   EXPECT_EQ(Download(
                 again, [&] { return again.OpenUsbLink(3); }, 3),
             std::vector<std::string>{"t.ini"});
+}
+
+TEST_F(TerminalFolderTest, FolderAndFileNamesAreUtf8) {
+  fs::create_directories(folder_ / platform::Utf8Path("终端"));
+  WriteTerminal("终端/考勤.ini", "type = USB", 3);
+  TerminalFolder terminals(Folder() + "/终端");
+  EXPECT_EQ(Download(
+                terminals, [&] { return terminals.OpenUsbLink(3); }, 3),
+            std::vector<std::string>{"终端/考勤.ini"});
+  Write("终端/坏.ini", "[link]\ntype = GPRS\n");
+  try {
+    terminals.OpenUsbLink(3);
+    ADD_FAILURE() << "accepted";
+  } catch (const attendance::TerminalCallError& e) {
+    EXPECT_THAT(e.what(), ::testing::EndsWith("坏.ini:2: type must be RS232/RS485, TCP/IP or "
+                                              "USB, not 'GPRS'"));
+  }
 }
 
 TEST_F(TerminalFolderTest, ReportedCountAndFailuresOfTheFileApply) {
