@@ -75,6 +75,8 @@ run_ctest asan
 
 note "win64 tests under Wine"
 start_xvfb
+# Windows tests that need a native server (the win64 build cannot make one) find it here.
+export HRM_NATIVE_BUILD="$here/build/native"
 run_ctest win64
 
 note "fuzz targets, ${fuzz_seconds}s each"

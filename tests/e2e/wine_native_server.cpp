@@ -1,0 +1,181 @@
+// Starting and ending Unix programs from a Windows program under Wine, which runs a Unix
+// executable named to CreateProcessW as a plain child without a process handle.
+#include "tests/e2e/wine_native_server.h"
+
+#include <windows.h>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/unicode.h"
+
+namespace e2e {
+namespace fs = std::filesystem;
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string text = platform::Utf8ToUtf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+// A Windows command line item, quoted when it holds blanks (no quotes inside our items).
+std::string Quote(const std::string& item) {
+  return item.find_first_of(" \t") == std::string::npos ? item : "\"" + item + "\"";
+}
+
+// Starts /bin/sh -c SCRIPT; returns at once (there is nothing to wait on).
+void StartShell(const std::string& script) {
+  std::wstring command = Wide("Z:\\bin\\sh -c \"" + script + "\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    throw std::runtime_error("cannot start /bin/sh");
+  }
+  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+  if (process.hThread != nullptr) CloseHandle(process.hThread);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A Unix path or argument inside a single-quoted shell word.
+std::string ShellWord(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// True while something accepts connections on the loopback port.
+bool Listening(uint16_t port) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  asio::error_code error;
+  socket.connect({asio::ip::make_address("127.0.0.1"), port}, error);
+  return !error;
+}
+
+int Serial() {
+  static int serial = 0;
+  return ++serial;
+}
+
+}  // namespace
+
+std::string WinePath(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::optional<std::string> NativeServerProgram() {
+  const char* build = std::getenv("HRM_NATIVE_BUILD");
+  if (build == nullptr || *build == '\0') return std::nullopt;
+  const std::string program = std::string(build) + "/upgrade_server/upgrade-server";
+  if (!fs::is_regular_file(fs::path(WinePath(program)))) return std::nullopt;
+  return program;
+}
+
+SharedFolder::SharedFolder(const std::string& tag)
+    : unix_path_("/tmp/hrm-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(Serial()) + "-" + tag) {
+  fs::remove_all(path());
+  fs::create_directories(path());
+}
+
+SharedFolder::~SharedFolder() {
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(path(), ignored)) {
+    SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  fs::remove_all(path(), ignored);
+}
+
+fs::path SharedFolder::Write(const std::string& name, const std::string& bytes) const {
+  const fs::path file = (path() / name).make_preferred();
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
+}
+
+std::string SharedFolder::Read(const std::string& name) const {
+  return ReadAll((path() / name).make_preferred());
+}
+
+NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
+                           const std::string& root_unix, const std::vector<std::string>& args)
+    : work_(work) {
+  const std::string tag = std::to_string(Serial());
+  const std::string pid_file = work.unix_path() + "/server-" + tag + ".pid";
+  const std::string port_file = work.unix_path() + "/server-" + tag + ".out";
+  const std::string log_file = work.unix_path() + "/server-" + tag + ".log";
+  std::string command = "echo $$ > " + ShellWord(pid_file) + "; exec timeout 600 " +
+                        ShellWord(program) + " serve --root " + ShellWord(root_unix) +
+                        " --listen 127.0.0.1:0";
+  for (const std::string& arg : args) command += " " + ShellWord(arg);
+  command += " > " + ShellWord(port_file) + " 2> " + ShellWord(log_file);
+  StartShell(command);
+
+  // The first line is "listening on 127.0.0.1:PORT".
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string line;
+  while (std::chrono::steady_clock::now() < deadline) {
+    line = ReadAll(fs::path(WinePath(port_file)));
+    if (line.find('\n') != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = ReadAll(fs::path(WinePath(pid_file)));
+  while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
+  const size_t colon = line.rfind(':');
+  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+    throw std::runtime_error("the native server did not report its port: \"" + line + "\" " +
+                             ReadAll(fs::path(WinePath(log_file))));
+  }
+  port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
+}
+
+NativeServer::~NativeServer() {
+  if (pid_.empty()) return;
+  try {
+    StartShell("kill " + pid_);
+  } catch (const std::exception&) {
+    return;  // timeout(1) ends it after ten minutes at the latest
+  }
+  // Gone means gone for the next test: nothing answers on its port any more.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Listening(port_) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = Quote(program);
+  for (const std::string& arg : args) line += " " + Quote(arg);
+  std::wstring command = Wide(line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int32_t>(code);
+}
+
+}  // namespace e2e
