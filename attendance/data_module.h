@@ -1,0 +1,64 @@
+// The data module TdllDM: the database components of the download programs, the connection
+// settings read from dbcon.dll, the link's opening and the start-up check.
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "attendance/data_module_host.h"
+#include "attendance/dbcon_record.h"
+#include "attendance/remote_connection.h"
+#include "attendance/remote_query.h"
+#include "attendance/remote_stored_proc.h"
+
+namespace attendance {
+
+// dbcon.dll exists but its settings cannot be used. The text names the file and the field.
+class ConnectionSettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The connection texts (UTF-8), defaults being what a missing dbcon.dll gives.
+struct ConnectionTexts {
+  std::string DbServerAddress = "127.0.0.1";
+  std::string DbServerPort = "8008";
+  std::string DbPassword{DbNoPasswordSentinel};  // the sentinel also means no password
+  std::string DbIdleMinutes = "0";
+};
+
+class TdllDM {
+ public:
+  // `minute`: the unit of SmartDCTime (shorter in tests).
+  explicit TdllDM(DataModuleHost& host, std::chrono::milliseconds minute = std::chrono::minutes(1))
+      : adoCon(minute), host_(host) {}
+
+  TRemoteAdoConnection adoCon;
+  TRemoteAdoStoredProc adoSProc{adoCon};
+  TRemoteAdoQuery qryCom{adoCon};
+  TRemoteAdoQuery qryCom_AutoQry{adoCon};
+
+  // Filled by ReadConnectionSettings.
+  ConnectionTexts Texts;
+
+  // Sets the texts to their defaults, then to the deciphered fields of dbcon.dll in the program
+  // folder when it exists. Throws ConnectionSettingsError for a file that cannot be used.
+  void ReadConnectionSettings();
+  // Reads the settings and opens the link; a failed open raises nothing (adoCon.Connected()
+  // tells). Throws ConnectionSettingsError, before the link is touched, for unusable settings.
+  void ConnectDatabase();
+  // The start-up: connects and probes; on failure tells the user, starts RelayHub.exe where that
+  // helps, and ends the program through the host.
+  void DataModuleCreate();
+
+ private:
+  std::string SettingsPath() const;
+  void ShowError(std::string_view text);
+  void StartRelayHub();
+  void EndAfterRejectedPassword();
+
+  DataModuleHost& host_;
+};
+
+}  // namespace attendance

@@ -1,0 +1,27 @@
+// Reading the start of a file through the platform, for the hosts of the data module.
+#include "attendance/data_module_host.h"
+
+#include <stdexcept>
+
+#include "platform/file_ops.h"
+#include "platform/shared_read_file.h"
+
+namespace attendance {
+
+std::optional<std::string> ReadFileStartFromDisk(const std::string& path, std::size_t max_bytes) {
+  if (!platform::IsFile(path)) return std::nullopt;
+  const auto file = platform::SharedReadFile::Open(path);
+  if (!file) throw std::runtime_error(path + " cannot be opened for reading");
+  std::string bytes(max_bytes, '\0');
+  std::size_t filled = 0;
+  while (filled < max_bytes) {
+    const auto n = file->Read(bytes.data() + filled, max_bytes - filled);
+    if (!n) throw std::runtime_error(path + " cannot be read");
+    if (*n == 0) break;
+    filled += *n;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace attendance

@@ -1,0 +1,54 @@
+// Test helpers: a demo HRM database served by the real dataserver program on loopback, a peer
+// that logs anyone in and fails every request, and a port nobody listens on.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "dataserver/tests/server_process.h"
+
+namespace attendance::testing {
+
+class DemoServer {
+ public:
+  // A fresh demo database in a folder of its own; `password` empty serves without one.
+  explicit DemoServer(const std::string& password = "");
+  ~DemoServer();
+  DemoServer(const DemoServer&) = delete;
+  DemoServer& operator=(const DemoServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  const std::filesystem::path& dir() const { return dir_; }
+  void Stop() { process_.reset(); }
+  // Starts the server again on the same port, over the same database.
+  void Start();
+
+ private:
+  std::filesystem::path dir_;
+  std::string password_;
+  std::uint16_t port_ = 0;
+  std::unique_ptr<dataserver::testing::ServerProcess> process_;
+};
+
+// Accepts connections on loopback, logs every client in and answers every request with the
+// error `code`.
+class FailingPeer {
+ public:
+  explicit FailingPeer(std::int32_t code);
+  ~FailingPeer();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// A loopback port with no listener.
+std::uint16_t FreePort();
+
+}  // namespace attendance::testing

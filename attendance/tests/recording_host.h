@@ -1,0 +1,40 @@
+// Test double of the data module's host: a real folder for dbcon.dll, and a record of the
+// messages shown, the programs handed to the shell and the requests to end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "attendance/data_module_host.h"
+
+namespace attendance::testing {
+
+class RecordingHost : public DataModuleHost {
+ public:
+  explicit RecordingHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  std::string ProgramFolder() const override { return (folder_ / "").string(); }
+  std::optional<std::string> ReadFileStart(const std::string& path,
+                                           std::size_t max_bytes) override {
+    return ReadFileStartFromDisk(path, max_bytes);
+  }
+  void ShowErrorBox(const std::string& text, const std::string& caption) override {
+    messages.emplace_back(text, caption);
+  }
+  bool ShellOpen(const std::string& path) override {
+    opened.push_back(path);
+    return false;  // RelayHub.exe is not there
+  }
+  void EndProgram() override { ++ends; }
+
+  std::vector<std::pair<std::string, std::string>> messages;  // text, caption
+  std::vector<std::string> opened;
+  int ends = 0;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace attendance::testing
