@@ -3,14 +3,10 @@
 
 #include "attendance/attendance_texts.h"
 #include "attendance/dbcon_record.h"
+#include "attendance/download_sql.h"
 #include "platform/codepage.h"
 
 namespace attendance {
-namespace {
-
-constexpr std::string_view kProbeSql = "Select 1 ";
-
-}  // namespace
 
 std::string TdllDM::SettingsPath() const {
   return host_.ProgramFolder() + std::string(texts::kSettingsFileName);
@@ -60,7 +56,7 @@ void TdllDM::DataModuleCreate() {
   }
   if (adoCon.Connected()) {
     try {
-      qryCom.SetSQL(std::string(kProbeSql));
+      qryCom.SetSQL(std::string(sql::kProbe));
       qryCom.Open();
       qryCom.Close();
     } catch (const RemoteDataError&) {

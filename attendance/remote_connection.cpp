@@ -95,6 +95,11 @@ void TRemoteAdoConnection::Touch() {
   idle_changed_.notify_all();
 }
 
+void TRemoteAdoConnection::Succeeded() {
+  error_code_ = 0;
+  Touch();
+}
+
 void TRemoteAdoConnection::Fail(const dataserver::ClientError& error) {
   error_code_ = error.code();
   if (client_.IsConnected()) Touch();

@@ -62,6 +62,7 @@ class TRemoteAdoConnection {
   void OpenLocked();  // throws dataserver::ClientError
   void CloseLocked();
   void Touch();
+  void Succeeded();
   void WatchIdle();
   [[noreturn]] void Fail(const dataserver::ClientError& error);
 
@@ -85,14 +86,14 @@ auto TRemoteAdoConnection::Run(Command&& command, CommandKind kind)
     if (!client_.IsConnected()) OpenLocked();
     try {
       auto result = command(client_);
-      Touch();
+      Succeeded();
       return result;
     } catch (const dataserver::ClientError& e) {
       if (kind != CommandKind::kReading || e.code() != dataserver::kErrorLinkLost) throw;
     }
     OpenLocked();
     auto result = command(client_);
-    Touch();
+    Succeeded();
     return result;
   } catch (const dataserver::ClientError& e) {
     Fail(e);
