@@ -1,0 +1,298 @@
+// The substitute control: a hand-built interface table whose methods forward to TerminalFolder.
+#include "sim/terminal_com/substitute_terminal.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "attendance/terminal/win32/bstr_text.h"
+#include "attendance/terminal/win32/terminal_sdk.h"
+#include "platform/unicode.h"
+#include "sim/terminal/terminal_folder.h"
+
+namespace sim {
+namespace {
+
+using attendance::SdkMethodOf;
+using attendance::SdkTableEntry;
+using attendance::TerminalCall;
+using Table = std::array<SdkTableEntry, attendance::kTerminalSdkTableSize>;
+
+std::atomic<long> live_terminals{0};
+
+// The interface pointer handed out: what a caller reads the table from, and the way back to the
+// object.
+class SubstituteTerminal;
+struct Face {
+  const SdkTableEntry* table;
+  SubstituteTerminal* owner;
+};
+
+class SubstituteTerminal {
+ public:
+  SubstituteTerminal(const Table& table, std::string folder)
+      : face_{table.data(), this}, terminals_(std::move(folder)) {
+    ++live_terminals;
+  }
+  ~SubstituteTerminal() { --live_terminals; }
+  SubstituteTerminal(const SubstituteTerminal&) = delete;
+  SubstituteTerminal& operator=(const SubstituteTerminal&) = delete;
+
+  static SubstituteTerminal& From(void* self) { return *static_cast<Face*>(self)->owner; }
+  void* Interface() { return &face_; }
+  TerminalFolder& Terminals() { return terminals_; }
+
+  ULONG AddRef() { return ++references_; }
+  ULONG Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  Face face_;
+  std::atomic<ULONG> references_{1};
+  TerminalFolder terminals_;
+};
+
+// Leaves `text` as this thread's error information, for the caller's GetErrorInfo.
+HRESULT FailWith(const std::string& text) {
+  ICreateErrorInfo* create = nullptr;
+  if (SUCCEEDED(CreateErrorInfo(&create))) {
+    const std::u16string utf16 = platform::Utf8ToUtf16(text);
+    std::wstring description(utf16.begin(), utf16.end());
+    create->SetGUID(attendance::kTerminalSdkInterfaceId);
+    create->SetDescription(description.data());
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+    create->Release();
+  }
+  return E_FAIL;
+}
+
+// Runs one operation and gives its boolean as the 16-bit result; no exception crosses COM.
+template <typename Operation>
+HRESULT Answer(void* self, VARIANT_BOOL* result, Operation operation) {
+  if (result == nullptr) return E_POINTER;
+  try {
+    *result = operation(SubstituteTerminal::From(self).Terminals()) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const std::exception& error) {
+    return FailWith(error.what());
+  }
+}
+
+template <std::size_t count>
+bool AnyNull(const std::array<LONG*, count>& outputs) {
+  for (LONG* output : outputs)
+    if (output == nullptr) return true;
+  return false;
+}
+
+// Runs `operation` on 32-bit copies of the caller's LONG outputs, which go in with the caller's
+// values (so in/out ones work) and are copied back whatever the answer.
+template <std::size_t count, typename Operation>
+bool WithInt32Outputs(const std::array<LONG*, count>& outputs, Operation operation) {
+  std::array<std::int32_t, count> values;
+  for (std::size_t i = 0; i < count; ++i) values[i] = *outputs[i];
+  const bool answer = std::apply(operation, values);
+  for (std::size_t i = 0; i < count; ++i) *outputs[i] = values[i];
+  return answer;
+}
+
+HRESULT STDMETHODCALLTYPE QueryInterface(void* self, REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (iid != IID_IUnknown && iid != IID_IDispatch && iid != attendance::kTerminalSdkInterfaceId) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  SubstituteTerminal::From(self).AddRef();
+  *object = self;
+  return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE AddRef(void* self) {
+  return SubstituteTerminal::From(self).AddRef();
+}
+
+ULONG STDMETHODCALLTYPE Release(void* self) {
+  return SubstituteTerminal::From(self).Release();
+}
+
+// Typed by the arguments the slot's method takes, so that a 32-bit stdcall caller's stack is
+// restored; the slots nobody here knows take the interface pointer alone.
+template <typename... Arguments>
+HRESULT STDMETHODCALLTYPE NotImplemented(void*, Arguments...) {
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE OpenSerialLink(void* self, LONG port, LONG machine, LONG baud,
+                                         VARIANT_BOOL* result) {
+  return Answer(self, result,
+                [&](TerminalFolder& t) { return t.OpenSerialLink(port, machine, baud); });
+}
+
+HRESULT STDMETHODCALLTYPE OpenNetworkLink(void* self, BSTR address, LONG port,
+                                          VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) {
+    return t.OpenNetworkLink(attendance::Utf8FromBstr(address), port);
+  });
+}
+
+HRESULT STDMETHODCALLTYPE OpenUsbLink(void* self, LONG machine, VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.OpenUsbLink(machine); });
+}
+
+HRESULT STDMETHODCALLTYPE PostConnectCall(void* self, LONG machine, LONG value,
+                                          VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.PostConnectCall(machine, value); });
+}
+
+HRESULT STDMETHODCALLTYPE SetDeviceEnabled(void* self, LONG machine, VARIANT_BOOL enabled,
+                                           VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) {
+    return t.SetDeviceEnabled(machine, enabled != VARIANT_FALSE);
+  });
+}
+
+HRESULT STDMETHODCALLTYPE ReadStatus(void* self, LONG machine, LONG item, LONG* value,
+                                     VARIANT_BOOL* result) {
+  const std::array outputs{value};
+  if (AnyNull(outputs)) return E_POINTER;
+  return Answer(self, result, [&](TerminalFolder& t) {
+    return WithInt32Outputs(outputs, [&](auto&... v) { return t.ReadStatus(machine, item, v...); });
+  });
+}
+
+HRESULT STDMETHODCALLTYPE LoadAttendanceLog(void* self, LONG machine, VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.LoadAttendanceLog(machine); });
+}
+
+HRESULT STDMETHODCALLTYPE UsesTextEnrolment(void* self, LONG machine, VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.UsesTextEnrolment(machine); });
+}
+
+HRESULT STDMETHODCALLTYPE NextRecordText(void* self, LONG machine, BSTR* enrolment, LONG* extra1,
+                                         LONG* extra2, LONG* year, LONG* month, LONG* day,
+                                         LONG* hour, LONG* minute, LONG* second, LONG* extra_inout,
+                                         VARIANT_BOOL* result) {
+  const std::array outputs{extra1, extra2, year, month, day, hour, minute, second, extra_inout};
+  if (enrolment == nullptr || AnyNull(outputs)) return E_POINTER;
+  *enrolment = nullptr;  // an [out] string: whatever the caller left there is not ours
+  return Answer(self, result, [&](TerminalFolder& t) {
+    std::string text;
+    const bool delivered = WithInt32Outputs(
+        outputs, [&](auto&... v) { return t.NextRecordText(machine, text, v...); });
+    if (delivered) *enrolment = attendance::BstrFromUtf8(text).Release();
+    return delivered;
+  });
+}
+
+HRESULT STDMETHODCALLTYPE NextRecordNumber(void* self, LONG machine, LONG* enrolment, LONG* extra1,
+                                           LONG* extra2, LONG* year, LONG* month, LONG* day,
+                                           LONG* hour, LONG* minute, LONG* second, LONG* extra3,
+                                           LONG* extra4, VARIANT_BOOL* result) {
+  const std::array outputs{enrolment, extra1, extra2, year,   month, day,
+                           hour,      minute, second, extra3, extra4};
+  if (AnyNull(outputs)) return E_POINTER;
+  return Answer(self, result, [&](TerminalFolder& t) {
+    return WithInt32Outputs(outputs, [&](auto&... v) { return t.NextRecordNumber(machine, v...); });
+  });
+}
+
+HRESULT STDMETHODCALLTYPE ClearAttendanceLog(void* self, LONG machine, VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.ClearAttendanceLog(machine); });
+}
+
+HRESULT STDMETHODCALLTYPE PostDownloadCall(void* self, LONG machine, VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.PostDownloadCall(machine); });
+}
+
+HRESULT STDMETHODCALLTYPE CloseLink(void* self, VARIANT_BOOL* result) {
+  return Answer(self, result, [&](TerminalFolder& t) { return t.CloseLink(); });
+}
+
+template <typename Method>
+SdkTableEntry Entry(Method method) {
+  return reinterpret_cast<SdkTableEntry>(method);
+}
+
+// Puts an operation at its slot; the parameter's type holds it to the shared signature.
+template <TerminalCall call>
+void Place(Table& table, SdkMethodOf<call> method) {
+  table[attendance::TerminalCallInfoOf(call).slot] = Entry(method);
+}
+
+const Table& SubstituteTable() {
+  static const Table table = [] {
+    Table t;
+    t.fill(Entry(&NotImplemented<>));
+    t[0] = Entry(&QueryInterface);
+    t[1] = Entry(&AddRef);
+    t[2] = Entry(&Release);
+    // IDispatch: no type information, no late binding; callers use the table.
+    t[3] = Entry(&NotImplemented<UINT*>);                                   // GetTypeInfoCount
+    t[4] = Entry(&NotImplemented<UINT, LCID, ITypeInfo**>);                 // GetTypeInfo
+    t[5] = Entry(&NotImplemented<REFIID, LPOLESTR*, UINT, LCID, DISPID*>);  // GetIDsOfNames
+    t[6] = Entry(&NotImplemented<DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                 UINT*>);  // Invoke
+    Place<TerminalCall::kOpenSerialLink>(t, &OpenSerialLink);
+    Place<TerminalCall::kOpenNetworkLink>(t, &OpenNetworkLink);
+    Place<TerminalCall::kOpenUsbLink>(t, &OpenUsbLink);
+    Place<TerminalCall::kPostConnectCall>(t, &PostConnectCall);
+    Place<TerminalCall::kSetDeviceEnabled>(t, &SetDeviceEnabled);
+    Place<TerminalCall::kReadStatus>(t, &ReadStatus);
+    Place<TerminalCall::kLoadAttendanceLog>(t, &LoadAttendanceLog);
+    Place<TerminalCall::kUsesTextEnrolment>(t, &UsesTextEnrolment);
+    Place<TerminalCall::kNextRecordText>(t, &NextRecordText);
+    Place<TerminalCall::kNextRecordNumber>(t, &NextRecordNumber);
+    Place<TerminalCall::kClearAttendanceLog>(t, &ClearAttendanceLog);
+    Place<TerminalCall::kPostDownloadCall>(t, &PostDownloadCall);
+    Place<TerminalCall::kCloseLink>(t, &CloseLink);
+    return t;
+  }();
+  return table;
+}
+
+// The folder named by kTerminalFolderVariable, as UTF-8; empty when it names none.
+std::string TerminalFolderPath() {
+  const DWORD size = GetEnvironmentVariableW(kTerminalFolderVariable, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring wide(size, L'\0');
+  wide.resize(GetEnvironmentVariableW(kTerminalFolderVariable, wide.data(), size));
+  return platform::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+}  // namespace
+
+HRESULT CreateSubstituteTerminal(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  try {
+    std::string folder = TerminalFolderPath();
+    if (folder.empty()) return FailWith("HRM_TERMINAL_FOLDER names no folder of terminal files");
+    auto* terminal = new SubstituteTerminal(SubstituteTable(), std::move(folder));
+    const HRESULT result = QueryInterface(terminal->Interface(), iid, object);
+    terminal->Release();
+    return result;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+long LiveSubstituteTerminals() {
+  return live_terminals;
+}
+
+}  // namespace sim
