@@ -1,0 +1,354 @@
+// ComTerminal through the real COM path: TerminalSdkSubstitute.dll registered with regsvr32 under
+// the SDK's class id plays a folder of terminal files; downloads match the in-process folder.
+#include "attendance/terminal/win32/com_terminal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "attendance/terminal/simulated_terminal.h"
+#include "attendance/terminal/win32/com_apartment.h"
+#include "attendance/terminal/win32/terminal_sdk.h"
+#include "platform/console_text.h"
+#include "platform/unicode.h"
+#include "sim/terminal/terminal_folder.h"
+
+namespace attendance {
+namespace {
+
+namespace fs = std::filesystem;
+
+// regsvr32 on the substitute beside this program; true when it succeeded.
+bool RunRegsvr32(bool install) {
+  std::wstring program(MAX_PATH, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), MAX_PATH));
+  const fs::path dll = fs::path(program).parent_path() / L"TerminalSdkSubstitute.dll";
+  std::wstring command =
+      std::wstring(L"regsvr32.exe /s ") + (install ? L"" : L"/u ") + L"\"" + dll.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 1;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return exit_code == 0;
+}
+
+// One record as a download reads it, in either mode.
+struct Record {
+  std::string enrolment;  // the text, or the integer in decimal
+  PunchTime time;
+
+  bool operator==(const Record&) const = default;
+};
+
+struct Download {
+  bool connected = false;
+  std::int32_t count = -1;
+  bool loaded = false;
+  bool text_mode = false;
+  std::vector<Record> records;
+  bool cleared = false;
+
+  bool operator==(const Download&) const = default;
+};
+
+void PrintTo(const Download& d, std::ostream* out) {
+  *out << "connected " << d.connected << " count " << d.count << " loaded " << d.loaded << " text "
+       << d.text_mode << " cleared " << d.cleared << " records [";
+  for (const Record& r : d.records)
+    *out << " '" << r.enrolment << "' " << r.time.year << "-" << r.time.month << "-" << r.time.day
+         << " " << r.time.hour << ":" << r.time.minute << ":" << r.time.second << ";";
+  *out << " ]";
+}
+
+using Open = std::function<bool(AttendanceTerminal&)>;
+
+// The terminal operations of one download in the cycle's order.
+Download RunDownload(AttendanceTerminal& terminal, const Open& open, std::int32_t machine) {
+  Download d;
+  d.connected = open(terminal);
+  if (!d.connected) return d;
+  terminal.PostConnectCall(machine, kPostConnectValue);
+  terminal.SetDeviceEnabled(machine, false);
+  terminal.ReadStatus(machine, kRecordCountStatusItem, d.count);
+  d.loaded = d.count > 0 && terminal.LoadAttendanceLog(machine);
+  if (d.loaded) {
+    d.text_mode = terminal.UsesTextEnrolment(machine);
+    for (;;) {
+      Record r;
+      PunchTime& t = r.time;
+      std::int32_t extra = 0, number = 0;
+      const bool delivered =
+          d.text_mode ? terminal.NextRecordText(machine, r.enrolment, extra, extra, t.year, t.month,
+                                                t.day, t.hour, t.minute, t.second, extra)
+                      : terminal.NextRecordNumber(machine, number, extra, extra, t.year, t.month,
+                                                  t.day, t.hour, t.minute, t.second, extra, extra);
+      if (!delivered) break;
+      if (!d.text_mode) r.enrolment = std::to_string(number);
+      d.records.push_back(r);
+    }
+  }
+  d.cleared = static_cast<std::int32_t>(d.records.size()) == d.count &&
+              terminal.ClearAttendanceLog(machine);
+  terminal.PostDownloadCall(machine);
+  terminal.SetDeviceEnabled(machine, true);
+  terminal.CloseLink();
+  return d;
+}
+
+// A folder of terminal files below a name with Chinese characters, named to the substitute by
+// HRM_TERMINAL_FOLDER, inside a COM apartment.
+class ComTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("com-terminal-test-" + std::to_string(std::random_device{}())) /
+              platform::Utf8Path("考勤终端");
+    fs::create_directories(folder_);
+    SetEnvironmentVariableW(L"HRM_TERMINAL_FOLDER", folder_.wstring().c_str());
+    ASSERT_TRUE(apartment_.Usable());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"HRM_TERMINAL_FOLDER", nullptr);
+    fs::remove_all(folder_.parent_path());
+  }
+
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(folder_ / platform::Utf8Path(name), std::ios::binary) << text;
+  }
+  std::string Folder() const { return platform::Utf16ToUtf8(folder_.u16string()); }
+
+  fs::path folder_;
+  ComApartment apartment_;
+};
+
+// Registered for the whole of a test, unregistered at its end.
+class RegisteredComTerminalTest : public ComTerminalTest {
+ protected:
+  void SetUp() override {
+    ComTerminalTest::SetUp();
+    ASSERT_TRUE(RunRegsvr32(true));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(RunRegsvr32(false));
+    ComTerminalTest::TearDown();
+  }
+};
+
+TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
+  Write("text.ini",
+        "[link]\ntype = TCP/IP\naddress = 192.168.1.201\nport = 4370\n"
+        "[terminal]\nmachine = 5\nenrolment = text\n[punches]\n"
+        "10025 2012-06-05 07:58:13\n"
+        "\"\" 2012-06-05 08:00:00\n"
+        "张三 2012-06-05 08:01:02\n"
+        "\" 42\\t\" 2012-06-05 08:02:03\n"
+        "1234567890123 2012-13-32 25:61:62\n");
+  Write("number.ini",
+        "[link]\ntype = RS232/RS485\nport = 1\n"
+        "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n"
+        "10025 2012-06-05 07:58:13\n"
+        "2147483647 2099-12-31 23:59:59\n");
+  Write("考勤机.ini",
+        "[link]\ntype = TCP/IP\naddress = 考勤机.本地\nport = 4370\n"
+        "[terminal]\nmachine = 7\n[punches]\n王五 2012-06-05 09:00:00\n");
+  Write("short.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 3\n[failures]\nreported_count = 3\n"
+        "[punches]\n1 2012-06-05 07:00:00\n2 2012-06-05 07:00:01\n");
+  Write("empty.ini", "[link]\ntype = USB\n[terminal]\nmachine = 8\n");
+  Write("refused.ini", "[link]\ntype = USB\n[terminal]\nmachine = 4\n[failures]\nlink = refused\n");
+  Write("noload.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 6\n[failures]\nload = refused\n"
+        "[punches]\n1 2012-06-05 07:00:00\n");
+
+  const Download text_download{true,
+                               5,
+                               true,
+                               true,
+                               {{"10025", {2012, 6, 5, 7, 58, 13}},
+                                {"", {2012, 6, 5, 8, 0, 0}},
+                                {"张三", {2012, 6, 5, 8, 1, 2}},
+                                {" 42\t", {2012, 6, 5, 8, 2, 3}},
+                                {"1234567890123", {2012, 13, 32, 25, 61, 62}}},
+                               true};
+  const Download number_download{
+      true,
+      2,
+      true,
+      false,
+      {{"10025", {2012, 6, 5, 7, 58, 13}}, {"2147483647", {2099, 12, 31, 23, 59, 59}}},
+      true};
+  const Download short_download{
+      true, 3, true, true, {{"1", {2012, 6, 5, 7, 0, 0}}, {"2", {2012, 6, 5, 7, 0, 1}}}, false};
+  const Download cleared{true, 0, false, false, {}, true};
+  const Download not_connected{};
+
+  const struct {
+    const char* what;
+    Open open;
+    std::int32_t machine;
+    Download first, second;
+  } cases[] = {
+      {"text enrolment, blank and Chinese numbers, dates as delivered",
+       [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); }, 5, text_download, cleared},
+      {"number enrolment over a serial link",
+       [](auto& t) { return t.OpenSerialLink(1, 2, kSerialBaudRate); }, 2, number_download,
+       cleared},
+      {"network address in Chinese",
+       [](auto& t) { return t.OpenNetworkLink("考勤机.本地", 4370); },
+       7,
+       {true, 1, true, true, {{"王五", {2012, 6, 5, 9, 0, 0}}}, true},
+       cleared},
+      {"fewer records than reported: not cleared", [](auto& t) { return t.OpenUsbLink(3); }, 3,
+       short_download, short_download},
+      {"an empty terminal", [](auto& t) { return t.OpenUsbLink(8); }, 8, cleared, cleared},
+      {"load refused",
+       [](auto& t) { return t.OpenUsbLink(6); },
+       6,
+       {true, 1, false, false, {}, false},
+       {true, 1, false, false, {}, false}},
+      {"link refused", [](auto& t) { return t.OpenUsbLink(4); }, 4, not_connected, not_connected},
+      {"nobody at the address", [](auto& t) { return t.OpenNetworkLink("192.168.1.9", 4370); }, 5,
+       not_connected, not_connected},
+      {"serial at another rate", [](auto& t) { return t.OpenSerialLink(1, 2, 9600); }, 2,
+       not_connected, not_connected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComTerminal through_com;
+    ASSERT_TRUE(through_com.Available()) << std::hex << through_com.CreationResult();
+    sim::TerminalFolder in_process(Folder());
+    EXPECT_EQ(RunDownload(through_com, c.open, c.machine), c.first);
+    EXPECT_EQ(RunDownload(through_com, c.open, c.machine), c.second);
+    EXPECT_EQ(RunDownload(in_process, c.open, c.machine), c.first);
+    EXPECT_EQ(RunDownload(in_process, c.open, c.machine), c.second);
+  }
+}
+
+TEST_F(RegisteredComTerminalTest, OutputsGoInAndComeBackWhateverTheAnswer) {
+  Write("t.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 3\n[punches]\n"
+        "\"\" 2012-06-05 07:00:00\n");
+  ComTerminal terminal;
+  std::int32_t count = -1;
+  EXPECT_FALSE(terminal.ReadStatus(3, kRecordCountStatusItem, count));  // no link yet
+  EXPECT_EQ(count, -1);
+  ASSERT_TRUE(terminal.OpenUsbLink(3));
+  EXPECT_FALSE(terminal.ReadStatus(3, 7, count));  // another status item
+  EXPECT_EQ(count, -1);
+  ASSERT_TRUE(terminal.LoadAttendanceLog(3));
+  std::string number = "before";
+  std::int32_t extra1 = -5, extra2 = -6, inout = 77, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  ASSERT_TRUE(terminal.NextRecordText(3, number, extra1, extra2, y, mo, d, h, mi, s, inout));
+  EXPECT_EQ(number, "");  // a blank number arrives blank, not as the text before
+  EXPECT_EQ(std::vector<std::int32_t>({extra1, extra2, inout, y, mo, d, h, mi, s}),
+            std::vector<std::int32_t>({0, 0, 77, 2012, 6, 5, 7, 0, 0}));
+  number = "kept";
+  EXPECT_FALSE(terminal.NextRecordText(3, number, extra1, extra2, y, mo, d, h, mi, s, inout));
+  EXPECT_EQ(number, "kept");
+  EXPECT_TRUE(terminal.CloseLink());
+  EXPECT_FALSE(terminal.CloseLink());
+}
+
+TEST_F(RegisteredComTerminalTest, FailedCallsThrowWithTheirNameHresultAndText) {
+  Write("t.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 3\n[failures]\n"
+        "fail = NextRecordText 2\n[punches]\n1 2012-06-05 07:00:00\n"
+        "2 2012-06-05 07:00:01\n");
+  ComTerminal terminal;
+  ASSERT_TRUE(terminal.OpenUsbLink(3));
+  ASSERT_TRUE(terminal.LoadAttendanceLog(3));
+  std::string number;
+  std::int32_t n = 0;
+  EXPECT_TRUE(terminal.NextRecordText(3, number, n, n, n, n, n, n, n, n, n));
+  try {
+    terminal.NextRecordText(3, number, n, n, n, n, n, n, n, n, n);
+    ADD_FAILURE() << "no error";
+  } catch (const TerminalCallError& e) {
+    EXPECT_STREQ(e.what(),
+                 "the terminal call NextRecordText failed with HRESULT 0x80004005: the terminal "
+                 "call NextRecordText failed");
+  }
+  // The control goes on: the cycle's recovery closes the link and the next download works.
+  EXPECT_TRUE(terminal.CloseLink());
+  EXPECT_TRUE(terminal.OpenUsbLink(3));
+  EXPECT_TRUE(terminal.CloseLink());
+
+  // A bad file, its Chinese name carried through the control's UTF-16 error text.
+  Write("坏.ini", "[link]\ntype = GPRS\n");
+  try {
+    terminal.OpenUsbLink(3);
+    ADD_FAILURE() << "no error";
+  } catch (const TerminalCallError& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith("the terminal call OpenUsbLink failed with "
+                                                "HRESULT 0x80004005: "));
+    EXPECT_THAT(e.what(), ::testing::EndsWith("坏.ini:2: type must be RS232/RS485, TCP/IP or USB, "
+                                              "not 'GPRS'"));
+  }
+}
+
+TEST_F(RegisteredComTerminalTest, UnusedSlotsAnswerNotImplemented) {
+  IUnknown* sdk = nullptr;
+  ASSERT_EQ(CoCreateInstance(kTerminalSdkClassId, nullptr, CLSCTX_INPROC_SERVER,
+                             kTerminalSdkInterfaceId, reinterpret_cast<void**>(&sdk)),
+            S_OK);
+  IDispatch* dispatch = nullptr;
+  ASSERT_EQ(sdk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+  UINT type_infos = 0;
+  EXPECT_EQ(dispatch->GetTypeInfoCount(&type_infos), E_NOTIMPL);
+  dispatch->Release();
+
+  const SdkTableEntry* table = *reinterpret_cast<const SdkTableEntry* const*>(sdk);
+  for (std::size_t slot = 7; slot < kTerminalSdkTableSize; ++slot) {
+    const bool used = std::any_of(kTerminalCalls.begin(), kTerminalCalls.end(),
+                                  [&](const auto& info) { return info.slot == int(slot); });
+    if (used) continue;
+    const auto method = reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(void*)>(table[slot]);
+    EXPECT_EQ(method(sdk), E_NOTIMPL) << "slot " << slot;
+  }
+  EXPECT_EQ(sdk->Release(), 0u);
+}
+
+TEST_F(RegisteredComTerminalTest, ControlThatCannotBeCreatedAnswersFalse) {
+  SetEnvironmentVariableW(L"HRM_TERMINAL_FOLDER", nullptr);
+  ComTerminal terminal;
+  EXPECT_FALSE(terminal.Available());
+  EXPECT_EQ(terminal.CreationResult(), E_FAIL);
+  EXPECT_FALSE(terminal.OpenUsbLink(3));
+}
+
+TEST_F(ComTerminalTest, MissingSdkMakesEveryCallAnswerFalse) {
+  ASSERT_TRUE(RunRegsvr32(false));
+  Write("t.ini", "[link]\ntype = USB\n[terminal]\nmachine = 3\n");
+  ComTerminal terminal;
+  EXPECT_FALSE(terminal.Available());
+  EXPECT_EQ(terminal.CreationResult(), REGDB_E_CLASSNOTREG);
+  const Open opens[] = {
+      [](auto& t) { return t.OpenSerialLink(1, 3, kSerialBaudRate); },
+      [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); },
+      [](auto& t) { return t.OpenUsbLink(3); },
+  };
+  for (const Open& open : opens) EXPECT_EQ(RunDownload(terminal, open, 3), Download{});
+  std::int32_t count = -1;
+  EXPECT_FALSE(terminal.ReadStatus(3, kRecordCountStatusItem, count));
+  EXPECT_EQ(count, -1);
+  EXPECT_FALSE(terminal.CloseLink());
+}
+
+}  // namespace
+}  // namespace attendance
