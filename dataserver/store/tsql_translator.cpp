@@ -1,6 +1,8 @@
 // Token-level T-SQL to SQLite translation; refuses what would otherwise change meaning.
 #include "dataserver/store/tsql_translator.h"
 
+#include <charconv>
+
 #include "dataserver/store/sql_lexer.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
@@ -242,7 +244,12 @@ Value LiteralValue(const Token& t, bool negative) {
   if (t.kind == TokenKind::kNumber) {
     const std::string text = negative ? std::string("-").append(t.text) : t.text;
     if (const auto i = ValueToInteger(Value{text})) return *i;
-    return std::stod(text);
+    // A literal beyond double's range is refused, not thrown out of the request handler.
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+      Refuse("number out of range: " + text, &t);
+    return value;
   }
   if (t.IsWord("null") && !negative) return std::monostate{};
   Refuse("EXEC arguments must be literals or parameters", &t);

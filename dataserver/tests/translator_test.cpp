@@ -124,6 +124,8 @@ TEST(Translator, RefusesWhatItCannotTranslate) {
       "exec p @x output",
       "exec p @x = 1 @y = 2",
       "exec",
+      "exec saveTIMCDA 1e999",
+      "exec p -1e999",
       "select 1abc",
   };
   for (const char* sql : cases) {
