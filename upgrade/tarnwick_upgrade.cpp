@@ -9,12 +9,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <span>
 
 #include "platform/codepage.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
 #include "upgrade/app_path.h"
+#include "upgrade/digest_pipe.h"
 #include "upgrade/list_header.h"
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
@@ -190,13 +192,14 @@ void TTarnwickUpgrade::ParseFileList(const std::string& text) {
 }
 
 void TTarnwickUpgrade::DownloadFiles() {
+  DigestPipe digests;  // one hashing thread and its buffers serve the whole run
   for (size_t i = 0; i < files_.size(); ++i) {
-    if (!DownloadFile(i)) return;
+    if (!DownloadFile(i, digests)) return;
   }
   status_ = 1;
 }
 
-bool TTarnwickUpgrade::DownloadFile(size_t index) {
+bool TTarnwickUpgrade::DownloadFile(size_t index, DigestPipe& digests) {
   const auto& [target, entry] = files_[index];
   const std::string temp = TempName(target);
   current_index_ = static_cast<int32_t>(index);
@@ -213,7 +216,7 @@ bool TTarnwickUpgrade::DownloadFile(size_t index) {
   bool replaced = false;
   if (!SendCommand(kFileCommand, entry.FileName)) {
     Fail(send_failure_);
-  } else if (ReceiveFile(temp, target, entry)) {
+  } else if (ReceiveFile(temp, target, entry, digests)) {
     if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
       replaced = true;
       Notify(&UpgradeNotifications::ShowFileDone);
@@ -227,7 +230,7 @@ bool TTarnwickUpgrade::DownloadFile(size_t index) {
 }
 
 bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::string& target,
-                                   const TTWFileObject& entry) {
+                                   const TTWFileObject& entry, DigestPipe& digests) {
   int32_t size = 0;
   try {
     if (client_.ReadByte() != kFileFollows) {
@@ -251,32 +254,48 @@ bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::stri
     Fail(FileText(target, texts::kCreateFailedTail));
     return false;
   }
-  Md5 md5;
-  std::vector<char> chunk(kChunk);
-  for (int64_t received = 0; received < size;) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(kChunk, size - received));
-    try {
-      client_.ReadExact(chunk.data(), count);
-    } catch (const TransportError& error) {
-      Fail(TransportText(error, FileText(target, texts::kTransferBrokenTail)));
-      return false;
-    }
-    if (!file->Write(chunk.data(), count)) {
-      Fail(FileText(target, texts::kWriteFailedTail));
-      return false;
-    }
-    md5.Update(chunk.data(), count);
-    received += static_cast<int64_t>(count);
-    progress_ = static_cast<double>(received) / static_cast<double>(size);
-    Notify(&UpgradeNotifications::ShowFileProgress);
-  }
+  const bool received = ReceiveContents(*file, size, target, digests);
+  // Finished in every case, so nothing of a broken transfer is left for the next file's digest.
+  const std::string digest = ToHex(digests.Finish());
+  if (!received) return false;
   if (!file->Close()) {
     Fail(FileText(target, texts::kWriteFailedTail));
     return false;
   }
-  if (ToHex(md5.Final()) != Lower(entry.Digest)) {
+  if (digest != Lower(entry.Digest)) {
     Fail(FileText(target, texts::kDigestMismatchTail));
     return false;
+  }
+  return true;
+}
+
+bool TTarnwickUpgrade::ReceiveContents(platform::OutputFile& file, int32_t size,
+                                       const std::string& target, DigestPipe& digests) {
+  for (int32_t received = 0; received < size;) {
+    const std::span<char> buffer = digests.Buffer();
+    const size_t fill = std::min(buffer.size(), static_cast<size_t>(size - received));
+    for (size_t arrived = 0, written = 0; written < fill;) {
+      try {
+        arrived += client_.ReadSome(buffer.data() + arrived, fill - arrived);
+      } catch (const TransportError& error) {
+        Fail(TransportText(error, FileText(target, texts::kTransferBrokenTail)));
+        return false;
+      }
+      // Buffers start on chunk boundaries, so these are the very chunks of a chunk-wise read.
+      const size_t complete = arrived == fill ? fill : arrived - arrived % kChunk;
+      while (written < complete) {
+        const size_t count = std::min(kChunk, complete - written);
+        if (!file.Write(buffer.data() + written, count)) {
+          Fail(FileText(target, texts::kWriteFailedTail));
+          return false;
+        }
+        written += count;
+        received += static_cast<int32_t>(count);
+        progress_ = static_cast<double>(received) / static_cast<double>(size);
+        Notify(&UpgradeNotifications::ShowFileProgress);
+      }
+    }
+    digests.Submit(fill);
   }
   return true;
 }

@@ -15,8 +15,13 @@
 #include "upgrade/file_object.h"
 #include "upgrade/tcp_link.h"
 
+namespace platform {
+class OutputFile;
+}
+
 namespace upgrade {
 
+class DigestPipe;
 class TTarnwickUpgrade;
 
 // What a run tells its host, on the UI thread, while the worker waits. The host reads
@@ -79,10 +84,14 @@ class TTarnwickUpgrade {
   void ParseFileList(const std::string& text);
   void DownloadFiles();
   // Fetches Files[index]; false (with ErrorText set) when the run must stop.
-  bool DownloadFile(size_t index);
+  bool DownloadFile(size_t index, DigestPipe& digests);
   // Receives the reply's contents into `temp_path`, checking size and digest on the way.
   bool ReceiveFile(const std::string& temp_path, const std::string& target,
-                   const TTWFileObject& entry);
+                   const TTWFileObject& entry, DigestPipe& digests);
+  // Receives `size` bytes into `file` and queues them for the digest; each 16384-byte chunk is
+  // written and announced as soon as it is complete. False (ErrorText set) on a failure.
+  bool ReceiveContents(platform::OutputFile& file, int32_t size, const std::string& target,
+                       DigestPipe& digests);
   void Notify(void (UpgradeNotifications::*notification)(const TTarnwickUpgrade&));
   void Fail(std::string text);
   std::string TransportText(const TransportError& error, const std::string& otherwise) const;

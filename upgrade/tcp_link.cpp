@@ -64,20 +64,25 @@ void TcpLink::Write(const void* head, size_t head_size, const void* body, size_t
   Await(result, done);
 }
 
-void TcpLink::ReadExact(void* data, size_t size) {
+size_t TcpLink::ReadSome(void* data, size_t size) {
   if (!Connected()) throw TransportError("not connected", false);
+  asio::error_code result;
+  bool done = false;
+  size_t got = 0;
+  socket_.async_read_some(asio::buffer(data, size),
+                          [&](const asio::error_code& error, size_t count) {
+                            result = error;
+                            got = count;
+                            done = true;
+                          });
+  Await(result, done);
+  return got;
+}
+
+void TcpLink::ReadExact(void* data, size_t size) {
   char* bytes = static_cast<char*>(data);
   while (size > 0) {
-    asio::error_code result;
-    bool done = false;
-    size_t got = 0;
-    socket_.async_read_some(asio::buffer(bytes, size),
-                            [&](const asio::error_code& error, size_t count) {
-                              result = error;
-                              got = count;
-                              done = true;
-                            });
-    Await(result, done);
+    const size_t got = ReadSome(bytes, size);
     bytes += got;
     size -= got;
   }

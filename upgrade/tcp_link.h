@@ -34,6 +34,9 @@ class TcpLink {
 
   // Sends all the bytes of both parts; raises TransportError.
   void Write(const void* head, size_t head_size, const void* body, size_t body_size);
+  // Reads at least one and at most `size` bytes (whatever has arrived) and returns the count; the
+  // wait is bounded by the time-out.
+  size_t ReadSome(void* data, size_t size);
   // Reads exactly `size` bytes; each wait for more bytes is bounded by the time-out.
   void ReadExact(void* data, size_t size);
   uint8_t ReadByte();
