@@ -24,6 +24,40 @@ inline constexpr std::string_view kRelayHubFileName = "RelayHub.exe";
 // The connection's name on the server.
 inline constexpr std::string_view kConnectionName = "qxhrm";
 
+// The download cycle's log lines, each after the current time text and built around the device
+// number text (MAC002).
+inline constexpr std::string_view kLogStartBefore = " 开始下载机器";
+inline constexpr std::string_view kLogStartAfter = "的数据...";
+inline constexpr std::string_view kLogMachine = " 机器";
+inline constexpr std::string_view kLogCompleteAfter = "的数据下载完成,共";  // then the count
+inline constexpr std::string_view kLogIncompleteAfter = "的数据下载失败...";
+inline constexpr std::string_view kLogUnreachableAfter = "的数据下载时连接失败...";
+inline constexpr std::string_view kLogRecalculationStart = " 开始处理计算考勤数据...";
+inline constexpr std::string_view kLogRecalculationEnd = " 处理计算考勤数据结束...";
+// The service's completion line ends with it after the count.
+inline constexpr std::string_view kEllipsis = "...";
+// An error ended a cycle; the error's own text follows.
+inline constexpr std::string_view kLogCycleError = " 下载出错:";
+
+// The SYSLOG row of one download: its summary's pieces, in order, and its code.
+inline constexpr std::string_view kSysLogTime = "下载时间：";
+inline constexpr std::string_view kSysLogDevice = ",设备";
+inline constexpr std::string_view kSysLogRecords = "设备记录数据,共";
+inline constexpr std::string_view kSysLogCorrect = ",正确";
+inline constexpr std::string_view kSysLogError = "条,错误";
+inline constexpr std::string_view kSysLogEnd = "条";
+inline constexpr std::string_view kSysLogDownloadCode = "11040";
+
+// Connection types of the device rows (MAC012_Name), compared exactly.
+inline constexpr std::string_view kLinkSerial = "RS232/RS485";
+inline constexpr std::string_view kLinkNetwork = "TCP/IP";
+inline constexpr std::string_view kLinkUsb = "USB";
+// MAC009 of a dining (canteen) terminal.
+inline constexpr std::string_view kDiningTerminal = "3";
+// The success text of a stored punch, and the one a blank enrolment number leaves.
+inline constexpr std::string_view kPunchStored = "1";
+inline constexpr std::string_view kPunchBlank = "0";
+
 // Program-wide user values, as set at start.
 inline constexpr std::string_view kSysCompanyCode = "01";
 inline constexpr std::string_view kSysCompanyName = "Veltro公司";

@@ -1,0 +1,330 @@
+// The download cycle of both download programs, their differences taken from the policy.
+#include "attendance/download_presenter.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "attendance/attendance_texts.h"
+#include "attendance/download_sql.h"
+#include "attendance/text_copy.h"
+
+namespace attendance {
+namespace {
+
+// Waits that keep the window answering between the terminal and the database work.
+constexpr int kPumpingMilliseconds = 200;
+
+// The pieces one after another (one allocation, and no chain of temporaries).
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const auto piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const auto piece : pieces) text.append(piece);
+  return text;
+}
+
+struct RecordParts {
+  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// Of each date and time part only the low 16 bits count, as the terminal's words are read.
+int Low16(std::int32_t value) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+}
+
+dataserver::DateTime PunchTime(const RecordParts& parts, std::int32_t machine_number) {
+  const dataserver::DateTime time{Low16(parts.year),
+                                  Low16(parts.month),
+                                  Low16(parts.day),
+                                  Low16(parts.hour),
+                                  Low16(parts.minute),
+                                  Low16(parts.second),
+                                  0};
+  if (!time.IsValid()) {
+    throw PunchTimeError(
+        Join({"terminal ", std::to_string(machine_number), " delivered an impossible punch time ",
+              std::to_string(time.year), "-", std::to_string(time.month), "-",
+              std::to_string(time.day), " ", std::to_string(time.hour), ":",
+              std::to_string(time.minute), ":", std::to_string(time.second)}));
+  }
+  return time;
+}
+
+// Blanks and control characters off both ends.
+std::string Trim(const std::string& text) {
+  const auto kept = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+  std::size_t first = 0, last = text.size();
+  while (first < last && !kept(text[first])) ++first;
+  while (last > first && !kept(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+dataserver::DateTime ToDateTime(const platform::LocalDateTime& t) {
+  return {t.year, t.month, t.day, t.hour, t.minute, t.second, 0};
+}
+
+}  // namespace
+
+struct DownloadPresenter::DueDevice {
+  std::int32_t mac001 = 0;
+  std::string number;               // MAC002 as text
+  std::int32_t machine_number = 0;  // MAC002 as integer
+  std::string link_type;
+  std::string address;
+  std::int32_t port = 0;
+  std::string kind;  // MAC009
+};
+
+DownloadPresenter::DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
+                                     DownloadView& view, RecordList& records, DownloadClock& clock,
+                                     std::string program_folder, CyclePolicy policy)
+    : dm_(dm),
+      store_(store),
+      terminal_(terminal),
+      view_(view),
+      records_(records),
+      clock_(clock),
+      program_folder_(std::move(program_folder)),
+      policy_(policy) {}
+
+void DownloadPresenter::btnDownClick() {
+  terminal_linked_ = false;
+  terminal_disabled_ = false;
+  try {
+    RunCycle();
+  } catch (const std::exception& e) {
+    Recover(e.what());
+  }
+}
+
+void DownloadPresenter::RunCycle() {
+  if (policy_.disables_before_select) SetControlsEnabled(false);
+  counts_ = {};
+  device_record_count_ = 0;
+  ok_flag_.clear();
+  if (policy_.connects_before_select && !dm_.adoCon.Connected()) {
+    dm_.ConnectDatabase();
+    if (!dm_.adoCon.Connected()) {
+      SetControlsEnabled(true);
+      return;
+    }
+  }
+  TRemoteAdoQuery& query = dm_.qryCom_AutoQry;
+  query.Close();
+  query.SetSQL(std::string(sql::kDueDevice));
+  query.Open();
+  if (query.IsEmpty()) {
+    query.Close();
+    // The service never disabled its timer and keeps its link: nothing is left to do.
+    if (!policy_.disables_before_select) return;
+  } else {
+    if (!policy_.disables_before_select) SetControlsEnabled(false);
+    records_.Clear();
+    DueDevice device;
+    device.mac001 = query.FieldAsInteger("MAC001");
+    device.number = query.FieldAsString("MAC002");
+    device.machine_number = query.FieldAsInteger("MAC002");
+    device.link_type = query.FieldAsString("MAC012_Name");
+    device.address = query.FieldAsString("MAC013");
+    device.port = query.FieldAsInteger("MAC010");
+    device.kind = query.FieldAsString("MAC009");
+    query.Close();
+    HandleDevice(device);
+  }
+  if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
+  if (policy_.recalculates && counts_.correct > 0) Recalculate();
+  if (policy_.closes_link) dm_.adoCon.Close();
+  SetControlsEnabled(true);
+}
+
+void DownloadPresenter::HandleDevice(const DueDevice& device) {
+  if (ConnectDevice(device.link_type, device.machine_number, device.address, device.port)) {
+    DownloadTerminal(device);
+  } else {
+    Log(Join({texts::kLogMachine, device.number, texts::kLogUnreachableAfter}));
+  }
+  // Recorded whether or not the terminal was reached; the procedure's answer is not used.
+  DeviceRow row;
+  row.MAC001 = device.mac001;
+  row.MAC005 = ToDateTime(clock_.Now());
+  row.MAC006 = ToDateTime(clock_.Now());
+  row.MAC009 = device.kind;
+  static_cast<void>(store_.SaveDeviceRow(row));
+  store_.WriteSysLog(Summary(device.machine_number), std::string(texts::kSysLogDownloadCode));
+  records_.Clear();
+}
+
+void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
+  const std::int32_t machine = device.machine_number;
+  Log(Join({texts::kLogStartBefore, device.number, texts::kLogStartAfter}));
+  terminal_disabled_ = true;
+  terminal_.SetDeviceEnabled(machine, false);
+  const std::string mac004 = GetDeviceMac004(device.number);
+  std::int32_t count = 0;
+  terminal_.ReadStatus(machine, kRecordCountStatusItem, count);
+  device_record_count_ = count;
+  counts_.device_records = count;
+  if (device_record_count_ > 0 && terminal_.LoadAttendanceLog(machine)) {
+    const std::string folder = TextCopyFolder(program_folder_);
+    const std::string path = TextCopyPath(folder, device.number, clock_.Now());
+    ReadRecords(device, mac004);
+    // On the disk before the terminal may be cleared: a power cut in between loses no punch.
+    WriteTextCopy(folder, path, records_.Lines());
+  }
+  if (static_cast<std::int64_t>(records_.Count()) == device_record_count_) {
+    terminal_.ClearAttendanceLog(machine);
+    Log(Join({texts::kLogMachine, device.number, texts::kLogCompleteAfter,
+              std::to_string(device_record_count_),
+              policy_.completion_ellipsis ? texts::kEllipsis : std::string_view()}));
+    records_.Clear();
+    device_record_count_ = 0;
+  } else {
+    Log(Join({texts::kLogMachine, device.number, texts::kLogIncompleteAfter}));
+  }
+  terminal_.PostDownloadCall(machine);
+  terminal_.SetDeviceEnabled(machine, true);
+  terminal_disabled_ = false;
+  terminal_.CloseLink();
+  terminal_linked_ = false;
+  if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
+}
+
+void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004) {
+  const std::int32_t machine = device.machine_number;
+  RecordParts parts;
+  std::int32_t extra1 = 0, extra2 = 0, extra3 = 0, extra4 = 0;
+  if (terminal_.UsesTextEnrolment(machine)) {
+    std::string number;
+    std::int32_t extra_inout = 0;
+    while (terminal_.NextRecordText(machine, number, extra1, extra2, parts.year, parts.month,
+                                    parts.day, parts.hour, parts.minute, parts.second,
+                                    extra_inout)) {
+      const dataserver::DateTime punch = PunchTime(parts, machine);
+      const std::string trimmed = Trim(number);
+      if (trimmed.empty()) {
+        ok_flag_ = std::string(texts::kPunchBlank);
+        Count(false);
+      } else {
+        Count(StorePunch(device, trimmed, punch, mac004));
+      }
+    }
+  } else {
+    std::int32_t number = 0;
+    while (terminal_.NextRecordNumber(machine, number, extra1, extra2, parts.year, parts.month,
+                                      parts.day, parts.hour, parts.minute, parts.second, extra3,
+                                      extra4)) {
+      const dataserver::DateTime punch = PunchTime(parts, machine);
+      Count(StorePunch(device, std::to_string(number), punch, mac004));
+    }
+  }
+}
+
+bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& enrolment_number,
+                                   const dataserver::DateTime& punch, const std::string& mac004) {
+  bool correct = true;
+  if (device.kind != texts::kDiningTerminal) {
+    AttendancePunch record;
+    record.CDA002 = punch;
+    record.CDA005 = device.number;
+    record.Cardno = enrolment_number;
+    ok_flag_ = store_.SaveAttendancePunch(record).okdata;
+    correct = ok_flag_ == texts::kPunchStored;
+  } else {
+    // saveDINCDA answers no success text: a dining punch the database took without an error
+    // counts as correct.
+    DiningPunch record;
+    record.CDA002 = punch;
+    record.CDA004 = mac004;
+    record.CDA005 = device.number;
+    record.CDA008 = enrolment_number;
+    const platform::LocalDateTime today = clock_.Now();
+    record.CDA010 = {today.year, today.month, today.day, 0, 0, 0, 0};
+    static_cast<void>(store_.SaveDiningPunch(record));
+  }
+  // Whatever the store's outcome: the list counts what was taken off the terminal.
+  records_.Add(TextCopyLine(enrolment_number, punch, device.number));
+  return correct;
+}
+
+void DownloadPresenter::Count(bool correct) {
+  ++(correct ? counts_.correct : counts_.error);
+}
+
+void DownloadPresenter::Recalculate() {
+  Log(texts::kLogRecalculationStart);
+  TRemoteAdoQuery& query = dm_.qryCom_AutoQry;
+  query.Close();
+  query.SetSQL(std::string(sql::kRecalculate));
+  query.ExecSQL();
+  Log(texts::kLogRecalculationEnd);
+}
+
+bool DownloadPresenter::ConnectDevice(const std::string& link_type, std::int32_t machine_number,
+                                      const std::string& address, std::int32_t port) {
+  bool opened = false;
+  if (link_type == texts::kLinkSerial) {
+    opened = terminal_.OpenSerialLink(port, machine_number, kSerialBaudRate);
+  } else if (link_type == texts::kLinkNetwork) {
+    opened = terminal_.OpenNetworkLink(address, port);
+  } else if (link_type == texts::kLinkUsb) {
+    opened = terminal_.OpenUsbLink(machine_number);
+  }
+  if (!opened) return false;
+  terminal_linked_ = true;
+  linked_machine_ = machine_number;
+  terminal_.PostConnectCall(machine_number, kPostConnectValue);
+  return true;
+}
+
+std::string DownloadPresenter::GetDeviceMac004(const std::string& device_number) {
+  return store_.GetDeviceMac004(device_number);
+}
+
+void DownloadPresenter::Recover(const std::string& error) {
+  Log(Join({texts::kLogCycleError, error}));
+  // Each step on its own: a terminal or link that failed once may fail again here.
+  if (terminal_linked_) {
+    if (terminal_disabled_) {
+      try {
+        terminal_.SetDeviceEnabled(linked_machine_, true);  // its keypad must not stay locked
+      } catch (const std::exception&) {
+      }
+    }
+    try {
+      terminal_.CloseLink();
+    } catch (const std::exception&) {
+    }
+  }
+  terminal_linked_ = false;
+  terminal_disabled_ = false;
+  dm_.qryCom_AutoQry.Close();
+  dm_.qryCom.Close();
+  dm_.adoCon.Close();
+  records_.Clear();
+  SetControlsEnabled(true);
+}
+
+void DownloadPresenter::SetControlsEnabled(bool enabled) {
+  view_.SetTimerEnabled(enabled);
+  view_.SetButtonEnabled(enabled);
+}
+
+void DownloadPresenter::Log(std::string_view text) {
+  view_.AppendLog(Join({NowText(), text}));
+}
+
+std::string DownloadPresenter::NowText() {
+  return clock_.Text(clock_.Now());
+}
+
+std::string DownloadPresenter::Summary(std::int32_t machine_number) {
+  return Join({texts::kSysLogTime, NowText(), texts::kSysLogDevice, std::to_string(machine_number),
+               texts::kSysLogRecords, std::to_string(counts_.device_records), texts::kSysLogEnd,
+               texts::kSysLogCorrect, std::to_string(counts_.correct), texts::kSysLogError,
+               std::to_string(counts_.error), texts::kSysLogEnd});
+}
+
+}  // namespace attendance

@@ -1,0 +1,90 @@
+// The download cycle: the due terminal's punches read, stored, copied to Rec and cleared, the
+// download recorded; the presenter behind the download windows of both download programs.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "attendance/data_module.h"
+#include "attendance/download_policy.h"
+#include "attendance/download_view.h"
+#include "attendance/record_store.h"
+#include "attendance/terminal/attendance_terminal.h"
+
+namespace attendance {
+
+// A record whose six date and time parts make no date; it ends the cycle like any other error.
+class PunchTimeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The counters of the last cycle's device, as its SYSLOG summary reports them.
+struct CycleCounts {
+  std::int32_t correct = 0;
+  std::int32_t error = 0;
+  std::int32_t device_records = 0;  // the terminal's count as read (the summary's copy)
+};
+
+// Everything runs on the caller's thread (the window's or the service's), one cycle at a time.
+class DownloadPresenter {
+ public:
+  // `program_folder` ends in the path separator; the text copies go to Rec below it.
+  DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
+                    DownloadView& view, RecordList& records, DownloadClock& clock,
+                    std::string program_folder, CyclePolicy policy);
+
+  // One download cycle, from the timer or the button. It raises nothing: an error ends the cycle
+  // with one log line, the terminal enabled and disconnected, the database link closed and the
+  // timer and button enabled again. Punches stored so far stay stored; the terminal keeps its
+  // records, which its next download reads again.
+  void btnDownClick();
+
+  // Opens the link to one terminal by its connection type ("RS232/RS485", "TCP/IP", "USB",
+  // compared exactly); false for another type or a terminal that does not answer.
+  bool ConnectDevice(const std::string& link_type, std::int32_t machine_number,
+                     const std::string& address, std::int32_t port);
+  // MAC004 of the device row, "01" when there is none.
+  std::string GetDeviceMac004(const std::string& device_number);
+
+  const CycleCounts& LastCounts() const { return counts_; }
+
+ private:
+  struct DueDevice;
+
+  void RunCycle();
+  void HandleDevice(const DueDevice& device);
+  void DownloadTerminal(const DueDevice& device);
+  void ReadRecords(const DueDevice& device, const std::string& mac004);
+  // Stores one punch with a non-blank enrolment number and adds its line; true when it counts
+  // as correct.
+  bool StorePunch(const DueDevice& device, const std::string& enrolment_number,
+                  const dataserver::DateTime& punch, const std::string& mac004);
+  void Count(bool correct);
+  void Recalculate();
+  void Recover(const std::string& error);
+  void SetControlsEnabled(bool enabled);
+  void Log(std::string_view text);
+  std::string NowText();
+  std::string Summary(std::int32_t machine_number);
+
+  TdllDM& dm_;
+  RecordStore& store_;
+  AttendanceTerminal& terminal_;
+  DownloadView& view_;
+  RecordList& records_;
+  DownloadClock& clock_;
+  std::string program_folder_;
+  CyclePolicy policy_;
+
+  CycleCounts counts_;
+  std::int32_t device_record_count_ = 0;  // DeviceRecordCount: 0 again after a clear
+  std::string ok_flag_;
+  // What an error in the middle must undo on the terminal.
+  bool terminal_linked_ = false;
+  bool terminal_disabled_ = false;
+  std::int32_t linked_machine_ = 0;
+};
+
+}  // namespace attendance

@@ -1,0 +1,366 @@
+// The download cycle against a demo HRM database on the real dataserver and the in-memory
+// terminal: terminal calls, log lines, text copies and rows for each kind of download, and the
+// differences of the service's cycle.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "attendance/tests/cycle_fixture.h"
+
+namespace attendance::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Table = std::vector<std::vector<std::string>>;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kNow = "2012-6-5 8:00:07";
+
+std::vector<std::string> Logged(const std::vector<std::string>& lines) {
+  std::vector<std::string> logged;
+  for (const auto& line : lines) logged.push_back(kNow + line);
+  return logged;
+}
+
+std::string M(int machine) {
+  return std::to_string(machine);
+}
+
+// The calls of one download: the open, the start, what `reading` holds, the clear when asked,
+// the end.
+std::vector<std::string> DownloadCalls(const std::string& open, int machine,
+                                       const std::vector<std::string>& reading, bool cleared) {
+  std::vector<std::string> calls = {open, "PostConnectCall(" + M(machine) + ", 65535)",
+                                    "SetDeviceEnabled(" + M(machine) + ", false)",
+                                    "ReadStatus(" + M(machine) + ", 6)"};
+  calls.insert(calls.end(), reading.begin(), reading.end());
+  if (cleared) calls.push_back("ClearAttendanceLog(" + M(machine) + ")");
+  for (const std::string& call :
+       {"PostDownloadCall(" + M(machine) + ")", "SetDeviceEnabled(" + M(machine) + ", true)",
+        std::string("CloseLink()")})
+    calls.push_back(call);
+  return calls;
+}
+
+// Loading and reading `records` records with `next` (one more call finds none left).
+std::vector<std::string> Reads(int machine, const std::string& next, int records) {
+  std::vector<std::string> calls = {"LoadAttendanceLog(" + M(machine) + ")",
+                                    "UsesTextEnrolment(" + M(machine) + ")"};
+  for (int i = 0; i <= records; ++i) calls.push_back(next + "(" + M(machine) + ")");
+  return calls;
+}
+
+std::string Summary(int machine, int records, int correct, int error) {
+  return "下载时间：" + kNow + ",设备" + M(machine) + "设备记录数据,共" + M(records) + "条,正确" +
+         M(correct) + "条,错误" + M(error) + "条";
+}
+
+const std::vector<std::string> kRecalculation = {" 开始处理计算考勤数据...",
+                                                 " 处理计算考勤数据结束..."};
+
+std::vector<std::string> Plus(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+using CycleFixtureTest = CycleFixture;
+
+// One download anchored in full: a text terminal over TCP/IP with a number longer than 9.
+TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
+  MakeDue(2);
+  HookedTerminal terminal(
+      Terminal(2, {Punch("10025", 58, 13), Punch("10026", 59, 2), Punch("123456789012", 59, 30)}));
+  Presenter(terminal)->btnDownClick();
+
+  EXPECT_THAT(terminal.Calls(),
+              ElementsAre("OpenNetworkLink(\"127.0.0.1\", 4370)", "PostConnectCall(2, 65535)",
+                          "SetDeviceEnabled(2, false)", "ReadStatus(2, 6)", "LoadAttendanceLog(2)",
+                          "UsesTextEnrolment(2)", "NextRecordText(2)", "NextRecordText(2)",
+                          "NextRecordText(2)", "NextRecordText(2)", "ClearAttendanceLog(2)",
+                          "PostDownloadCall(2)", "SetDeviceEnabled(2, true)", "CloseLink()"));
+  EXPECT_THAT(view_.log,
+              ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共3",
+                          kNow + " 开始处理计算考勤数据...", kNow + " 处理计算考勤数据结束..."));
+  EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "wait 200", "wait 200",
+                                        "timer on", "button on"));
+  EXPECT_EQ(TextCopies(), (Files{{"2-201206050800.dat",
+                                  "    10025\t2012-06-05 07:58:13\t2\r\n"
+                                  "    10026\t2012-06-05 07:59:02\t2\r\n"
+                                  "123456789012\t2012-06-05 07:59:30\t2\r\n"}}));
+  EXPECT_EQ(Rows("select CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, Cardno, "
+                 "EmpCode from TIMCDA order by CDA000"),
+            (Table{{"0", "2012-06-05 07:58:13", "2", "01", "2", "", "0", "10025", "E001"},
+                   {"0", "2012-06-05 07:59:02", "2", "01", "2", "", "0", "10026", "E002"},
+                   {"0", "2012-06-05 07:59:30", "2", "01", "2", "", "0", "123456789012", "E005"}}));
+  EXPECT_EQ(SysLog(), (Table{{"Tovan", Summary(2, 3, 3, 0), "11040"}}));
+  EXPECT_EQ(Rows("select MAC005, MAC006 from TIMMAC where MAC001 = 2"),
+            (Table{{"2012-06-05 08:00:07", "2012-06-05 08:00:07"}}));
+  EXPECT_EQ(Scalar("select count(*) from KQDAY"), "3");  // recalculated
+  EXPECT_TRUE(terminal.Punches().empty());
+  EXPECT_TRUE(terminal.Enabled());
+  EXPECT_FALSE(terminal.Connected());
+  EXPECT_FALSE(dm_.adoCon.Connected());
+  EXPECT_EQ(records_.Count(), 0u);
+  EXPECT_TRUE(view_.timer);
+  EXPECT_TRUE(view_.button);
+}
+
+struct DownloadCase {
+  const char* name;
+  int mac001;
+  std::vector<std::string> setup;  // statements run before the cycle
+  SimulatedTerminalConfig terminal;
+  std::vector<std::string> calls;
+  std::vector<std::string> log;  // after the time text
+  Files text_copies;
+  std::string summary;
+  std::string stored_select;
+  Table stored;
+  std::size_t punches_left;
+};
+
+class DownloadCaseTest : public CycleFixture, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadCaseTest, TrayCycle) {
+  const DownloadCase& c = GetParam();
+  for (const auto& statement : c.setup) Execute(statement);
+  MakeDue(c.mac001);
+  HookedTerminal terminal(c.terminal);
+  Presenter(terminal)->btnDownClick();
+
+  EXPECT_EQ(terminal.Calls(), c.calls);
+  EXPECT_EQ(view_.log, Logged(c.log));
+  EXPECT_EQ(TextCopies(), c.text_copies);
+  EXPECT_EQ(SysLog(), (Table{{"Tovan", c.summary, "11040"}}));
+  EXPECT_EQ(Rows(c.stored_select), c.stored);
+  EXPECT_EQ(Rows("select MAC005 from TIMMAC where MAC001 = " + M(c.mac001)),
+            (Table{{"2012-06-05 08:00:07"}}));
+  EXPECT_EQ(terminal.Punches().size(), c.punches_left);
+  EXPECT_TRUE(terminal.Enabled());
+  EXPECT_FALSE(terminal.Connected());
+  EXPECT_FALSE(dm_.adoCon.Connected());
+  EXPECT_TRUE(view_.timer && view_.button);
+}
+
+const char* kPunches = "select CDA002, CDA005, Cardno from TIMCDA order by CDA000";
+const std::string kOpenNet2 = "OpenNetworkLink(\"127.0.0.1\", 4370)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, DownloadCaseTest,
+    ::testing::Values(
+        DownloadCase{
+            "NumberModeOverSerial",
+            1,
+            {},
+            Terminal(1, {Punch("", 58, 13, 10025), Punch("", 58, 14, 10027)},
+                     [](SimulatedTerminalConfig& t) { t.mode = EnrolmentMode::kNumber; }),
+            DownloadCalls("OpenSerialLink(1, 1, 115200)", 1, Reads(1, "NextRecordNumber", 2), true),
+            Plus({" 开始下载机器1的数据...", " 机器1的数据下载完成,共2"}, kRecalculation),
+            {{"1-201206050800.dat",
+              "    10025\t2012-06-05 07:58:13\t1\r\n"
+              "    10027\t2012-06-05 07:58:14\t1\r\n"}},
+            Summary(1, 2, 2, 0),
+            kPunches,
+            {{"2012-06-05 07:58:13", "1", "10025"}, {"2012-06-05 07:58:14", "1", "10027"}},
+            0},
+        DownloadCase{"NoRecords",
+                     2,
+                     {},
+                     Terminal(2),
+                     DownloadCalls(kOpenNet2, 2, {}, true),
+                     {" 开始下载机器2的数据...", " 机器2的数据下载完成,共0"},
+                     {},
+                     Summary(2, 0, 0, 0),
+                     kPunches,
+                     {},
+                     0},
+        DownloadCase{
+            "BlankEnrolmentAmongThree",
+            2,
+            {},
+            Terminal(2, {Punch("10025", 58, 13), Punch(" \t\r", 58, 20), Punch(" 10026 ", 58, 30)}),
+            DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 3), false),
+            Plus({" 开始下载机器2的数据...", " 机器2的数据下载失败..."}, kRecalculation),
+            {{"2-201206050800.dat",
+              "    10025\t2012-06-05 07:58:13\t2\r\n"
+              "    10026\t2012-06-05 07:58:30\t2\r\n"}},
+            Summary(2, 3, 2, 1),
+            kPunches,
+            {{"2012-06-05 07:58:13", "2", "10025"}, {"2012-06-05 07:58:30", "2", "10026"}},
+            3},
+        DownloadCase{"UnknownConnectionType",
+                     2,
+                     {"insert into MACLINK values ('4', 'GPRS')",
+                      "update TIMMAC set MAC012 = '4' where MAC001 = 2"},
+                     Terminal(2, {Punch("10025", 58, 13)}),
+                     {},
+                     {" 机器2的数据下载时连接失败..."},
+                     {},
+                     Summary(2, 0, 0, 0),
+                     kPunches,
+                     {},
+                     1},
+        DownloadCase{"TerminalUnreachable",
+                     2,
+                     {},
+                     Terminal(2, {Punch("10025", 58, 13)},
+                              [](SimulatedTerminalConfig& t) { t.link_refused = true; }),
+                     {kOpenNet2},
+                     {" 机器2的数据下载时连接失败..."},
+                     {},
+                     Summary(2, 0, 0, 0),
+                     kPunches,
+                     {},
+                     1},
+        DownloadCase{
+            "DeviceNumberWithLeadingZeros",
+            4,
+            {"insert into TIMMAC (MAC001, MAC002, MAC003, MAC009, MAC010, MAC012, MAC013) "
+             "values (4, '007', 'gate 7', '1', 4370, '2', '10.0.0.7')"},
+            Terminal(7, {Punch("10027", 58, 13)}),
+            DownloadCalls("OpenNetworkLink(\"10.0.0.7\", 4370)", 7, Reads(7, "NextRecordText", 1),
+                          true),
+            Plus({" 开始下载机器007的数据...", " 机器007的数据下载完成,共1"}, kRecalculation),
+            {{"007-201206050800.dat", "    10027\t2012-06-05 07:58:13\t007\r\n"}},
+            Summary(7, 1, 1, 0),
+            kPunches,
+            {{"2012-06-05 07:58:13", "007", "10027"}},
+            0},
+        DownloadCase{"DiningTerminalOverUsb",
+                     3,
+                     {},
+                     Terminal(3, {{"10026", 0, {2012, 6, 5, 11, 42, 7}},
+                                  {"10027", 0, {2012, 6, 5, 11, 43, 0}}}),
+                     DownloadCalls("OpenUsbLink(3)", 3, Reads(3, "NextRecordText", 2), true),
+                     Plus({" 开始下载机器3的数据...", " 机器3的数据下载完成,共2"}, kRecalculation),
+                     {{"3-201206050800.dat",
+                       "    10026\t2012-06-05 11:42:07\t3\r\n"
+                       "    10027\t2012-06-05 11:43:00\t3\r\n"}},
+                     Summary(3, 2, 2, 0),
+                     "select CDA002, CDA003, CDA004, CDA005, CDA006, CDA008, CDA009, CDA010, "
+                     "CDA011, CDA012 from DINCDA order by CDA000",
+                     {{"2012-06-05 11:42:07", "2", "02", "3", "", "10026", "3",
+                       "2012-06-05 00:00:00", "0", "0"},
+                      {"2012-06-05 11:43:00", "2", "02", "3", "", "10027", "3",
+                       "2012-06-05 00:00:00", "0", "0"}},
+                     0},
+        DownloadCase{"LoadRefused",
+                     2,
+                     {},
+                     Terminal(2, {Punch("10025", 58, 13), Punch("10026", 58, 14)},
+                              [](SimulatedTerminalConfig& t) { t.load_refused = true; }),
+                     DownloadCalls(kOpenNet2, 2, {"LoadAttendanceLog(2)"}, false),
+                     {" 开始下载机器2的数据...", " 机器2的数据下载失败..."},
+                     {},
+                     Summary(2, 2, 0, 0),
+                     kPunches,
+                     {},
+                     2},
+        DownloadCase{"MoreRecordsThanReported",
+                     2,
+                     {},
+                     Terminal(2, {Punch("10025", 58, 13), Punch("10026", 58, 14)},
+                              [](SimulatedTerminalConfig& t) { t.reported_count = 1; }),
+                     DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 2), false),
+                     Plus({" 开始下载机器2的数据...", " 机器2的数据下载失败..."}, kRecalculation),
+                     {{"2-201206050800.dat",
+                       "    10025\t2012-06-05 07:58:13\t2\r\n"
+                       "    10026\t2012-06-05 07:58:14\t2\r\n"}},
+                     Summary(2, 1, 2, 0),
+                     kPunches,
+                     {{"2012-06-05 07:58:13", "2", "10025"}, {"2012-06-05 07:58:14", "2", "10026"}},
+                     2},
+        DownloadCase{"StoreRefusedByTheDatabase",
+                     2,
+                     {},
+                     Terminal(2, {Punch("10025", 58, 13), Punch("99999", 58, 14)}),
+                     DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 2), true),
+                     Plus({" 开始下载机器2的数据...", " 机器2的数据下载完成,共2"}, kRecalculation),
+                     {{"2-201206050800.dat",
+                       "    10025\t2012-06-05 07:58:13\t2\r\n"
+                       "    99999\t2012-06-05 07:58:14\t2\r\n"}},
+                     Summary(2, 2, 1, 1),
+                     kPunches,
+                     {{"2012-06-05 07:58:13", "2", "10025"}},
+                     0}),
+    [](const ::testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });
+
+TEST_F(CycleFixtureTest, TrayWithNothingDueOpensAndClosesTheLinkOnly) {
+  HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
+  dm_.adoCon.Close();
+  Presenter(terminal)->btnDownClick();
+  EXPECT_THAT(terminal.Calls(), IsEmpty());
+  EXPECT_THAT(view_.log, IsEmpty());
+  EXPECT_THAT(view_.events,
+              ElementsAre("timer off", "button off", "wait 200", "timer on", "button on"));
+  EXPECT_THAT(SysLog(), IsEmpty());
+  EXPECT_FALSE(dm_.adoCon.Connected());
+  EXPECT_THAT(TextCopies(), IsEmpty());
+}
+
+TEST_F(CycleFixtureTest, TrayWithTheServerDownEndsQuietly) {
+  MakeDue(2);
+  HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
+  dm_.adoCon.Close();
+  server_.Stop();
+  Presenter(terminal)->btnDownClick();
+  EXPECT_THAT(terminal.Calls(), IsEmpty());
+  EXPECT_THAT(view_.log, IsEmpty());
+  EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "timer on", "button on"));
+  EXPECT_FALSE(dm_.adoCon.Connected());
+}
+
+TEST_F(CycleFixtureTest, SecondDownloadInTheSameMinuteReplacesTheTextCopy) {
+  MakeDue(2);
+  HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13), Punch("10026", 58, 14)}));
+  auto presenter = Presenter(terminal);
+  presenter->btnDownClick();
+  ASSERT_EQ(TextCopies().size(), 1u);
+  terminal.AddPunch(Punch("10027", 59, 59));
+  clock_.now.second = 50;     // the same minute
+  presenter->btnDownClick();  // the link is opened again
+  EXPECT_EQ(TextCopies(), (Files{{"2-201206050800.dat", "    10027\t2012-06-05 07:59:59\t2\r\n"}}));
+  EXPECT_EQ(view_.log.at(5), "2012-6-5 8:00:50 机器2的数据下载完成,共1");
+  EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "3");
+  EXPECT_EQ(SysLog().size(), 2u);
+}
+
+TEST_F(CycleFixtureTest, ServiceWithNothingDueLeavesTimerAndLinkAlone) {
+  HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
+  Presenter(terminal, kServiceCycle)->btnDownClick();
+  EXPECT_THAT(view_.events, IsEmpty());
+  EXPECT_THAT(view_.log, IsEmpty());
+  EXPECT_THAT(terminal.Calls(), IsEmpty());
+  EXPECT_TRUE(dm_.adoCon.Connected());
+  EXPECT_FALSE(dm_.qryCom_AutoQry.Active());
+}
+
+TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsLink) {
+  MakeDue(2);
+  HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13), Punch("10026", 58, 14)}));
+  Presenter(terminal, kServiceCycle)->btnDownClick();
+  EXPECT_EQ(terminal.Calls(), DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 2), true));
+  EXPECT_THAT(view_.log,
+              ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共2..."));
+  EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "timer on", "button on"));
+  EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "2");
+  EXPECT_EQ(Scalar("select count(*) from KQDAY"), "0");
+  EXPECT_EQ(SysLog(), (Table{{"Tovan", Summary(2, 2, 2, 0), "11040"}}));
+  EXPECT_TRUE(dm_.adoCon.Connected());
+  EXPECT_EQ(TextCopies().size(), 1u);
+}
+
+TEST_F(CycleFixtureTest, ServiceReopensALinkThatDroppedBetweenCycles) {
+  MakeDue(2);
+  HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
+  server_.Stop();
+  server_.Start();  // same port; the open link is gone
+  Presenter(terminal, kServiceCycle)->btnDownClick();
+  EXPECT_THAT(view_.log,
+              ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共1..."));
+  EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "1");
+}
+
+}  // namespace
+}  // namespace attendance::testing

@@ -1,0 +1,22 @@
+// Writing a whole file so that it is on the disk, not only in the system's cache, when the call
+// returns: what must survive a power cut before something else is deleted.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The file could not be written; the text names the path and the system's reason.
+class DurableWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Creates the file or replaces its content (path in UTF-8) with `bytes`, then flushes it to the
+// disk. POSIX: write, fsync of the file and of its folder (for a new name). Windows: WriteFile and
+// FlushFileBuffers. Throws DurableWriteError.
+void WriteFileDurably(const std::string& path, std::string_view bytes);
+
+}  // namespace platform

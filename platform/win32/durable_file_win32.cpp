@@ -1,0 +1,46 @@
+// WriteFileDurably over CreateFileW, WriteFile and FlushFileBuffers.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/durable_file.h"
+#include "platform/win32/wide_path.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const char* what) {
+  throw DurableWriteError(path + ": " + what + " (Windows error " + std::to_string(GetLastError()) +
+                          ")");
+}
+
+}  // namespace
+
+void WriteFileDurably(const std::string& path, std::string_view bytes) {
+  const HANDLE file = CreateFileW(win32::WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail(path, "cannot create");
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) {
+      const DWORD error = GetLastError();
+      CloseHandle(file);
+      SetLastError(error);
+      Fail(path, "cannot write");
+    }
+    data += written;
+    left -= written;
+  }
+  if (!FlushFileBuffers(file)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    Fail(path, "cannot flush to disk");
+  }
+  if (!CloseHandle(file)) Fail(path, "cannot close");
+}
+
+}  // namespace platform
