@@ -18,6 +18,8 @@ bool IsFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Anything under that name, links not followed (a dangling link exists).
 bool EntryExists(const std::string& path);
+// A symbolic link (Windows: any reparse point, junctions included), not followed.
+bool IsLink(const std::string& path);
 
 // Deletes a file (never a folder). Windows refuses read-only files and files in use.
 bool RemoveFile(const std::string& path);

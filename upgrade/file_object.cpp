@@ -46,8 +46,11 @@ void TTWFileObject::LoadFromLine(std::string_view line) {
 bool TTWFileObject::IsCurrent(const std::string& path) const {
   if (!platform::IsFile(path)) return false;
   // A negative size can match no file; the 64-bit size is read only for the others.
-  if (FileSize < 0 || FileSizeOf(path) != static_cast<uint64_t>(FileSize)) return false;
-  return DigestFileHex(path) == Digest;
+  if (FileSize < 0) return false;
+  // Size and digest from one opening, as the digest is taken only when the size matches.
+  const MeasuredFile local = OpenMeasured(path);
+  return local.size == static_cast<uint64_t>(FileSize) &&
+         DigestOpenFile(*local.file, local.size) == Digest;
 }
 
 }  // namespace upgrade

@@ -77,22 +77,42 @@ std::string LocalPath(const std::string& app_path, std::string_view name) {
 }
 
 bool LeavesThroughLink(const std::string& app_path, std::string_view name) {
-  const std::optional<std::string> base = platform::RealPath(app_path);
-  if (!base) return false;  // no folder yet, so no link inside it either
-  const std::string local = LocalPath(app_path, name);
-  // The deepest existing part decides: every link above it is resolved in its real path.
-  std::string deepest;
-  for (size_t end = app_path.size();;) {
-    end = local.find_first_of("\\/", end + 1);
-    std::string prefix = local.substr(0, end);
-    if (!platform::EntryExists(prefix)) break;
-    deepest = std::move(prefix);
-    if (end == std::string::npos) break;
+  return LinkCheck(app_path).Leaves(name);
+}
+
+LinkCheck::LinkCheck(std::string app_path)
+    : app_path_(std::move(app_path)), base_(platform::RealPath(app_path_)) {}
+
+bool LinkCheck::Leaves(std::string_view name) {
+  if (!base_) return false;  // no folder yet, so no link inside it either
+  const std::string local = LocalPath(app_path_, name);
+  const std::optional<std::string> real = Resolve(local, local.size());
+  return !real || !IsInside(*real, *base_);  // none: a dangling link, where it leads is not known
+}
+
+std::optional<std::string> LinkCheck::Resolve(const std::string& local, size_t end) {
+  if (end < app_path_.size()) return base_;
+  const std::string path = local.substr(0, end);
+  if (platform::IsLink(path)) return platform::RealPath(path);
+  const size_t separator = local.find_last_of("\\/", end - 1);
+  std::optional<std::string> real = ResolveFolder(local, separator);
+  const std::string_view component =
+      std::string_view(local).substr(separator + 1, end - separator - 1);
+  // An entry that is no link (or is missing) lies where its folder's real path puts it; an empty
+  // or "." component names the folder itself.
+  if (real && !component.empty() && component != ".") {
+    *real += platform::kPathSeparator;
+    *real += component;
   }
-  if (deepest.empty()) return false;
-  const std::optional<std::string> real = platform::RealPath(deepest);
-  if (!real) return true;  // a dangling link: where it leads is not known
-  return !IsInside(*real, *base);
+  return real;
+}
+
+std::optional<std::string> LinkCheck::ResolveFolder(const std::string& local, size_t end) {
+  std::string key = local.substr(0, end);
+  if (const auto known = folders_.find(key); known != folders_.end()) return known->second;
+  std::optional<std::string> real = Resolve(local, end);
+  folders_.emplace(std::move(key), real);
+  return real;
 }
 
 }  // namespace upgrade

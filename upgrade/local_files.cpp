@@ -3,7 +3,6 @@
 
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
-#include "platform/shared_read_file.h"
 #include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -17,11 +16,15 @@ std::string ParentFolder(const std::string& path) {
 
 }  // namespace
 
-uint64_t FileSizeOf(const std::string& path) {
-  const auto file = platform::SharedReadFile::Open(path);
+MeasuredFile OpenMeasured(const std::string& path) {
+  auto file = platform::SharedReadFile::Open(path);
   const auto size = file ? file->Size() : std::nullopt;
   if (!size) throw UpgradeError(texts::kFilePrefix + path + texts::kUnreadableTail);
-  return *size;
+  return {std::move(file), *size};
+}
+
+uint64_t FileSizeOf(const std::string& path) {
+  return OpenMeasured(path).size;
 }
 
 void PrepareTarget(const std::string& target) {

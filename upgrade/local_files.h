@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/shared_read_file.h"
 
 namespace upgrade {
 
@@ -14,8 +17,16 @@ inline std::string SwapName(const std::string& target) {
   return target + ".@_swp";
 }
 
-// Opens the file for reading while keeping writers out and returns its size. Raises UpgradeError
-// when it cannot be opened.
+// A file open for reading, writers kept out, and its size.
+struct MeasuredFile {
+  std::unique_ptr<platform::SharedReadFile> file;
+  uint64_t size = 0;
+};
+
+// Opens the file for reading while keeping writers out and reads its size. Raises UpgradeError
+// when it cannot be opened or measured.
+MeasuredFile OpenMeasured(const std::string& path);
+// OpenMeasured's size; the file is closed again.
 uint64_t FileSizeOf(const std::string& path);
 
 // Deletes a leftover temporary and swap file (failures ignored: a swap file still in use stays)

@@ -190,11 +190,19 @@ std::string DigestFileHex(const std::string& path) noexcept {
     if (!file) return {};
     const auto size = file->Size();
     if (!size) return {};
+    return DigestOpenFile(*file, *size);
+  } catch (...) {
+    return {};  // out of memory: the caller sees the same empty text as for any failure
+  }
+}
+
+std::string DigestOpenFile(platform::SharedReadFile& file, uint64_t size) noexcept {
+  try {
     Md5 md5;
     std::array<uint8_t, kFileBlock> block;
-    for (uint64_t left = *size; left > 0;) {
+    for (uint64_t left = size; left > 0;) {
       const auto got =
-          file->Read(block.data(), static_cast<size_t>(std::min<uint64_t>(left, block.size())));
+          file.Read(block.data(), static_cast<size_t>(std::min<uint64_t>(left, block.size())));
       // A short file (or a failed read) must not pass for a digest of fewer bytes.
       if (!got || *got == 0) return {};
       md5.Update(block.data(), *got);
@@ -202,7 +210,7 @@ std::string DigestFileHex(const std::string& path) noexcept {
     }
     return ToHex(md5.Final());
   } catch (...) {
-    return {};  // out of memory: the caller sees the same empty text as for any failure
+    return {};
   }
 }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class SharedReadFile;
+}
+
 namespace upgrade {
 
 class Md5 {
@@ -32,5 +36,9 @@ std::string ToHex(const Md5::Digest& digest);
 // The MD5 of the bytes of the file at `path` (UTF-8) as lowercase hex; empty when the file cannot
 // be opened (missing, a folder, held open for writing), its size cannot be read, or a read fails.
 std::string DigestFileHex(const std::string& path) noexcept;
+
+// The same for a file already open whose size was read as `size`, from its current position; empty
+// when a read fails or the file ends early.
+std::string DigestOpenFile(platform::SharedReadFile& file, uint64_t size) noexcept;
 
 }  // namespace upgrade

@@ -177,10 +177,11 @@ void TTarnwickUpgrade::ParseFileList(const std::string& text) {
   server_version_ = std::move(header.version);
   if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
     FileList found;
+    LinkCheck links(app_path_);
     for (size_t i = 1; i < lines.size(); ++i) {
       TTWFileObject entry;
       entry.LoadFromLine(lines[i]);
-      if (LeavesThroughLink(app_path_, entry.FileName)) {
+      if (links.Leaves(entry.FileName)) {
         throw UpgradeError(texts::kRefusedName + entry.FileName);
       }
       std::string path = LocalPath(app_path_, entry.FileName);

@@ -138,13 +138,24 @@ TEST_F(LocalFilesTest, LinksOutOfTheFolderAreRefused) {
   testing::fs::create_directory_symlink(folder_.root() / "Bin", folder_.root() / "in", error);
   testing::fs::create_symlink(outside.root() / "gone.dll", folder_.root() / "dangling.dll", error);
   folder_.Write("Bin/a.dll", "a");
+  outside.Write("o.dll", "o");
+  testing::fs::create_symlink(outside.root() / "o.dll", folder_.root() / "Bin" / "o.dll", error);
+  testing::fs::create_symlink(folder_.root() / "Bin" / "a.dll", folder_.root() / "Bin" / "b.dll",
+                              error);
+  testing::fs::create_directory_symlink(outside.root(), folder_.root() / "Bin" / "far", error);
   const std::string app = folder_.Path();
-  EXPECT_TRUE(LeavesThroughLink(app, "out\\a.dll"));
-  EXPECT_TRUE(LeavesThroughLink(app, "out\\new\\a.dll"));
-  EXPECT_TRUE(LeavesThroughLink(app, "dangling.dll"));
-  EXPECT_FALSE(LeavesThroughLink(app, "in\\a.dll"));
-  EXPECT_FALSE(LeavesThroughLink(app, "Bin\\a.dll"));
-  EXPECT_FALSE(LeavesThroughLink(app, "new\\b.dll"));
+  const std::pair<const char*, bool> cases[] = {
+      {"out\\a.dll", true},     {"out\\new\\a.dll", true}, {"dangling.dll", true},
+      {"in\\a.dll", false},     {"Bin\\a.dll", false},     {"new\\b.dll", false},
+      {"Bin\\o.dll", true},     {"in\\o.dll", true},       {"Bin\\b.dll", false},
+      {"in\\far\\a.dll", true}, {"Bin\\.\\a.dll", false},  {"in\\new\\c.dll", false},
+  };
+  // One check over a whole list resolves each folder once; its answers are those of a fresh look.
+  LinkCheck list(app);
+  for (const auto& [name, leaves] : cases) {
+    EXPECT_EQ(LeavesThroughLink(app, name), leaves) << name;
+    EXPECT_EQ(list.Leaves(name), leaves) << name;
+  }
 }
 
 TEST_F(LocalFilesTest, IsCurrentNeedsSameSizeAndExactDigest) {
