@@ -1,0 +1,29 @@
+// The service's hidden window on a console: log lines to standard output, and the timer whose
+// restart sets when the next cycle runs.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "attendance/download_view.h"
+
+namespace punchfetchsvc {
+
+class ConsoleView : public attendance::DownloadView {
+ public:
+  void AppendLog(const std::string& line) override;
+  // Enabling a disabled timer starts its interval anew from now, as a window timer does.
+  void SetTimerEnabled(bool enabled) override;
+  void SetButtonEnabled(bool) override {}  // the service has no button
+  void DelayPumping(int milliseconds) override;
+
+  // When the timer was last enabled again after being disabled; empty when it stayed on.
+  std::optional<std::chrono::steady_clock::time_point> TakeRestart();
+
+ private:
+  bool timer_enabled_ = true;
+  std::optional<std::chrono::steady_clock::time_point> restart_;
+};
+
+}  // namespace punchfetchsvc

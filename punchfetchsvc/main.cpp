@@ -1,0 +1,137 @@
+// punchfetchsvc: the download service on Linux. Connects to the data-access server as the data
+// module does, then runs the service's download cycle 51 seconds after the previous one, or once.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "attendance/data_module.h"
+#include "attendance/download_presenter.h"
+#include "attendance/record_store.h"
+#include "platform/console_text.h"
+#include "platform/file_ops.h"
+#include "platform/program_file.h"
+#include "punchfetchsvc/console_host.h"
+#include "punchfetchsvc/console_view.h"
+#include "sim/terminal/terminal_folder.h"
+#include "tools/common/parse_arguments.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kCycleInterval = std::chrono::milliseconds(51000);
+// How soon a stop request is noticed between cycles.
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
+constexpr int kStartFailed = 1;
+constexpr int kUsage = 2;
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void RequestStop(int) {
+  stop_requested = 1;
+}
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != platform::kPathSeparator)
+    folder.push_back(platform::kPathSeparator);
+  return folder;
+}
+
+std::string FolderOfProgram() {
+  const std::filesystem::path program = platform::Utf8Path(platform::ProgramFile());
+  return WithSeparator(program.parent_path().string());
+}
+
+// Waits until `deadline`; false when a stop was requested first. A cycle is never interrupted:
+// stop requests are only looked at here.
+bool WaitUntil(Clock::time_point deadline) {
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+    if (stop_requested) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(kStopPoll, deadline - now));
+  }
+  return !stop_requested;
+}
+
+struct Options {
+  bool foreground = false;
+  bool once = false;
+  std::string program_folder;
+  std::string terminal_folder;
+};
+
+int Run(const Options& options) {
+  const std::string program_folder =
+      options.program_folder.empty() ? FolderOfProgram() : WithSeparator(options.program_folder);
+  const std::string terminal_folder =
+      options.terminal_folder.empty() ? program_folder + "terminals" : options.terminal_folder;
+
+  punchfetchsvc::ConsoleHost host(program_folder);
+  attendance::TdllDM dm(host);
+  dm.DataModuleCreate();
+  if (host.Ended()) return kStartFailed;
+
+  const attendance::SysUserValues user = attendance::StartUserValues();
+  attendance::RecordStore store(dm, user);
+  sim::TerminalFolder terminal(terminal_folder);
+  punchfetchsvc::ConsoleView view;
+  attendance::MemoryRecordList records;
+  attendance::SystemClock clock;
+  attendance::DownloadPresenter presenter(dm, store, terminal, view, records, clock, program_folder,
+                                          attendance::kServiceCycle);
+  if (options.once) {
+    presenter.btnDownClick();
+    return 0;
+  }
+  // The first cycle runs one interval after the start, each next one an interval after the
+  // previous tick, or after the end of a cycle that handled a device (its timer restarted).
+  Clock::time_point next = Clock::now() + kCycleInterval;
+  while (WaitUntil(next)) {
+    const Clock::time_point tick = Clock::now();
+    presenter.btnDownClick();
+    next = view.TakeRestart().value_or(tick) + kCycleInterval;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Downloads attendance punches from the due terminal into the HRM database every 51 "
+      "seconds, as the download service does.\nExit status: 0 stopped by SIGTERM or SIGINT (or "
+      "after --once), 1 the start-up connection failed, 2 bad usage.",
+      "punchfetchsvc"};
+  app.allow_windows_style_options(false);
+  Options options;
+  app.add_flag("--foreground", options.foreground,
+               "Run in the foreground, as a service manager starts it (required)")
+      ->required();
+  app.add_flag("--once", options.once, "Run one download cycle at once, then end");
+  app.add_option("--program-folder", options.program_folder,
+                 "Folder of dbcon.dll, RelayHub.exe and Rec (default: the program's folder)");
+  app.add_option("--terminal-folder", options.terminal_folder,
+                 "Folder of the terminal files (default: terminals in the program folder)");
+  try {
+    tools::ParseArguments(app, argc, argv);
+  } catch (const CLI::Success& e) {  // --help
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kUsage;
+  }
+
+  std::signal(SIGTERM, RequestStop);
+  std::signal(SIGINT, RequestStop);
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    std::cerr << "punchfetchsvc: " << platform::ToConsole(e.what()) << std::endl;
+    return kStartFailed;
+  }
+}

@@ -1,0 +1,109 @@
+#!/bin/bash
+# punchfetchsvc as a whole program against the dataserver program and two file-described
+# terminals: two one-shot runs take the two due terminals in turn; log lines, text copies and rows;
+# a stop between cycles; a failed start-up connection with RelayHub.exe started.
+set -u
+svc=$1 dataserver=$2 dbcon=$3
+work=$(mktemp -d)
+server_pid=
+stop_server() {
+  if [[ -n $server_pid ]]; then kill "$server_pid"; wait "$server_pid" 2>/dev/null; fi
+  server_pid=
+}
+trap 'stop_server; rm -rf "$work"' EXIT
+failures=0
+
+expect() {  # expect WHAT EXPECTED ACTUAL
+  if [[ "$2" != "$3" ]]; then
+    echo "FAIL $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+sql() { sqlite3 -separator '|' "$work/hrm.db" "$1"; }
+
+"$dataserver" init-demo "$work/hrm.db" || exit 1
+# Both runs must fall into one minute, for the view to leave out the terminal just downloaded.
+(( 10#$(date +%S) < 50 )) || sleep $((61 - 10#$(date +%S)))
+sql "update TIMMAC set MAC007 = case when MAC001 in (1, 2) then
+       strftime('%H:%M', 'now', 'localtime') || ',' || strftime('%H:%M', 'now', 'localtime', '+1 minute')
+     else '' end"
+
+"$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; sleep 0.1; done
+port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
+[[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
+
+prog=$work/prog
+mkdir -p "$prog/terminals"
+printf '\n' | "$dbcon" write --address 127.0.0.1 --port "$port" --idle-minutes 0 "$prog/dbcon.dll" || exit 1
+cat >"$prog/terminals/gate.ini" <<'INI'
+[link]
+type = RS232/RS485
+port = 1
+[terminal]
+machine = 1
+enrolment = number
+[punches]
+10025 2012-06-05 07:58:13
+10026 2012-06-05 07:59:02
+INI
+cat >"$prog/terminals/office.ini" <<'INI'
+[link]
+type = TCP/IP
+address = 127.0.0.1
+port = 4370
+[terminal]
+machine = 2
+[punches]
+10027 2012-06-05 08:01:00
+"  " 2012-06-05 08:01:30
+123456789012 2012-06-05 08:02:00
+INI
+
+now_re='[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}'
+out1=$("$svc" --foreground --once --program-folder "$prog"); status=$?
+expect "first run status" 0 "$status"
+expect "first run log" "x 开始下载机器1的数据...
+x 机器1的数据下载完成,共2..." "$(sed -E "s/^$now_re/x/" <<<"$out1")"
+out2=$("$svc" --foreground --once --program-folder "$prog"); status=$?
+expect "second run status" 0 "$status"
+expect "second run log" "x 开始下载机器2的数据...
+x 机器2的数据下载失败..." "$(sed -E "s/^$now_re/x/" <<<"$out2")"
+
+expect "text copies" "2" "$(ls "$prog/Rec" | grep -cE '^[12]-[0-9]{12}\.dat$')"
+expect "gate copy" "$(printf '    10025\t2012-06-05 07:58:13\t1\r\n    10026\t2012-06-05 07:59:02\t1\r\n')" \
+  "$(cat "$prog"/Rec/1-*.dat)"
+expect "office copy" "$(printf '    10027\t2012-06-05 08:01:00\t2\r\n123456789012\t2012-06-05 08:02:00\t2\r\n')" \
+  "$(cat "$prog"/Rec/2-*.dat)"
+expect "punches" "2012-06-05 07:58:13|1|10025
+2012-06-05 07:59:02|1|10026
+2012-06-05 08:01:00|2|10027
+2012-06-05 08:02:00|2|123456789012" "$(sql 'select CDA002, CDA005, Cardno from TIMCDA order by CDA000')"
+expect "syslog" "Tovan|,设备1设备记录数据,共2条,正确2条,错误0条|11040
+Tovan|,设备2设备记录数据,共3条,正确2条,错误1条|11040" \
+  "$(sql "select LOG002, substr(LOG004, instr(LOG004, ',')), LOG005 from SYSLOG order by LOG001")"
+expect "no recalculation" "0" "$(sql 'select count(*) from KQDAY')"
+
+# Stopped between cycles: SIGTERM during the wait ends it at once with status 0.
+"$svc" --foreground --program-folder "$prog" >"$work/daemon.out" 2>&1 &
+svc_pid=$!
+sleep 1
+kill -TERM "$svc_pid"
+wait "$svc_pid"; status=$?
+expect "stop status" 0 "$status"
+expect "stop output" "" "$(cat "$work/daemon.out")"
+
+# The server gone: the message on standard error, RelayHub.exe started, status 1.
+stop_server
+printf '#!/bin/sh\ntouch "%s/relayhub-started"\n' "$work" >"$prog/RelayHub.exe"
+chmod +x "$prog/RelayHub.exe"
+err=$("$svc" --foreground --once --program-folder "$prog" 2>&1 >/dev/null); status=$?
+expect "failed start status" 1 "$status"
+expect "failed start message" "punchfetchsvc: 系统提示: 系统连接服务端出错:
+请检查是否超过最大在线数或参数配置有误！" "$(tr -d '\r' <<<"$err")"
+for _ in $(seq 50); do [[ -e $work/relayhub-started ]] && break; sleep 0.1; done
+expect "RelayHub.exe started" "yes" "$([[ -e $work/relayhub-started ]] && echo yes)"
+
+echo "$failures failed"
+[[ $failures -eq 0 ]]
