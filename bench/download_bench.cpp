@@ -1,0 +1,163 @@
+// One download cycle of a terminal holding 5,000 and 50,000 punches, from the in-memory terminal
+// through the data module, client and server into SQLite (one saveTIMCDA per punch), in punches
+// per second against raw in-process SQLite doing the same insert. Equal rates for both sizes
+// show that nothing in the cycle grows worse than linearly with the number of records.
+#include <benchmark/benchmark.h>
+
+#include <asio.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "attendance/dbcon_record.h"
+#include "attendance/download_presenter.h"
+#include "attendance/record_store.h"
+#include "attendance/terminal/simulated_terminal.h"
+#include "bench/punch_rate.h"
+#include "dataserver/client/client.h"
+#include "dataserver/server/server.h"
+#include "dataserver/store/demo_database.h"
+#include "platform/codepage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchHost : public attendance::DataModuleHost {
+ public:
+  explicit BenchHost(std::string folder) : folder_(std::move(folder)) {}
+  std::string ProgramFolder() const override { return folder_; }
+  std::optional<std::string> ReadFileStart(const std::string& path,
+                                           std::size_t max_bytes) override {
+    return attendance::ReadFileStartFromDisk(path, max_bytes);
+  }
+  void ShowErrorBox(const std::string&, const std::string&) override {}
+  bool ShellOpen(const std::string&) override { return false; }
+  void EndProgram() override {}
+
+ private:
+  std::string folder_;
+};
+
+class QuietView : public attendance::DownloadView {
+ public:
+  void AppendLog(const std::string& line) override { last_line = line; }
+  void SetTimerEnabled(bool) override {}
+  void SetButtonEnabled(bool) override {}
+  void DelayPumping(int) override {}
+  std::string last_line;
+};
+
+// A clock outside the demo view's current minute, so the device stays due for every iteration.
+class FixedClock : public attendance::DownloadClock {
+ public:
+  platform::LocalDateTime Now() override { return {2012, 6, 5, 8, 0, 7}; }
+  std::string Text(const platform::LocalDateTime& time) override {
+    return platform::ShortDateLongTime(time);
+  }
+};
+
+struct Served {
+  std::string folder;  // program folder with dbcon.dll, ending in '/'
+  uint16_t port = 0;
+};
+
+void Download(benchmark::State& state, Served served, int punches) {
+  BenchHost host(served.folder);
+  attendance::TdllDM dm(host);
+  dm.DataModuleCreate();
+  const attendance::SysUserValues user = attendance::StartUserValues();
+  attendance::RecordStore store(dm, user);
+  QuietView view;
+  attendance::MemoryRecordList records;
+  FixedClock clock;
+  dataserver::Client admin;
+  dataserver::ConnectOptions options;
+  options.port = served.port;
+  admin.Connect(options);
+  static int64_t n = 1'000'000;  // punch times apart from the raw benchmark's
+  for (auto _ : state) {
+    state.PauseTiming();
+    admin.Execute(
+        "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
+        "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
+    attendance::SimulatedTerminalConfig config;
+    config.machine_number = 1;
+    config.mode = attendance::EnrolmentMode::kNumber;
+    for (int i = 0; i < punches; ++i) {
+      const auto t = bench::PunchTime(n++);
+      config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
+    }
+    attendance::SimulatedTerminal terminal(std::move(config));
+    attendance::DownloadPresenter presenter(dm, store, terminal, view, records, clock,
+                                            served.folder, attendance::kServiceCycle);
+    state.ResumeTiming();
+    presenter.btnDownClick();
+    state.PauseTiming();
+    if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
+      state.SkipWithError(("download incomplete: " + view.last_line).c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * punches);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("download_bench_" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir / "prog");
+  const std::string served_db = (dir / "served.db").string();
+  const std::string raw_db = (dir / "raw.db").string();
+  dataserver::CreateDemoDatabase(served_db);
+  dataserver::CreateDemoDatabase(raw_db);
+
+  asio::io_context io;
+  dataserver::ServerOptions options;
+  options.db_path = served_db;
+  options.listen = {asio::ip::make_address("127.0.0.1"), 0};
+  dataserver::Server server(io, options, [](const std::string&) {});
+  auto work = asio::make_work_guard(io);
+  std::thread server_thread([&io] { io.run(); });
+
+  Served served{(dir / "prog").string() + "/", server.local_endpoint().port()};
+  std::ofstream(dir / "prog" / "dbcon.dll", std::ios::binary) << attendance::WriteDbConRecord(
+      {"127.0.0.1", served.port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
+
+  // Wall time: the server's work and the disk's syncs happen outside the benchmark's thread.
+  benchmark::RegisterBenchmark("download/5000_punches", Download, served, 5000)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("download/50000_punches", Download, served, 50000)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, raw_db)->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  work.reset();
+  io.stop();
+  server_thread.join();
+  fs::remove_all(dir);
+
+  const double raw_rate = reporter.Best("punch/raw_sqlite");
+  if (raw_rate > 0) {
+    std::printf("\npunches per second (WAL, synchronous FULL, one transaction each):\n");
+    std::printf("  raw SQLite %10.0f/s\n", raw_rate);
+    for (const char* name : {"download/5000_punches", "download/50000_punches"}) {
+      const double rate = reporter.Best(name);
+      if (rate > 0)
+        std::printf("  %-24s %10.0f/s   ratio to raw %.3f\n", name, rate, rate / raw_rate);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+// Shared by the punch benchmarks: distinct punches, the raw in-process SQLite rate they are
+// measured against, and a reporter that keeps each benchmark's best rate for the ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dataserver/store/sqlite_db.h"
+#include "dataserver/wire/value.h"
+
+namespace bench {
+
+// Distinct punch times, so no punch is refused as a duplicate.
+inline dataserver::DateTime PunchTime(int64_t n) {
+  return {2012,
+          1 + static_cast<int>(n / (28 * 86400) % 12),
+          1 + static_cast<int>(n / 86400 % 28),
+          static_cast<int>(n / 3600 % 24),
+          static_cast<int>(n / 60 % 60),
+          static_cast<int>(n % 60),
+          0};
+}
+
+// saveTIMCDA's values for the n-th punch of card 10025 on device 1.
+inline std::vector<dataserver::Param> PunchParams(int64_t n) {
+  using dataserver::Param;
+  return {{"@saveclass", int64_t{0}},        {"@CDA001", int64_t{0}},
+          {"@CDA002", PunchTime(n)},         {"@CDA003", std::string("2")},
+          {"@CDA004", std::string("01")},    {"@CDA005", std::string("1")},
+          {"@CDA006", std::string()},        {"@CDA007", int64_t{0}},
+          {"@Cardno", std::string("10025")}, {"@okdata", std::string("0")},
+          {"@errorcode", std::string()}};
+}
+
+// The procedure's insert on a demo database at `path`, prepared once, each row in a transaction
+// of its own: the reference rate of every punch benchmark.
+inline void RawSqlite(benchmark::State& state, std::string path) {
+  dataserver::Db db(path, false);
+  dataserver::Stmt begin(db.get(), "BEGIN IMMEDIATE");
+  dataserver::Stmt commit(db.get(), "COMMIT");
+  dataserver::Stmt insert(
+      db.get(),
+      "INSERT INTO TIMCDA (CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, "
+      "CDA007, Cardno, EmpCode) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, EmpCode "
+      "FROM EMPLOYEE WHERE CardNo = ?8 ON CONFLICT (Cardno, CDA002) DO NOTHING");
+  static int64_t n = 0;
+  for (auto _ : state) {
+    const auto params = PunchParams(n++);
+    begin.Reset();
+    begin.Step();
+    insert.Reset();
+    for (int i = 0; i < 8; ++i)
+      insert.Bind(i + 1, params[static_cast<size_t>(i == 7 ? 8 : i + 1)].value);
+    insert.Step();
+    commit.Reset();
+    commit.Step();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto it = run.counters.find("items_per_second");
+      if (it == run.counters.end()) continue;
+      double& best = best_[run.run_name.function_name];
+      best = std::max(best, static_cast<double>(it->second));
+    }
+  }
+  // The best items per second of the benchmark registered under `name`; 0 when it did not run.
+  double Best(const std::string& name) const {
+    const auto it = best_.find(name);
+    return it == best_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+}  // namespace bench
