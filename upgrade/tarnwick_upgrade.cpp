@@ -21,8 +21,8 @@
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
 #include "upgrade/md5.h"
+#include "upgrade/outdated_files.h"
 #include "upgrade/split_text.h"
-#include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
 #include "upgrade/version_file.h"
 
@@ -176,18 +176,7 @@ void TTarnwickUpgrade::ParseFileList(const std::string& text) {
   update_mode_ = header.mode;
   server_version_ = std::move(header.version);
   if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
-    FileList found;
-    LinkCheck links(app_path_);
-    for (size_t i = 1; i < lines.size(); ++i) {
-      TTWFileObject entry;
-      entry.LoadFromLine(lines[i]);
-      if (links.Leaves(entry.FileName)) {
-        throw UpgradeError(texts::kRefusedName + entry.FileName);
-      }
-      std::string path = LocalPath(app_path_, entry.FileName);
-      if (!entry.IsCurrent(path)) found.emplace_back(std::move(path), std::move(entry));
-    }
-    files_ = std::move(found);
+    files_ = OutdatedFiles(lines, app_path_);
   }
   update_count_ = static_cast<int32_t>(files_.size());
 }

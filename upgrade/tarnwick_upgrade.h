@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/ui_handoff.h"
-#include "upgrade/file_object.h"
+#include "upgrade/outdated_files.h"
 #include "upgrade/tcp_link.h"
 
 namespace platform {
@@ -47,7 +47,7 @@ struct EngineOptions {
 
 class TTarnwickUpgrade {
  public:
-  using FileList = std::vector<std::pair<std::string, TTWFileObject>>;
+  using FileList = upgrade::FileList;
 
   // Create: takes the program folder from AppPath and reads LocalVersion; no network traffic.
   TTarnwickUpgrade(std::string host, int32_t port, EngineOptions options = {});

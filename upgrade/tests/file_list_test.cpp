@@ -11,9 +11,11 @@
 #include "upgrade/file_object.h"
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
+#include "upgrade/outdated_files.h"
 #include "upgrade/split_text.h"
 #include "upgrade/tests/test_folder.h"
 #include "upgrade/upgrade_error.h"
+#include "upgrade/upgrade_texts.h"
 #include "upgrade/version_file.h"
 
 namespace upgrade {
@@ -191,6 +193,60 @@ TEST_F(LocalFilesTest, FileHeldOpenForWritingCannotBeJudged) {
   TTWFileObject entry;
   EXPECT_THROW(entry.IsCurrent(path), UpgradeError);
   EXPECT_THROW(FileSizeOf(path), UpgradeError);
+}
+
+// A file line for a three-byte copy holding "abc". (Appended piece by piece: GCC 12 warns falsely
+// about overlapping copies when such strings are added.)
+std::string AbcLine(const std::string& name) {
+  std::string line = name;
+  line.append("|3|").append(kAbcDigest).append("|32");
+  return line;
+}
+
+TEST_F(LocalFilesTest, OutdatedFilesKeepListOrder) {
+  Items lines = {"0|"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60; ++i) {
+    std::string file = "d";
+    file.append(std::to_string(i % 4)).append("/f").append(std::to_string(i)).append(".dll");
+    std::string name = file;
+    name[2] = '\\';  // the list's separator
+    // Every third copy is current; the others differ in content or are missing.
+    if (i % 3 == 0) folder_.Write(file, "abc");
+    if (i % 3 == 1) folder_.Write(file, "abd");
+    if (i % 3 != 0) expected.push_back(name);
+    lines.push_back(AbcLine(name));
+  }
+  std::vector<std::string> names;
+  for (const auto& [path, entry] : OutdatedFiles(lines, folder_.Path())) {
+    EXPECT_EQ(path, LocalPath(folder_.Path(), entry.FileName));
+    names.push_back(entry.FileName);
+  }
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(LocalFilesTest, OutdatedFilesRaiseTheFirstErrorInListOrder) {
+  const std::string busy = folder_.Write("busy.dll", "abc");
+  const auto writer = platform::OutputFile::Create(busy);
+  ASSERT_NE(writer, nullptr);
+  folder_.Write("ok.dll", "abc");
+  const std::string current = AbcLine("ok.dll");
+  const std::string unreadable = AbcLine("busy.dll");
+  const std::string unreadable_error = texts::kFilePrefix + busy + texts::kUnreadableTail;
+  const std::pair<Items, std::string> cases[] = {
+      {{"0|", current, unreadable, "bad line"}, unreadable_error},
+      {{"0|", current, "bad line", unreadable}, std::string(texts::kBadList) + "bad line"},
+      {{"0|", "..\\x.dll|3|d|32", unreadable}, std::string(texts::kRefusedName) + "..\\x.dll"},
+      {{"0|", current, unreadable}, unreadable_error},
+  };
+  for (const auto& [lines, error] : cases) {
+    try {
+      OutdatedFiles(lines, folder_.Path());
+      ADD_FAILURE() << "no error for " << lines[2];
+    } catch (const UpgradeError& raised) {
+      EXPECT_EQ(raised.what(), error);
+    }
+  }
 }
 
 TEST_F(LocalFilesTest, PrepareTargetClearsLeftoversAndCreatesTheFolderChain) {
