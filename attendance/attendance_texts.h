@@ -67,4 +67,22 @@ inline constexpr std::string_view kSysUserName = "Tovan";
 inline constexpr std::string_view kSysCurCompanyCode = "01";
 inline constexpr std::string_view kSysCurCompanyName = "Veltro公司";
 
+// The tray program's window, its controls and its tray icon.
+inline constexpr std::string_view kMainCaption = "Veltro考勤设备自动下载系统";
+inline constexpr std::string_view kFontName = "宋体";
+inline constexpr std::string_view kButtonDown = "手动下载";
+inline constexpr std::string_view kButtonExit = "退出";
+inline constexpr std::string_view kMenuShowForm = "打开自动下载界面";
+inline constexpr std::string_view kMenuExit = "退出";
+inline constexpr std::string_view kTrayHint = "Veltro软件考勤自动下载程序";
+
+// The download service: its name (display name the same), its hidden window's caption, and the
+// confirmations of its INSTALL and UNINSTALL switches (the failures add the system's reason).
+inline constexpr std::string_view kServiceName = "QXPunchFetchSvc";
+inline constexpr std::string_view kServiceWindowCaption = "frmMain";
+inline constexpr std::string_view kServiceInstalled = "服务安装成功";
+inline constexpr std::string_view kServiceUninstalled = "服务卸载成功";
+inline constexpr std::string_view kServiceInstallFailed = "服务安装失败:";
+inline constexpr std::string_view kServiceUninstallFailed = "服务卸载失败:";
+
 }  // namespace attendance::texts

@@ -50,9 +50,15 @@ std::string ReadAll(const fs::path& path) {
   return bytes.str();
 }
 
-// A Unix path or argument inside a single-quoted shell word.
+// A Unix path or argument as one single-quoted shell word (no double quotes: the word also
+// travels inside the double-quoted Windows command line).
 std::string ShellWord(const std::string& text) {
-  return "'" + text + "'";
+  if (text.find('"') != std::string::npos) {
+    throw std::invalid_argument("a double quote cannot reach the shell: " + text);
+  }
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
 // True while something accepts connections on the loopback port.
@@ -79,12 +85,16 @@ std::string WinePath(const std::string& unix_path) {
   return path;
 }
 
-std::optional<std::string> NativeServerProgram() {
+std::optional<std::string> NativeProgram(const std::string& relative) {
   const char* build = std::getenv("HRM_NATIVE_BUILD");
   if (build == nullptr || *build == '\0') return std::nullopt;
-  const std::string program = std::string(build) + "/upgrade_server/upgrade-server";
+  const std::string program = std::string(build) + "/" + relative;
   if (!fs::is_regular_file(fs::path(WinePath(program)))) return std::nullopt;
   return program;
+}
+
+std::optional<std::string> NativeServerProgram() {
+  return NativeProgram("upgrade_server/upgrade-server");
 }
 
 SharedFolder::SharedFolder(const std::string& tag)
@@ -115,15 +125,22 @@ std::string SharedFolder::Read(const std::string& name) const {
 
 NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
                            const std::string& root_unix, const std::vector<std::string>& args)
+    : NativeServer(program, work, [&] {
+        Arguments all{{"serve", "--root", root_unix, "--listen", "127.0.0.1:0"}};
+        all.items.insert(all.items.end(), args.begin(), args.end());
+        return all;
+      }()) {}
+
+NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
+                           const Arguments& arguments)
     : work_(work) {
   const std::string tag = std::to_string(Serial());
   const std::string pid_file = work.unix_path() + "/server-" + tag + ".pid";
   const std::string port_file = work.unix_path() + "/server-" + tag + ".out";
   const std::string log_file = work.unix_path() + "/server-" + tag + ".log";
-  std::string command = "echo $$ > " + ShellWord(pid_file) + "; exec timeout 600 " +
-                        ShellWord(program) + " serve --root " + ShellWord(root_unix) +
-                        " --listen 127.0.0.1:0";
-  for (const std::string& arg : args) command += " " + ShellWord(arg);
+  std::string command =
+      "echo $$ > " + ShellWord(pid_file) + "; exec timeout 600 " + ShellWord(program);
+  for (const std::string& arg : arguments.items) command += " " + ShellWord(arg);
   command += " > " + ShellWord(port_file) + " 2> " + ShellWord(log_file);
   StartShell(command);
 
@@ -176,6 +193,27 @@ int32_t RunWindowsProgram(const std::string& program, const std::vector<std::str
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return static_cast<int32_t>(code);
+}
+
+NativeRun RunNativeProgram(const std::string& program, const SharedFolder& work,
+                           const std::vector<std::string>& args) {
+  const std::string tag = std::to_string(Serial());
+  const std::string status_file = work.unix_path() + "/run-" + tag + ".status";
+  const std::string output_file = work.unix_path() + "/run-" + tag + ".out";
+  std::string command = "timeout 60 " + ShellWord(program);
+  for (const std::string& arg : args) command += " " + ShellWord(arg);
+  command += " > " + ShellWord(output_file) + " 2> " +
+             ShellWord(work.unix_path() + "/run-" + tag + ".log") + "; echo $? > " +
+             ShellWord(status_file + ".part") + "; mv " + ShellWord(status_file + ".part") + " " +
+             ShellWord(status_file);
+  StartShell(command);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string status = ReadAll(fs::path(WinePath(status_file)));
+    if (!status.empty()) return {std::stoi(status), ReadAll(fs::path(WinePath(output_file)))};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error(program + " did not end");
 }
 
 }  // namespace e2e

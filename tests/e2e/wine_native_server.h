@@ -13,8 +13,11 @@ namespace e2e {
 // Z:\ + the Unix path with backslashes: how Wine's default drive mapping shows a Unix path.
 std::string WinePath(const std::string& unix_path);
 
-// The native build folder from HRM_NATIVE_BUILD, when that is set and holds the server program.
-// Tests skip without it: the Windows build cannot build the native server itself.
+// A program of the native build (`relative` below it, e.g. "dataserver/dataserver") from
+// HRM_NATIVE_BUILD, when that is set and holds it. Tests skip without it: the Windows build cannot
+// build the native programs itself.
+std::optional<std::string> NativeProgram(const std::string& relative);
+// The native upgrade-server.
 std::optional<std::string> NativeServerProgram();
 
 // A fresh folder below /tmp, removed with everything in it at the end.
@@ -45,6 +48,11 @@ class NativeServer {
  public:
   NativeServer(const std::string& program, const SharedFolder& work, const std::string& root_unix,
                const std::vector<std::string>& args = {});
+  // Any server that prints "listening on 127.0.0.1:PORT" first: `program ARGUMENTS...`.
+  struct Arguments {
+    std::vector<std::string> items;
+  };
+  NativeServer(const std::string& program, const SharedFolder& work, const Arguments& arguments);
   ~NativeServer();
   NativeServer(const NativeServer&) = delete;
   NativeServer& operator=(const NativeServer&) = delete;
@@ -59,5 +67,14 @@ class NativeServer {
 
 // Runs a Windows program with the arguments and waits; its exit code as a signed 32-bit value.
 int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Runs a Unix program with the arguments to its end (at most a minute); its exit status and its
+// standard output (its standard error is kept in a file of `work`).
+struct NativeRun {
+  int status = -1;
+  std::string output;
+};
+NativeRun RunNativeProgram(const std::string& program, const SharedFolder& work,
+                           const std::vector<std::string>& args);
 
 }  // namespace e2e

@@ -1,0 +1,61 @@
+// PunchFetch.exe: the tray program that downloads attendance punches from the due terminal.
+#include <windows.h>
+
+#include <exception>
+
+#include "attendance/data_module.h"
+#include "attendance/download_policy.h"
+#include "attendance/download_presenter.h"
+#include "attendance/download_view.h"
+#include "attendance/record_store.h"
+#include "attendance/terminal/win32/com_apartment.h"
+#include "punchfetch/main_window.h"
+#include "punchfetch/window_host.h"
+
+namespace {
+
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+// The start in its documented order: the window (not shown), the data module with its start-up
+// check, then the message loop with the window shown.
+int Run(HINSTANCE instance, int show_command) {
+  // Before the window: its terminal control lives in this apartment.
+  attendance::ComApartment apartment;
+  punchfetch::MainWindow frmMain(instance);
+  punchfetch::WindowHost host(frmMain.handle());
+  attendance::TdllDM dllDM(host);
+  try {
+    dllDM.DataModuleCreate();
+  } catch (const std::exception& e) {
+    punchfetch::ShowApplicationError(frmMain.handle(), e.what());
+    return 1;
+  }
+  if (host.Ended()) return 0;  // the user was told; nothing more runs
+
+  attendance::RecordStore store(dllDM, frmMain.UserValues());
+  attendance::SystemClock clock;
+  attendance::DownloadPresenter presenter(dllDM, store, frmMain.Terminal(), frmMain,
+                                          frmMain.Records(), clock, host.ProgramFolder(),
+                                          attendance::kTrayCycle);
+  frmMain.Attach(presenter);
+  frmMain.Show(show_command);
+  return RunMessageLoop();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  try {
+    return Run(instance, show_command);
+  } catch (const std::exception& e) {
+    punchfetch::ShowApplicationError(nullptr, e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,323 @@
+// The tray program's window, written against the Win32 API: one class, one window procedure.
+#include "punchfetch/main_window.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <stdexcept>
+
+#include "attendance/attendance_texts.h"
+#include "punchfetch/panel.h"
+#include "punchfetch/wide_text.h"
+#include "punchfetch/window_host.h"
+
+namespace punchfetch {
+namespace {
+
+namespace texts = attendance::texts;
+
+constexpr wchar_t kWindowClass[] = L"TfrmMain";
+constexpr int kWidth = 672;
+constexpr int kHeight = 428;
+constexpr int kTitleHeight = 41;
+constexpr int kToolBarWidth = 256;
+constexpr COLORREF kCream = RGB(255, 251, 240);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// timeAutoDown.
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTimerMilliseconds = 51000;
+
+// Control and menu item identifiers.
+constexpr int kBtnDown = 101;
+constexpr int kBtnExit = 102;
+constexpr int kMemoLog = 103;
+constexpr int kPopShowForm = 201;
+constexpr int kPopSysTime = 202;
+
+// What the tray icon sends its mouse actions as.
+constexpr UINT kTrayMessage = WM_APP + 1;
+
+// The application's icon from the resources, the system's when there is none.
+HICON ProgramIcon(HINSTANCE instance) {
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+HFONT CreateSongFont(int pixels, int weight) {
+  return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
+}
+
+// Clears a flag on every way out of a scope.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), icon_(ProgramIcon(instance)) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = Procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = icon_;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassW(&window_class);
+
+  font_ = CreateSongFont(12, FW_NORMAL);
+  title_font_ = CreateSongFont(16, FW_BOLD);
+  // Centred on the screen's work area.
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int x = work.left + (work.right - work.left - kWidth) / 2;
+  const int y = work.top + (work.bottom - work.top - kHeight) / 2;
+  CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), WS_OVERLAPPEDWINDOW, x, y,
+                  kWidth, kHeight, nullptr, nullptr, instance, this);
+  if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
+  CreateControls();
+  TrayAutoDown_ =
+      std::make_unique<TrayIcon>(window_, kTrayMessage, icon_, std::string(texts::kTrayHint));
+}
+
+MainWindow::~MainWindow() {
+  presenter_ = nullptr;
+  if (window_ != nullptr) DestroyWindow(window_);
+  if (popMore_ != nullptr) DestroyMenu(popMore_);
+  if (font_ != nullptr) DeleteObject(font_);
+  if (title_font_ != nullptr) DeleteObject(title_font_);
+}
+
+void MainWindow::CreateControls() {
+  RECT client;
+  GetClientRect(window_, &client);
+  const auto child = [this](const wchar_t* window_class, const std::string& text, DWORD style,
+                            DWORD extended, HWND parent, int id, int x, int y, int width,
+                            int height) {
+    const HWND control = CreateWindowExW(
+        extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
+        height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return control;
+  };
+  pnlTitle_ = CreatePanel(window_, kCream, 0, 0, client.right, kTitleHeight);
+  lbTitle_ = child(L"STATIC", std::string(texts::kMainCaption), SS_LEFT, 0, pnlTitle_, 0, 10, 12,
+                   client.right - kToolBarWidth - 10, 20);
+  SendMessageW(lbTitle_, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_), FALSE);
+  pnlToolBar_ =
+      CreatePanel(pnlTitle_, kWhite, client.right - kToolBarWidth, 0, kToolBarWidth, kTitleHeight);
+  btnDown_ = child(L"BUTTON", std::string(texts::kButtonDown), BS_PUSHBUTTON | WS_TABSTOP, 0,
+                   pnlToolBar_, kBtnDown, 40, 8, 80, 25);
+  btnExit_ = child(L"BUTTON", std::string(texts::kButtonExit), BS_PUSHBUTTON | WS_TABSTOP, 0,
+                   pnlToolBar_, kBtnExit, 136, 8, 80, 25);
+  memoLog_ = child(L"EDIT", "", WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                   WS_EX_CLIENTEDGE, window_, kMemoLog, 0, kTitleHeight, client.right,
+                   client.bottom - kTitleHeight);
+  // The log keeps every line since start: no limit short of the control's own.
+  SendMessageW(memoLog_, EM_SETLIMITTEXT, 0, 0);
+
+  hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                           nullptr, instance_, nullptr);
+  AddHint(btnDown_, std::string(texts::kButtonDown));
+  AddHint(btnExit_, std::string(texts::kButtonExit));
+
+  popMore_ = CreatePopupMenu();
+  AppendMenuW(popMore_, MF_STRING, kPopShowForm, Wide(texts::kMenuShowForm).c_str());
+  AppendMenuW(popMore_, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(popMore_, MF_STRING, kPopSysTime, Wide(texts::kMenuExit).c_str());
+}
+
+void MainWindow::AddHint(HWND control, const std::string& hint) {
+  std::wstring text = Wide(hint);
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(control);
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = text.data();  // copied by the control
+  SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void MainWindow::Layout() {
+  RECT client;
+  GetClientRect(window_, &client);
+  MoveWindow(pnlTitle_, 0, 0, client.right, kTitleHeight, TRUE);
+  MoveWindow(pnlToolBar_, client.right - kToolBarWidth, 0, kToolBarWidth, kTitleHeight, TRUE);
+  MoveWindow(memoLog_, 0, kTitleHeight, client.right, client.bottom - kTitleHeight, TRUE);
+}
+
+void MainWindow::Show(int show_command) {
+  ShowWindow(window_, show_command);
+  UpdateWindow(window_);
+}
+
+void MainWindow::AppendLog(const std::string& line) {
+  const std::wstring text = Wide(line) + L"\r\n";
+  const int end = GetWindowTextLengthW(memoLog_);
+  SendMessageW(memoLog_, EM_SETSEL, end, end);
+  SendMessageW(memoLog_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void MainWindow::SetTimerEnabled(bool enabled) {
+  if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
+  timer_enabled_ = enabled;
+  if (enabled) {
+    SetTimer(window_, kTimerId, kTimerMilliseconds, nullptr);
+  } else {
+    KillTimer(window_, kTimerId);
+  }
+}
+
+void MainWindow::SetButtonEnabled(bool enabled) {
+  EnableWindow(btnDown_, enabled ? TRUE : FALSE);
+}
+
+void MainWindow::DelayPumping(int milliseconds) {
+  const DWORD start = GetTickCount();
+  const auto elapsed = [start] { return GetTickCount() - start; };
+  while (elapsed() < static_cast<DWORD>(milliseconds)) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));  // for the message loop to see
+        return;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    const DWORD passed = elapsed();
+    if (passed >= static_cast<DWORD>(milliseconds)) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
+  }
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  // The application's general error handler: nothing raised may cross into the system.
+  try {
+    return self->Handle(message, wparam, lparam);
+  } catch (const std::exception& e) {
+    ShowApplicationError(window, e.what());
+    return 0;
+  }
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == TrayIcon::TaskbarCreatedMessage() && TrayAutoDown_) {
+    TrayAutoDown_->Add();
+    return 0;
+  }
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case kBtnDown:
+          if (HIWORD(wparam) == BN_CLICKED) btnDownClick();
+          return 0;
+        case kBtnExit:
+        case kPopSysTime:
+          Close();
+          return 0;
+        case kPopShowForm:
+          Restore();
+          return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (wparam == kTimerId) btnDownClick();
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wparam) FormShow();
+      break;
+    case WM_SIZE:
+      if (wparam == SIZE_MINIMIZED) {
+        ShowWindow(window_, SW_HIDE);  // only the tray icon remains
+      } else {
+        Layout();
+      }
+      return 0;
+    case kTrayMessage:
+      TrayMouse(LOWORD(lparam));
+      return 0;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_DESTROY:
+      KillTimer(window_, kTimerId);
+      timer_enabled_ = false;
+      TrayAutoDown_.reset();
+      presenter_ = nullptr;
+      PostQuitMessage(0);  // the main window: its end is the program's
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND window = window_;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+void MainWindow::FormShow() {
+  user_values_ = attendance::StartUserValues();
+  if (!in_cycle_) SetTimerEnabled(true);  // the cycle enables it again at its end
+}
+
+void MainWindow::btnDownClick() {
+  if (presenter_ == nullptr || in_cycle_) return;
+  {
+    FlagScope running(in_cycle_);
+    presenter_->btnDownClick();
+  }
+  if (close_pending_ && window_ != nullptr) DestroyWindow(window_);
+}
+
+void MainWindow::Close() {
+  if (in_cycle_) {
+    close_pending_ = true;  // the running cycle uses the window; it closes when the cycle ends
+    return;
+  }
+  DestroyWindow(window_);
+}
+
+void MainWindow::Restore() {
+  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(window_);
+}
+
+void MainWindow::TrayMouse(UINT mouse_message) {
+  if (mouse_message == WM_LBUTTONDBLCLK) {
+    Restore();
+  } else if (mouse_message == WM_RBUTTONUP) {
+    ShowMenu();
+  }
+}
+
+void MainWindow::ShowMenu() {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  // Without the foreground the menu would not close when the user clicks elsewhere.
+  SetForegroundWindow(window_);
+  TrackPopupMenu(popMore_, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window_, nullptr);
+  PostMessageW(window_, WM_NULL, 0, 0);
+}
+
+}  // namespace punchfetch

@@ -1,0 +1,201 @@
+// PunchFetch.exe under Wine: its window, tray icon and menu driven with messages, a manual download
+// through the registered substitute terminal SDK into the native dataserver, and its start against
+// a server that is down.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/download_world.h"
+#include "tests/e2e/wine_native_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DownloadWorld;
+
+const std::wstring kCaption = L"Veltro考勤设备自动下载系统";
+// What the tray icon sends its mouse actions as (the window's contract with its icon).
+constexpr UINT kTrayMessage = WM_APP + 1;
+
+// Whether `condition` became true within `milliseconds`, checked every 10 ms.
+template <typename Condition>
+bool Eventually(Condition condition, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A top-level window of the process with this class (the popup menu is "#32768").
+HWND FindProcessWindow(DWORD process_id, const wchar_t* window_class) {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, window_class, nullptr)) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == process_id && IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
+class PunchFetchTest : public ::testing::Test {
+ protected:
+  PunchFetchTest()
+      : world_(*DownloadWorld::Dataserver(), "punchfetch"),
+        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(sdk_.registered());
+    // The substitute runs inside the program, which inherits this.
+    SetEnvironmentVariableA("HRM_TERMINAL_FOLDER", world_.TerminalFolder().c_str());
+    program_ = world_.Install(e2e::WinePath(PUNCHFETCH_PATH));
+    const std::string relay_hub = world_.ProgramFolder() + "RelayHub.exe";
+    ASSERT_TRUE(CopyFileA(e2e::WinePath(RELAY_HUB_STUB_PATH).c_str(), relay_hub.c_str(), FALSE));
+  }
+  void TearDown() override { SetEnvironmentVariableW(L"HRM_TERMINAL_FOLDER", nullptr); }
+
+  bool RelayHubStarted() const {
+    return fs::exists(fs::path(world_.ProgramFolder() + "RelayHub.started"));
+  }
+
+  DownloadWorld world_;
+  e2e::RegisteredComServer sdk_;
+  std::string program_;
+};
+
+TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
+  world_.WriteTerminal("office.ini",
+                       "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                       "[terminal]\nmachine = 2\nenrolment = text\n[punches]\n"
+                       "10025 2012-06-05 07:58:13\n"
+                       "10026 2012-06-05 07:59:01\n"
+                       "123456789012 2012-06-05 08:00:02\n");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+  e2e::StartedProgram punchfetch(program_, {});
+
+  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  ASSERT_NE(window, nullptr) << "no window captioned "
+                             << "Veltro考勤设备自动下载系统";
+  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) != FALSE; }, 5000));
+  EXPECT_NE(e2e::FindChildByText(window, kCaption), nullptr) << "the title label";
+  const HWND down = e2e::FindChildByText(window, L"手动下载");
+  const HWND exit = e2e::FindChildByText(window, L"退出");
+  const HWND memo = e2e::FindChildByClass(window, L"Edit");
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(exit, nullptr);
+  ASSERT_NE(memo, nullptr);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  EXPECT_EQ(frame.right - frame.left, 672);
+  EXPECT_EQ(frame.bottom - frame.top, 428);
+  // Nothing runs before the timer's 51 seconds unless the button is pressed.
+  EXPECT_EQ(e2e::WindowText(memo), L"");
+  EXPECT_TRUE(IsWindowEnabled(down));
+
+  // Pressed: disabled while the cycle runs, enabled again after it.
+  ASSERT_TRUE(PostMessageW(down, BM_CLICK, 0, 0));
+  EXPECT_TRUE(Eventually([&] { return !IsWindowEnabled(down); }, 10000)) << "never disabled";
+  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(down) != FALSE; }, 60000));
+
+  const std::vector<std::wstring> log = Lines(e2e::WindowText(memo));
+  ASSERT_EQ(log.size(), 4u) << e2e::WindowText(memo).size();
+  EXPECT_TRUE(EndsWith(log[0], L" 开始下载机器2的数据..."));
+  EXPECT_TRUE(EndsWith(log[1], L" 机器2的数据下载完成,共3"));
+  EXPECT_TRUE(EndsWith(log[2], L" 开始处理计算考勤数据..."));
+  EXPECT_TRUE(EndsWith(log[3], L" 处理计算考勤数据结束..."));
+
+  EXPECT_EQ(world_.Rows("select Cardno, CDA002, CDA005 from TIMCDA order by CDA002"),
+            (std::vector<std::vector<std::string>>{{"10025", "2012-06-05 07:58:13", "2"},
+                                                   {"10026", "2012-06-05 07:59:01", "2"},
+                                                   {"123456789012", "2012-06-05 08:00:02", "2"}}));
+  const auto syslog = world_.Rows("select LOG004, LOG005 from SYSLOG");
+  ASSERT_EQ(syslog.size(), 1u);
+  EXPECT_NE(syslog[0][0].find(",设备2设备记录数据,共3条,正确3条,错误0条"), std::string::npos)
+      << syslog[0][0];
+  EXPECT_EQ(syslog[0][1], "11040");
+  const auto copies = world_.TextCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].first.substr(0, 2), "2-");
+  EXPECT_EQ(copies[0].second,
+            "    10025\t2012-06-05 07:58:13\t2\r\n"
+            "    10026\t2012-06-05 07:59:01\t2\r\n"
+            "123456789012\t2012-06-05 08:00:02\t2\r\n");
+
+  EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\punchfetch-window.bmp"));
+
+  // Minimizing leaves only the tray icon; its double-click brings the window back.
+  SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(Eventually([&] { return !IsWindowVisible(window); }, 5000)) << "not hidden";
+  PostMessageW(window, kTrayMessage, 1, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) && !IsIconic(window); }, 5000))
+      << "not restored";
+
+  // Releasing the right button opens popMore; its last item, 退出, ends the program.
+  PostMessageW(window, kTrayMessage, 1, WM_RBUTTONUP);
+  HWND menu = nullptr;
+  ASSERT_TRUE(
+      Eventually([&] { return (menu = FindProcessWindow(punchfetch.id(), L"#32768")); }, 5000))
+      << "no popup menu";
+  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+}
+
+TEST_F(PunchFetchTest, ExitButtonEndsTheProgram) {
+  world_.WriteSettings(world_.port());
+  e2e::StartedProgram punchfetch(program_, {});
+  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(e2e::FindChildByText(window, L"退出"), BM_CLICK, 0, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  EXPECT_FALSE(RelayHubStarted());
+}
+
+TEST_F(PunchFetchTest, ServerDownTellsTheUserStartsRelayHubAndEnds) {
+  const std::uint16_t port = world_.port();
+  world_.StopServer();
+  world_.WriteSettings(port);
+  e2e::StartedProgram punchfetch(program_, {});
+  const HWND box = e2e::WaitForWindow(punchfetch.id(), L"系统提示", 30000);
+  ASSERT_NE(box, nullptr) << "no message box";
+  const HWND text =
+      e2e::FindChildByText(box, L"系统连接服务端出错:\n\r请检查是否超过最大在线数或参数配置有误！");
+  EXPECT_NE(text, nullptr) << "the unreachable-server text";
+  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 0);
+  EXPECT_FALSE(window != nullptr && IsWindowVisible(window)) << "the window was shown";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!DownloadWorld::Dataserver()) {
+    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
+    return 77;
+  }
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,98 @@
+// Under Wine: what a download program needs around it — a demo HRM database served by the native
+// dataserver, a program folder with dbcon.dll and Rec\, a folder of terminal files for the
+// substitute SDK registered with regsvr32 — and the checks on what a download left behind.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/wine_native_server.h"
+
+namespace e2e {
+
+// A COM server DLL registered with regsvr32 for the life of the object.
+class RegisteredComServer {
+ public:
+  explicit RegisteredComServer(const std::string& dll);
+  ~RegisteredComServer();
+  RegisteredComServer(const RegisteredComServer&) = delete;
+  RegisteredComServer& operator=(const RegisteredComServer&) = delete;
+
+  bool registered() const { return registered_; }
+
+ private:
+  std::string dll_;
+  bool registered_ = false;
+};
+
+// A Windows program started without waiting, ended at the latest with the object.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  // The exit code once it ended within `milliseconds`, none while it runs.
+  std::optional<DWORD> WaitForExit(DWORD milliseconds);
+  DWORD id() const { return process_.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION process_{};
+};
+
+class DownloadWorld {
+ public:
+  // The native dataserver, or none: tests skip without it.
+  static std::optional<std::string> Dataserver();
+
+  // A fresh demo database served on a free port; nothing is due in it. The checks read the file
+  // with sqlite3 beside the server (it is in WAL mode), so no link of the test's own outlives it.
+  DownloadWorld(const std::string& dataserver, const std::string& tag);
+  ~DownloadWorld();
+
+  // The program folder (Windows path ending in '\') and the copy of `program` placed in it.
+  std::string ProgramFolder() const { return folder_.windows_path() + "app\\"; }
+  std::string Install(const std::string& program) const;
+  // dbcon.dll in the program folder for the server (no password), or for a port nobody serves.
+  void WriteSettings(std::uint16_t port) const;
+  std::uint16_t port() const { return server_->port(); }
+
+  // The terminal files' folder (Windows path) for HRM_TERMINAL_FOLDER, and one file in it.
+  std::string TerminalFolder() const { return folder_.windows_path() + "terminals"; }
+  void WriteTerminal(const std::string& name, const std::string& text) const;
+
+  // The device row's schedule holds the current minute and the next two.
+  void MakeDue(int mac001);
+  // Rows of a statement run by sqlite3 on the database file, each value as text (UTF-8).
+  std::vector<std::vector<std::string>> Rows(const std::string& sql);
+  // Names of the files in Rec\ with their bytes.
+  std::vector<std::pair<std::string, std::string>> TextCopies() const;
+
+  void StopServer() { server_.reset(); }
+
+ private:
+  SharedFolder folder_;
+  std::string db_;  // Unix path
+  std::unique_ptr<NativeServer> server_;
+};
+
+// The window of this process with this exact caption, within `milliseconds`; null when none.
+HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds);
+// A descendant window with this exact text, null when none.
+HWND FindChildByText(HWND parent, const std::wstring& text);
+// A descendant window of this class, null when none.
+HWND FindChildByClass(HWND parent, const std::wstring& window_class);
+std::wstring WindowText(HWND window);
+
+// The folder where tests leave what a person may want to look at (screenshots), created.
+std::string TestLogFolder();
+// The window's picture as a 24-bit BMP file, copied from the screen (so keep it uncovered).
+bool SaveWindowPicture(HWND window, const std::string& path);
+
+}  // namespace e2e
