@@ -1,0 +1,51 @@
+// TQXPunchFetchSvc: the download service's start and stop — the data module and the hidden window
+// whose timer runs the service's download cycle — on the thread that calls them.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "attendance/data_module.h"
+#include "attendance/download_presenter.h"
+#include "attendance/download_view.h"
+#include "attendance/record_store.h"
+#include "punchfetchsvc/win32/event_log_host.h"
+#include "punchfetchsvc/win32/hidden_window.h"
+
+namespace punchfetchsvc {
+
+// timeAutoDown's interval: 51000 ms. HRM_TEST_TIMER_MS, when set to a number of milliseconds from
+// 1 to 51000, shortens it for tests; it is never set where the service is installed for use.
+UINT TimerInterval();
+
+// Call everything on one thread inside a COM apartment.
+class TQXPunchFetchSvc {
+ public:
+  // `console`: run by hand; log lines and start-up texts also go to the console.
+  explicit TQXPunchFetchSvc(bool console);
+  ~TQXPunchFetchSvc();
+
+  // Creates the data module, which connects and probes, then the hidden window, whose timer
+  // starts counting. False when the start-up check failed: its text went to the event log, and
+  // RelayHub.exe was started where that helps.
+  bool ServiceStart();
+  // The hidden window, for stop requests from other threads (HiddenWindow::RequestStop).
+  HWND Window() const { return frmMain_ ? frmMain_->handle() : nullptr; }
+  // Handles this thread's messages, and so the timer, until a stop request arrives.
+  void Run();
+  // Frees the hidden window (its timer ends) and then the data module.
+  void ServiceStop();
+
+ private:
+  bool console_;
+  EventLogHost host_;
+  std::unique_ptr<attendance::TdllDM> dllDM_;
+  attendance::SysUserValues user_values_;
+  std::unique_ptr<attendance::RecordStore> store_;
+  attendance::SystemClock clock_;
+  std::unique_ptr<HiddenWindow> frmMain_;
+  std::unique_ptr<attendance::DownloadPresenter> presenter_;
+};
+
+}  // namespace punchfetchsvc

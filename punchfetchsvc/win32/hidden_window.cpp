@@ -1,0 +1,91 @@
+// The service's hidden window: a timer and a stop request, nothing drawn.
+#include "punchfetchsvc/win32/hidden_window.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "attendance/attendance_texts.h"
+#include "platform/system_log.h"
+#include "punchfetch/wide_text.h"
+
+namespace punchfetchsvc {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TfrmMainService";
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kStopMessage = WM_APP + 2;
+
+}  // namespace
+
+HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log)
+    : interval_ms_(interval_ms), log_(std::move(log)) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = Procedure;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassW(&window_class);  // fails harmlessly when a previous start registered it
+  window_ = CreateWindowExW(0, kWindowClass,
+                            punchfetch::Wide(attendance::texts::kServiceWindowCaption).c_str(), 0,
+                            0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+  if (window_ == nullptr) throw std::runtime_error("the service's window cannot be created");
+}
+
+HiddenWindow::~HiddenWindow() {
+  presenter_ = nullptr;
+  if (window_ != nullptr) DestroyWindow(window_);  // its timer ends with it
+}
+
+void HiddenWindow::Start(attendance::DownloadPresenter& presenter) {
+  presenter_ = &presenter;
+  SetTimerEnabled(true);
+}
+
+void HiddenWindow::RequestStop(HWND window) {
+  PostMessageW(window, kStopMessage, 0, 0);
+}
+
+void HiddenWindow::AppendLog(const std::string& line) {
+  if (log_) log_(line);
+}
+
+void HiddenWindow::SetTimerEnabled(bool enabled) {
+  if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
+  timer_enabled_ = enabled;
+  if (enabled) {
+    SetTimer(window_, kTimerId, interval_ms_, nullptr);
+  } else {
+    KillTimer(window_, kTimerId);
+  }
+}
+
+LRESULT CALLBACK HiddenWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(
+        window, GWLP_USERDATA,
+        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<HiddenWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_TIMER:
+      if (self != nullptr && self->presenter_ != nullptr && wparam == kTimerId) {
+        try {
+          self->presenter_->btnDownClick();  // raises nothing; kept off the system all the same
+        } catch (const std::exception& e) {
+          platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
+        }
+      }
+      return 0;
+    case kStopMessage:
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      if (self != nullptr) self->window_ = nullptr;
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace punchfetchsvc

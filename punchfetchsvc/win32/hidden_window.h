@@ -1,0 +1,54 @@
+// frmMain of the download service: a window that is never shown, whose timer drives the service's
+// download cycle on the thread that created it, with the terminal control and the record list.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "attendance/download_presenter.h"
+#include "attendance/download_view.h"
+#include "attendance/terminal/win32/com_terminal.h"
+
+namespace punchfetchsvc {
+
+// Create, use and destroy on one thread inside a COM apartment (the terminal control needs it).
+class HiddenWindow final : public attendance::DownloadView {
+ public:
+  using LogSink = std::function<void(const std::string& line)>;
+
+  // `interval_ms`: timeAutoDown's interval. `log`: where memoLog's lines go (nowhere when empty).
+  HiddenWindow(UINT interval_ms, LogSink log);
+  ~HiddenWindow() override;
+  HiddenWindow(const HiddenWindow&) = delete;
+  HiddenWindow& operator=(const HiddenWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  attendance::AttendanceTerminal& Terminal() { return CZKEM_; }
+  attendance::RecordList& Records() { return memoGLog_; }
+
+  // Starts timeAutoDown (enabled from creation) with the presenter its ticks run.
+  void Start(attendance::DownloadPresenter& presenter);
+  // Asks the window, from any thread, to end the message loop of its thread. A cycle that runs
+  // then ends first: the request waits in the queue until the cycle's tick has been handled.
+  static void RequestStop(HWND window);
+
+  void AppendLog(const std::string& line) override;
+  void SetTimerEnabled(bool enabled) override;
+  void SetButtonEnabled(bool) override {}  // the service has no button
+  void DelayPumping(int) override {}       // the service's cycle has no waits
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  HWND window_ = nullptr;
+  UINT interval_ms_;
+  LogSink log_;
+  attendance::MemoryRecordList memoGLog_;
+  attendance::ComTerminal CZKEM_;
+  attendance::DownloadPresenter* presenter_ = nullptr;
+  bool timer_enabled_ = false;
+};
+
+}  // namespace punchfetchsvc

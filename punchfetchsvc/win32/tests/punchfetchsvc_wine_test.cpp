@@ -1,0 +1,247 @@
+// PunchFetchSvc.exe under Wine: installed, started and stopped through the service control
+// manager, its timer running a download through the substitute terminal SDK into the native
+// dataserver; a start with the server down; the console run's start-up text in the event log.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/unicode.h"
+#include "tests/e2e/download_world.h"
+#include "tests/e2e/wine_native_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DownloadWorld;
+
+constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
+// The service-specific exit code of a failed start-up check.
+constexpr DWORD kStartFailedExitCode = 1;
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string text = platform::Utf8ToUtf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+template <typename Condition>
+bool Eventually(Condition condition, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+// How Wine's debug channels print a wide string: \n, \r and \xxxx for what is not printable
+// ASCII.
+std::string WineDebugText(const std::string& utf8) {
+  std::string text;
+  for (const char16_t c : platform::Utf8ToUtf16(utf8)) {
+    char escaped[8];
+    if (c == u'\n') {
+      text += "\\n";
+    } else if (c == u'\r') {
+      text += "\\r";
+    } else if (c >= 0x20 && c < 0x7f && c != u'\\' && c != u'"') {
+      text += static_cast<char>(c);
+    } else {
+      std::snprintf(escaped, sizeof escaped, "\\%04x", static_cast<unsigned>(c));
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+class Scm {
+ public:
+  Scm() : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {}
+  ~Scm() {
+    if (service_ != nullptr) CloseServiceHandle(service_);
+    if (manager_ != nullptr) CloseServiceHandle(manager_);
+  }
+
+  // The installed service; null (GetLastError tells why) when there is none.
+  SC_HANDLE Open() {
+    if (service_ == nullptr) service_ = OpenServiceW(manager_, kServiceName, SERVICE_ALL_ACCESS);
+    return service_;
+  }
+  SERVICE_STATUS_PROCESS Status() {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    QueryServiceStatusEx(Open(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                         sizeof status, &needed);
+    return status;
+  }
+  bool WaitFor(DWORD state, DWORD milliseconds) {
+    return Eventually([&] { return Status().dwCurrentState == state; }, milliseconds);
+  }
+
+ private:
+  SC_HANDLE manager_;
+  SC_HANDLE service_ = nullptr;
+};
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  ServiceTest()
+      : world_(*DownloadWorld::Dataserver(), "punchfetchsvc"),
+        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(sdk_.registered());
+    program_ = world_.Install(e2e::WinePath(PUNCHFETCHSVC_PATH));
+    ASSERT_TRUE(CopyFileA(e2e::WinePath(RELAY_HUB_STUB_PATH).c_str(),
+                          (world_.ProgramFolder() + "RelayHub.exe").c_str(), FALSE));
+  }
+  void TearDown() override {
+    // Never leave a service behind for the next test or run.
+    Scm scm;
+    if (scm.Open() != nullptr) {
+      SERVICE_STATUS status{};
+      ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status);
+      scm.WaitFor(SERVICE_STOPPED, 30000);
+      DeleteService(scm.Open());
+    }
+  }
+
+  // Starts the service with the terminal files and a short timer as start parameters: a service
+  // inherits no environment from the test.
+  bool StartWithTestSettings(SC_HANDLE service) {
+    const std::wstring folder = L"HRM_TERMINAL_FOLDER=" + Wide(world_.TerminalFolder());
+    const std::wstring timer = L"HRM_TEST_TIMER_MS=1000";
+    const wchar_t* parameters[] = {folder.c_str(), timer.c_str()};
+    return StartServiceW(service, 2, parameters) != FALSE;
+  }
+
+  // Checks the registration, starts the service, waits for its download, stops it.
+  void RunInstalledService();
+
+  bool RelayHubStarted() const {
+    return fs::exists(fs::path(world_.ProgramFolder() + "RelayHub.started"));
+  }
+
+  DownloadWorld world_;
+  e2e::RegisteredComServer sdk_;
+  std::string program_;
+};
+
+TEST_F(ServiceTest, InstalledStartedDownloadsOnItsTimerStoppedAndUninstalled) {
+  world_.WriteTerminal("office.ini",
+                       "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                       "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n"
+                       "10025 2012-06-05 07:58:13\n"
+                       "10026 2012-06-05 07:59:01\n");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  EXPECT_EQ(e2e::RunWindowsProgram(program_, {"-install", "-silent"}), 1) << "installed twice";
+  RunInstalledService();
+
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/UNINSTALL", "/SILENT"}), 0);
+  Scm after;
+  EXPECT_EQ(after.Open(), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+  EXPECT_EQ(e2e::RunWindowsProgram(program_, {"/UNINSTALL", "/SILENT"}), 1) << "removed twice";
+}
+
+// Its own handles are closed at the end: the manager removes a service only once none is open.
+void ServiceTest::RunInstalledService() {
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  {
+    std::vector<BYTE> buffer(8192);
+    DWORD needed = 0;
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    ASSERT_TRUE(
+        QueryServiceConfigW(scm.Open(), config, static_cast<DWORD>(buffer.size()), &needed));
+    EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+    EXPECT_EQ(std::wstring(config->lpDisplayName), kServiceName);
+    EXPECT_NE(std::wstring(config->lpBinaryPathName).find(L"PunchFetchSvc.exe"),
+              std::wstring::npos);
+  }
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  ASSERT_TRUE(scm.WaitFor(SERVICE_RUNNING, 30000)) << scm.Status().dwCurrentState;
+  const DWORD process_id = scm.Status().dwProcessId;
+
+  // The timer's first tick finds the device due and downloads it.
+  ASSERT_TRUE(Eventually([&] { return !world_.Rows("select LOG004 from SYSLOG").empty(); }, 30000))
+      << "no download logged";
+  const auto syslog = world_.Rows("select LOG004, LOG005 from SYSLOG");
+  ASSERT_EQ(syslog.size(), 1u);
+  EXPECT_NE(syslog[0][0].find(",设备2设备记录数据,共2条,正确2条,错误0条"), std::string::npos)
+      << syslog[0][0];
+  EXPECT_EQ(syslog[0][1], "11040");
+  EXPECT_EQ(world_.Rows("select Cardno, CDA002, CDA005 from TIMCDA order by CDA002"),
+            (std::vector<std::vector<std::string>>{{"10025", "2012-06-05 07:58:13", "2"},
+                                                   {"10026", "2012-06-05 07:59:01", "2"}}));
+  const auto copies = world_.TextCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].second,
+            "    10025\t2012-06-05 07:58:13\t2\r\n    10026\t2012-06-05 07:59:01\t2\r\n");
+
+  // Stopped: the process ends with the window and the data module freed.
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  ASSERT_TRUE(scm.WaitFor(SERVICE_STOPPED, 30000));
+  EXPECT_EQ(scm.Status().dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));
+  if (process != nullptr) {
+    EXPECT_EQ(WaitForSingleObject(process, 15000), WAIT_OBJECT_0) << "the service did not end";
+    CloseHandle(process);
+  }
+  EXPECT_FALSE(RelayHubStarted());
+}
+
+TEST_F(ServiceTest, StartWithTheServerDownStartsRelayHubAndStopsWithItsExitCode) {
+  const std::uint16_t port = world_.port();
+  world_.StopServer();
+  world_.WriteSettings(port);
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartServiceW(scm.Open(), 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(scm.WaitFor(SERVICE_STOPPED, 30000)) << scm.Status().dwCurrentState;
+  const SERVICE_STATUS_PROCESS status = scm.Status();
+  EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_EQ(status.dwServiceSpecificExitCode, kStartFailedExitCode);
+  EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
+}
+
+// Wine's ReportEventW writes nothing to a log: it prints each text on its "eventlog" debug
+// channel, which is what is checked here, on the console run (whose output a test can catch).
+TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
+  const std::uint16_t port = world_.port();
+  world_.StopServer();
+  world_.WriteSettings(port);
+  const e2e::NativeRun run =
+      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
+                            {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("ReportEventW L\"" +
+                            WineDebugText("系统连接服务端出错:\n\r请检查是否超过最大在线数或参数"
+                                          "配置有误！") +
+                            "\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!DownloadWorld::Dataserver()) {
+    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
+    return 77;
+  }
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
