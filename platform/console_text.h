@@ -17,7 +17,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 std::string ToConsole(std::string_view utf8);
 std::string FromConsole(std::string_view text);
 
-// A UTF-8 path for std::filesystem and the standard streams on every platform.
+// A UTF-8 path for std::filesystem and the standard streams on every platform, and back.
 std::filesystem::path Utf8Path(std::string_view utf8);
+std::string PathUtf8(const std::filesystem::path& path);
 
 }  // namespace platform

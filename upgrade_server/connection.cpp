@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/codepage.h"
+#include "platform/console_text.h"
 #include "upgrade_server/request_log.h"
 #include "upgrade_server/served_name.h"
 #include "upgrade_server/server_texts.h"
@@ -16,11 +17,6 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;
 // Sent from the file by the kernel, so no memory of ours; bounded so clients take turns.
 constexpr size_t kSendFromFileBytes = 1024 * 1024;
-
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::string PeerName(const asio::ip::tcp::socket& socket) {
   std::error_code error;
@@ -145,7 +141,7 @@ void Connection::SendFile(const std::string& name) {
   // A link inside the folder may have been pointed elsewhere since the list was built.
   if (!StaysInside(catalog_.canonical_root(), listed->path))
     return Refuse(texts::kNotOffered, name, "now leads outside the served folder");
-  file_ = platform::ServedFile::Open(Utf8(listed->path));
+  file_ = platform::ServedFile::Open(platform::PathUtf8(listed->path));
   if (file_ == nullptr) return Refuse(texts::kUnreadable, name, "cannot be opened");
   if (file_->Size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     file_.reset();

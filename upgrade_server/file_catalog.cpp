@@ -3,20 +3,12 @@
 
 #include <algorithm>
 
+#include "platform/console_text.h"
 #include "platform/served_file.h"
 #include "upgrade/md5.h"
 
 namespace upgrade_server {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 const ListedFile* Catalog::Find(std::string_view wire_name) const {
   const auto it = std::lower_bound(
@@ -67,7 +59,7 @@ std::shared_ptr<const Catalog> FileCatalog::Build(const FolderScan& scan) {
       catalog->files.push_back(*known);
       continue;
     }
-    const std::string path = Utf8(entry.path);
+    const std::string path = platform::PathUtf8(entry.path);
     std::string digest = upgrade::DigestFileHex(path);
     std::error_code error;
     const bool same = fs::file_size(entry.path, error) == entry.size && !error &&

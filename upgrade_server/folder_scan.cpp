@@ -6,19 +6,11 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/console_text.h"
 #include "upgrade_server/served_name.h"
 
 namespace upgrade_server {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 bool StaysInside(const fs::path& canonical_root, const fs::path& path) {
   std::error_code error;
@@ -42,7 +34,8 @@ FolderScan ScanFolder(const fs::path& root) {
     std::error_code error;
     if (entry.is_symlink(error)) {
       if (!StaysInside(canonical_root, entry.path())) {
-        scan.skipped.push_back(Utf8(relative) + ": link leads outside the served folder");
+        scan.skipped.push_back(platform::PathUtf8(relative) +
+                               ": link leads outside the served folder");
         continue;
       }
     }
@@ -50,17 +43,18 @@ FolderScan ScanFolder(const fs::path& root) {
     const uintmax_t size = entry.file_size(error);
     const fs::file_time_type modified = entry.last_write_time(error);
     if (error) {
-      scan.skipped.push_back(Utf8(relative) + ": " + error.message());
+      scan.skipped.push_back(platform::PathUtf8(relative) + ": " + error.message());
       continue;
     }
     if (size > static_cast<uintmax_t>(std::numeric_limits<int32_t>::max())) {
-      scan.skipped.push_back(Utf8(relative) + ": larger than a list line can announce");
+      scan.skipped.push_back(platform::PathUtf8(relative) +
+                             ": larger than a list line can announce");
       continue;
     }
     try {
       scan.entries.push_back({WireName(relative), entry.path(), size, modified});
     } catch (const UnservableName& problem) {
-      scan.skipped.push_back(Utf8(relative) + ": " + problem.what());
+      scan.skipped.push_back(platform::PathUtf8(relative) + ": " + problem.what());
     }
   }
   std::sort(scan.entries.begin(), scan.entries.end(),

@@ -2,15 +2,11 @@
 #include "upgrade_server/served_name.h"
 
 #include "platform/codepage.h"
+#include "platform/console_text.h"
 #include "upgrade_server/request.h"
 
 namespace upgrade_server {
 namespace {
-
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 void CheckComponent(const std::string& utf8) {
   for (const char c : utf8) {
@@ -26,7 +22,7 @@ void CheckComponent(const std::string& utf8) {
 std::string WireName(const std::filesystem::path& relative) {
   std::string utf8;
   for (const auto& component : relative) {
-    const std::string part = Utf8(component);
+    const std::string part = platform::PathUtf8(component);
     CheckComponent(part);
     if (!utf8.empty()) utf8 += '\\';
     utf8 += part;

@@ -12,13 +12,8 @@
 namespace sim {
 namespace {
 
-std::string PathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 bool IsIniFile(const std::filesystem::path& path) {
-  std::string extension = PathText(path.extension());
+  std::string extension = platform::PathUtf8(path.extension());
   std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
@@ -83,7 +78,7 @@ std::vector<TerminalFileEntry> ReadTerminalFolder(const std::string& folder) {
   std::sort(paths.begin(), paths.end());
   std::vector<TerminalFileEntry> entries;
   for (const auto& path : paths) {
-    TerminalFileEntry entry{PathText(path), {}, {}};
+    TerminalFileEntry entry{platform::PathUtf8(path), {}, {}};
     entry.text = ReadTerminalFileText(entry.path);
     entry.file = ParseTerminalFile(entry.path, entry.text);
     entries.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/console_text.h"
 #include "upgrade/md5.h"
 
 #ifdef _WIN32
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr char kEmptyDigest[] = "d41d8cd98f00b204e9800998ecf8427e";
 constexpr char kAbcDigest[] = "900150983cd24fb0d6963f7d28e17f72";
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // Another party that has the file open for writing: a handle without read sharing on Windows, an
 // open-file-description write lock on POSIX, which is what the reader's lock tests for.
@@ -86,8 +82,8 @@ class DigestFileHexTest : public ::testing::Test {
 };
 
 TEST_F(DigestFileHexTest, SmallFilesGiveRfcValues) {
-  EXPECT_EQ(DigestFileHex(Utf8(Write("abc.txt", "abc"))), kAbcDigest);
-  EXPECT_EQ(DigestFileHex(Utf8(Write("empty.bin", ""))), kEmptyDigest);
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(Write("abc.txt", "abc"))), kAbcDigest);
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(Write("empty.bin", ""))), kEmptyDigest);
 }
 
 // Sizes at and past the read block: every block and the short last one are fed in order.
@@ -104,23 +100,26 @@ TEST_F(DigestFileHexTest, FilesReadInBlocksMatchWholeDigest) {
     md5.Update(bytes.data(), bytes.size());
     const std::string at_once = ToHex(md5.Final());
     EXPECT_EQ(at_once, digest);
-    EXPECT_EQ(DigestFileHex(Utf8(Write(std::to_string(size) + ".bin", bytes))), at_once) << size;
+    EXPECT_EQ(DigestFileHex(platform::PathUtf8(Write(std::to_string(size) + ".bin", bytes))),
+              at_once)
+        << size;
   }
 }
 
 TEST_F(DigestFileHexTest, Utf8PathIsHonoured) {
-  EXPECT_EQ(DigestFileHex(Utf8(Write(u8"升级文件.txt", "abc"))), kAbcDigest);
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(Write(u8"升级文件.txt", "abc"))), kAbcDigest);
 }
 
 TEST_F(DigestFileHexTest, ResultIsLowercaseHex) {
-  const std::string digest = DigestFileHex(Utf8(Write("data.bin", std::string(300, '\xA5'))));
+  const std::string digest =
+      DigestFileHex(platform::PathUtf8(Write("data.bin", std::string(300, '\xA5'))));
   ASSERT_EQ(digest.size(), 32u);
   for (const char ch : digest) EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'));
 }
 
 TEST_F(DigestFileHexTest, MissingFileOrFolderGivesEmptyText) {
-  EXPECT_EQ(DigestFileHex(Utf8(dir_ / "absent.bin")), "");
-  EXPECT_EQ(DigestFileHex(Utf8(dir_)), "");
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(dir_ / "absent.bin")), "");
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(dir_)), "");
 }
 
 TEST_F(DigestFileHexTest, FileHeldOpenForWritingGivesEmptyText) {
@@ -128,16 +127,16 @@ TEST_F(DigestFileHexTest, FileHeldOpenForWritingGivesEmptyText) {
   {
     Writer writer(path);
     ASSERT_TRUE(writer.held());
-    EXPECT_EQ(DigestFileHex(Utf8(path)), "");
+    EXPECT_EQ(DigestFileHex(platform::PathUtf8(path)), "");
   }
-  EXPECT_EQ(DigestFileHex(Utf8(path)), kAbcDigest);
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(path)), kAbcDigest);
 }
 
 TEST_F(DigestFileHexTest, OtherReadersMayShareTheFile) {
   const fs::path path = Write("shared.dll", "abc");
   std::ifstream reader(path, std::ios::binary);
   ASSERT_TRUE(reader.is_open());
-  EXPECT_EQ(DigestFileHex(Utf8(path)), kAbcDigest);
+  EXPECT_EQ(DigestFileHex(platform::PathUtf8(path)), kAbcDigest);
 }
 
 }  // namespace

@@ -8,20 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/console_text.h"
 #include "platform/file_ops.h"
 
 namespace upgrade::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-inline fs::path FromUtf8(const std::string& path) {
-  return fs::path(std::u8string(path.begin(), path.end()));
-}
 
 class TestFolder {
  public:
@@ -42,21 +34,21 @@ class TestFolder {
   }
 
   // The folder with a trailing separator, as AppPath holds it.
-  std::string Path() const { return Utf8(root_) + platform::kPathSeparator; }
+  std::string Path() const { return platform::PathUtf8(root_) + platform::kPathSeparator; }
   // The local path of a relative name given with the platform's separators or '/'.
   std::string Path(const std::string& name) const {
-    return Utf8((root_ / FromUtf8(name)).make_preferred());
+    return platform::PathUtf8((root_ / platform::Utf8Path(name)).make_preferred());
   }
 
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path path = (root_ / FromUtf8(name)).make_preferred();
+    const fs::path path = (root_ / platform::Utf8Path(name)).make_preferred();
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    return Utf8(path);
+    return platform::PathUtf8(path);
   }
 
   static std::string Read(const std::string& path) {
-    std::ifstream in(FromUtf8(path), std::ios::binary);
+    std::ifstream in(platform::Utf8Path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
