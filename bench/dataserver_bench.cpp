@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, raw)->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
+  bench::BestFigureReporter reporter("items_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kSecond);
   benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, raw_db)->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
+  bench::BestFigureReporter reporter("items_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_figure_reporter.h"
 #include "platform/shared_read_file.h"
 #include "upgrade/md5.h"
 
@@ -91,28 +92,6 @@ void FileBench(benchmark::State& state, std::string (*digest)(const std::string&
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-// Prints as usual and keeps the best throughput of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto it = run.counters.find("bytes_per_second");
-      if (it == run.counters.end()) continue;
-      double& best = best_[run.run_name.function_name];
-      best = std::max(best, static_cast<double>(it->second));
-    }
-  }
-  double Best(const std::string& name) const {
-    const auto it = best_.find(name);
-    return it == best_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +117,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::BestFigureReporter reporter("bytes_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   fs::remove(path);

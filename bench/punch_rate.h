@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_figure_reporter.h"
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/wire/value.h"
 
@@ -62,27 +63,5 @@ inline void RawSqlite(benchmark::State& state, std::string path) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end()) continue;
-      double& best = best_[run.run_name.function_name];
-      best = std::max(best, static_cast<double>(it->second));
-    }
-  }
-  // The best items per second of the benchmark registered under `name`; 0 when it did not run.
-  double Best(const std::string& name) const {
-    const auto it = best_.find(name);
-    return it == best_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
 
 }  // namespace bench

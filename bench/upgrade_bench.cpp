@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/best_figure_reporter.h"
 #include "upgrade/app_path.h"
 #include "upgrade/tarnwick_upgrade.h"
 #include "upgrade_server/tests/server_process.h"
@@ -234,27 +235,6 @@ void Md5sumCurrent(benchmark::State& state) {
   }
 }
 
-// Prints as usual and keeps the best real time of each benchmark, in its display unit.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double time = run.GetAdjustedRealTime();
-      auto [it, inserted] = best_.try_emplace(run.run_name.function_name, time);
-      if (!inserted) it->second = std::min(it->second, time);
-    }
-  }
-  double Best(const std::string& name) const {
-    const auto it = best_.find(name);
-    return it == best_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,7 +275,7 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Iterations(5);
 
-  RatioReporter reporter;
+  bench::BestFigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
