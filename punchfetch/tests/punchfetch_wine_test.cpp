@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 using e2e::DownloadWorld;
 
 const std::wstring kCaption = L"Veltro考勤设备自动下载系统";
-// What the tray icon sends its mouse actions as (the window's contract with its icon).
+const std::wstring kTrayHint = L"Veltro软件考勤自动下载程序";
+// What the tray icon sends its mouse actions to the window as (the window's contract with its
+// icon; Wine's notification area does not pass on mouse messages posted to it).
 constexpr UINT kTrayMessage = WM_APP + 1;
 
 // Whether `condition` became true within `milliseconds`, checked every 10 ms.
@@ -55,6 +57,32 @@ HWND FindProcessWindow(DWORD process_id, const wchar_t* window_class) {
     if (owner == process_id && IsWindowVisible(window)) return window;
   }
   return nullptr;
+}
+
+// The icon in Wine's own notification area (shown when the X display has none), a window of
+// Explorer.
+int TrayIconCount() {
+  const HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+  int count = 0;
+  for (HWND icon = nullptr;
+       tray != nullptr &&
+       (icon = FindWindowExW(tray, icon, L"__winex11_tray_icon", nullptr)) != nullptr;) {
+    ++count;
+  }
+  return count;
+}
+
+HWND TrayIconWindow() {
+  const HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+  return tray == nullptr ? nullptr : FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr);
+}
+
+// The text of a visible tooltip of that process, empty when none shows.
+std::wstring ShownTooltip(HWND owner_of_process) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(owner_of_process, &process_id);
+  const HWND tip = FindProcessWindow(process_id, L"tooltips_class32");
+  return tip == nullptr ? std::wstring() : e2e::WindowText(tip);
 }
 
 class PunchFetchTest : public ::testing::Test {
@@ -143,9 +171,24 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
 
   EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\punchfetch-window.bmp"));
 
+  // The tray icon, its hint shown while the mouse rests on it.
+  const HWND icon = TrayIconWindow();
+  ASSERT_NE(icon, nullptr) << "no tray icon";
+  RECT place;
+  GetWindowRect(icon, &place);
+  SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+  EXPECT_TRUE(Eventually([&] { return ShownTooltip(icon) == kTrayHint; }, 10000))
+      << "the tray hint did not show";
+
+  // A restarted Explorer announces itself: the icon is put back, once.
+  SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(Eventually([] { return TrayIconCount() == 1 && TrayIconWindow() != nullptr; }, 5000));
+  const HWND icon_again = TrayIconWindow();
+
   // Minimizing leaves only the tray icon; its double-click brings the window back.
   SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(Eventually([&] { return !IsWindowVisible(window); }, 5000)) << "not hidden";
+  EXPECT_EQ(TrayIconWindow(), icon_again);
   PostMessageW(window, kTrayMessage, 1, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) && !IsIconic(window); }, 5000))
       << "not restored";
@@ -159,6 +202,7 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
   PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
   PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  EXPECT_TRUE(Eventually([] { return TrayIconWindow() == nullptr; }, 5000)) << "icon left behind";
 }
 
 TEST_F(PunchFetchTest, ExitButtonEndsTheProgram) {
