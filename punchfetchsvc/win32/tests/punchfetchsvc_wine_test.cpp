@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/unicode.h"
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
@@ -213,6 +214,30 @@ TEST_F(ServiceTest, StartWithTheServerDownStartsRelayHubAndStopsWithItsExitCode)
   EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
   EXPECT_EQ(status.dwServiceSpecificExitCode, kStartFailedExitCode);
   EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
+}
+
+// Run by hand: the same cycle on its timer, log lines on standard output in the ANSI code page, and
+// Ctrl+C (SIGINT, which Wine turns into the console's Ctrl+C) stops it cleanly.
+TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
+  world_.WriteTerminal("office.ini",
+                       "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                       "[terminal]\nmachine = 2\nenrolment = text\n[punches]\n"
+                       "10025 2012-06-05 07:58:13\n");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+  const e2e::NativeRun run =
+      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
+                            {"-c",
+                             "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
+                             "exec timeout --preserve-status -s INT 10 wine $0 /console",
+                             program_, world_.TerminalFolder()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string start = platform::Utf8ToAnsi(" 开始下载机器2的数据...\r\n");
+  const std::string complete = platform::Utf8ToAnsi(" 机器2的数据下载完成,共1...\r\n");
+  EXPECT_NE(run.output.find(start), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(complete), std::string::npos) << run.output;
+  EXPECT_EQ(world_.Rows("select count(*) from TIMCDA"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 // Wine's ReportEventW writes nothing to a log: it prints each text on its "eventlog" debug
