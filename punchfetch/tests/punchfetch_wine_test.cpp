@@ -205,6 +205,29 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
   EXPECT_TRUE(Eventually([] { return TrayIconWindow() == nullptr; }, 5000)) << "icon left behind";
 }
 
+// Closing while a cycle runs (its waits handle the close) ends the program only after the cycle:
+// the punches, the device's SYSLOG row and the text copy are all there.
+TEST_F(PunchFetchTest, CloseDuringACycleEndsTheProgramAfterIt) {
+  world_.WriteTerminal("office.ini",
+                       "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                       "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n"
+                       "10025 2012-06-05 07:58:13\n");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+  e2e::StartedProgram punchfetch(program_, {});
+  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  ASSERT_NE(window, nullptr);
+  // In this order in the window's queue: the click starts the cycle, the close arrives in it.
+  PostMessageW(e2e::FindChildByText(window, L"手动下载"), BM_CLICK, 0, 0);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(30000), std::optional<DWORD>(0));
+  EXPECT_EQ(world_.Rows("select Cardno from TIMCDA"),
+            (std::vector<std::vector<std::string>>{{"10025"}}));
+  EXPECT_EQ(world_.Rows("select count(*) from SYSLOG"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_EQ(world_.TextCopies().size(), 1u);
+}
+
 TEST_F(PunchFetchTest, ExitButtonEndsTheProgram) {
   world_.WriteSettings(world_.port());
   e2e::StartedProgram punchfetch(program_, {});
