@@ -28,7 +28,7 @@ TrayIcon::~TrayIcon() {
 void TrayIcon::Add() {
   // After an Explorer restart the old icon is gone; a stale one is harmlessly replaced.
   Shell_NotifyIconW(NIM_DELETE, &data_);
-  added_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
+  Shell_NotifyIconW(NIM_ADD, &data_);  // without a notification area there is nothing to do
 }
 
 UINT TrayIcon::TaskbarCreatedMessage() {

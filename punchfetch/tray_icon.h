@@ -21,13 +21,11 @@ class TrayIcon {
   // Adds the icon again; the owner calls it on TaskbarCreated (TaskbarCreatedMessage), when a
   // restarted Explorer has forgotten every icon.
   void Add();
-  bool Added() const { return added_; }
 
   static UINT TaskbarCreatedMessage();
 
  private:
   NOTIFYICONDATAW data_{};
-  bool added_ = false;
 };
 
 }  // namespace punchfetch

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/download_world.h"
@@ -238,22 +240,58 @@ TEST_F(PunchFetchTest, ExitButtonEndsTheProgram) {
   EXPECT_FALSE(RelayHubStarted());
 }
 
-TEST_F(PunchFetchTest, ServerDownTellsTheUserStartsRelayHubAndEnds) {
-  const std::uint16_t port = world_.port();
-  world_.StopServer();
-  world_.WriteSettings(port);
+// A start that cannot use the database: the message box captioned 系统提示 with the data module's
+// text, no window shown, RelayHub.exe started where that helps, the end of the program.
+struct FailedStart {
+  const char* name;
+  bool server_down;           // else dbcon.dll is too short to be read
+  const wchar_t* text_start;  // the message's beginning
+  bool relay_hub;
+};
+
+class FailedStartTest : public PunchFetchTest, public ::testing::WithParamInterface<FailedStart> {};
+
+BOOL CALLBACK FindTextStart(HWND window, LPARAM data) {
+  auto& [start, found] = *reinterpret_cast<std::pair<std::wstring, HWND>*>(data);
+  if (e2e::WindowText(window).rfind(start, 0) != 0) return TRUE;
+  found = window;
+  return FALSE;
+}
+
+TEST_P(FailedStartTest, TellsTheUserAndEnds) {
+  const FailedStart& failure = GetParam();
+  if (failure.server_down) {
+    const std::uint16_t port = world_.port();
+    world_.StopServer();
+    world_.WriteSettings(port);
+  } else {
+    std::ofstream(fs::path(world_.ProgramFolder() + "dbcon.dll"), std::ios::binary) << "short";
+  }
   e2e::StartedProgram punchfetch(program_, {});
   const HWND box = e2e::WaitForWindow(punchfetch.id(), L"系统提示", 30000);
   ASSERT_NE(box, nullptr) << "no message box";
-  const HWND text =
-      e2e::FindChildByText(box, L"系统连接服务端出错:\n\r请检查是否超过最大在线数或参数配置有误！");
-  EXPECT_NE(text, nullptr) << "the unreachable-server text";
+  std::pair<std::wstring, HWND> search{failure.text_start, nullptr};
+  EnumChildWindows(box, FindTextStart, reinterpret_cast<LPARAM>(&search));
+  EXPECT_NE(search.second, nullptr) << "no text beginning as expected";
   const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 0);
   EXPECT_FALSE(window != nullptr && IsWindowVisible(window)) << "the window was shown";
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
-  EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
+  if (failure.relay_hub) {
+    EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
+  } else {
+    Sleep(1000);  // a start would have left its file by now
+    EXPECT_FALSE(RelayHubStarted());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, FailedStartTest,
+    ::testing::Values(
+        FailedStart{"ServerDown", true,
+                    L"系统连接服务端出错:\n\r请检查是否超过最大在线数或参数配置有误！", true},
+        FailedStart{"SettingsUnusable", false, L"连接参数文件无法使用:", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
