@@ -95,13 +95,15 @@ class ServiceTest : public ::testing::Test {
         sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
 
   void SetUp() override {
+    RemoveService();  // one a crashed earlier run may have left
     ASSERT_TRUE(sdk_.registered());
     program_ = world_.Install(e2e::WinePath(PUNCHFETCHSVC_PATH));
     ASSERT_TRUE(CopyFileA(e2e::WinePath(RELAY_HUB_STUB_PATH).c_str(),
                           (world_.ProgramFolder() + "RelayHub.exe").c_str(), FALSE));
   }
-  void TearDown() override {
-    // Never leave a service behind for the next test or run.
+  // Never leave a service behind for the next test or run.
+  void TearDown() override { RemoveService(); }
+  static void RemoveService() {
     Scm scm;
     if (scm.Open() != nullptr) {
       SERVICE_STATUS status{};
