@@ -2,21 +2,14 @@
 // in-process SQLite doing the same insert, one transaction per row, same WAL and synchronous.
 #include <benchmark/benchmark.h>
 
-#include <asio.hpp>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <thread>
 
+#include "bench/demo_server_world.h"
 #include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
-#include "dataserver/server/server.h"
-#include "dataserver/store/demo_database.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void ThroughServer(benchmark::State& state, uint16_t port) {
   dataserver::Client client;
@@ -37,36 +30,15 @@ void ThroughServer(benchmark::State& state, uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("dataserver_bench_" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
-  const std::string served = (dir / "served.db").string();
-  const std::string raw = (dir / "raw.db").string();
-  dataserver::CreateDemoDatabase(served);
-  dataserver::CreateDemoDatabase(raw);
-
-  asio::io_context io;
-  dataserver::ServerOptions options;
-  options.db_path = served;
-  options.listen = {asio::ip::make_address("127.0.0.1"), 0};
-  dataserver::Server server(io, options, [](const std::string&) {});
-  auto work = asio::make_work_guard(io);
-  std::thread server_thread([&io] { io.run(); });
+  bench::DemoServerWorld world("dataserver_bench");
 
   // Wall time: the server's work and the disk's syncs happen outside the benchmark's thread.
-  benchmark::RegisterBenchmark("punch/through_server", ThroughServer,
-                               server.local_endpoint().port())
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, raw)->UseRealTime();
+  benchmark::RegisterBenchmark("punch/through_server", ThroughServer, world.Port())->UseRealTime();
+  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, world.RawDb())->UseRealTime();
   benchmark::Initialize(&argc, argv);
   bench::BestFigureReporter reporter("items_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-
-  work.reset();
-  io.stop();
-  server_thread.join();
-  fs::remove_all(dir);
 
   const double served_rate = reporter.Best("punch/through_server");
   const double raw_rate = reporter.Best("punch/raw_sqlite");

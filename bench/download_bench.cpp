@@ -4,22 +4,18 @@
 // show that nothing in the cycle grows worse than linearly with the number of records.
 #include <benchmark/benchmark.h>
 
-#include <asio.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <thread>
 
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/simulated_terminal.h"
+#include "bench/demo_server_world.h"
 #include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
-#include "dataserver/server/server.h"
-#include "dataserver/store/demo_database.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -109,23 +105,11 @@ void Download(benchmark::State& state, Served served, int punches) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("download_bench_" + std::to_string(std::random_device{}()));
+  bench::DemoServerWorld world("download_bench");
+  const fs::path dir = world.Dir();
   fs::create_directories(dir / "prog");
-  const std::string served_db = (dir / "served.db").string();
-  const std::string raw_db = (dir / "raw.db").string();
-  dataserver::CreateDemoDatabase(served_db);
-  dataserver::CreateDemoDatabase(raw_db);
 
-  asio::io_context io;
-  dataserver::ServerOptions options;
-  options.db_path = served_db;
-  options.listen = {asio::ip::make_address("127.0.0.1"), 0};
-  dataserver::Server server(io, options, [](const std::string&) {});
-  auto work = asio::make_work_guard(io);
-  std::thread server_thread([&io] { io.run(); });
-
-  Served served{(dir / "prog").string() + "/", server.local_endpoint().port()};
+  Served served{(dir / "prog").string() + "/", world.Port()};
   std::ofstream(dir / "prog" / "dbcon.dll", std::ios::binary) << attendance::WriteDbConRecord(
       {"127.0.0.1", served.port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
 
@@ -138,16 +122,11 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, raw_db)->UseRealTime();
+  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, world.RawDb())->UseRealTime();
   benchmark::Initialize(&argc, argv);
   bench::BestFigureReporter reporter("items_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-
-  work.reset();
-  io.stop();
-  server_thread.join();
-  fs::remove_all(dir);
 
   const double raw_rate = reporter.Best("punch/raw_sqlite");
   if (raw_rate > 0) {

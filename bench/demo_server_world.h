@@ -1,0 +1,57 @@
+// What the punch benchmarks stand on: two demo HRM databases in a temporary folder, one served by
+// an in-process dataserver on a free loopback port, the other for the raw SQLite reference.
+#pragma once
+
+#include <asio.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "dataserver/server/server.h"
+#include "dataserver/store/demo_database.h"
+
+namespace bench {
+
+class DemoServerWorld {
+ public:
+  explicit DemoServerWorld(const std::string& name)
+      : dir_(std::filesystem::temp_directory_path() /
+             (name + "_" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(dir_);
+    dataserver::CreateDemoDatabase(ServedDb());
+    dataserver::CreateDemoDatabase(RawDb());
+    dataserver::ServerOptions options;
+    options.db_path = ServedDb();
+    options.listen = {asio::ip::make_address("127.0.0.1"), 0};
+    server_.emplace(io_, options, [](const std::string&) {});
+    server_thread_ = std::thread([this] { io_.run(); });
+  }
+
+  ~DemoServerWorld() {
+    work_.reset();
+    io_.stop();
+    server_thread_.join();
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  DemoServerWorld(const DemoServerWorld&) = delete;
+  DemoServerWorld& operator=(const DemoServerWorld&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_; }
+  std::string ServedDb() const { return (dir_ / "served.db").string(); }
+  std::string RawDb() const { return (dir_ / "raw.db").string(); }
+  uint16_t Port() const { return server_->local_endpoint().port(); }
+
+ private:
+  std::filesystem::path dir_;
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
+  std::optional<dataserver::Server> server_;
+  std::thread server_thread_;
+};
+
+}  // namespace bench
