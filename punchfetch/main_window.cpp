@@ -7,11 +7,13 @@
 #include <stdexcept>
 
 #include "attendance/attendance_texts.h"
+#include "platform/win32/wide_text.h"
 #include "punchfetch/panel.h"
-#include "punchfetch/wide_text.h"
 #include "punchfetch/window_host.h"
 
 namespace punchfetch {
+
+using platform::win32::Wide;
 namespace {
 
 namespace texts = attendance::texts;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-#include "punchfetch/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace punchfetch {
+
+using platform::win32::Wide;
 
 TrayIcon::TrayIcon(HWND owner, UINT callback_message, HICON icon, const std::string& hint) {
   data_.cbSize = sizeof data_;

@@ -3,9 +3,11 @@
 
 #include "attendance/attendance_texts.h"
 #include "platform/shell_open.h"
-#include "punchfetch/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace punchfetch {
+
+using platform::win32::Wide;
 
 void ShowApplicationError(HWND owner, const std::string& text) {
   MessageBoxW(owner, Wide(text).c_str(), Wide(attendance::texts::kCaption).c_str(),

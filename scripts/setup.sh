@@ -15,7 +15,7 @@ packages=(
 )
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
-  wine wine64 xvfb xauth clang libclang-rt-14-dev
+  wine wine64 xvfb xauth clang libclang-rt-14-dev fonts-wqy-microhei
 )
 [ $native_only = 1 ] || packages+=("${windows_packages[@]}")
 

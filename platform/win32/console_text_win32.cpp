@@ -5,7 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/console_text.h"
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < count; ++i) {
     const std::wstring_view argument(wide[i]);
-    arguments.push_back(Utf16ToUtf8(std::u16string(argument.begin(), argument.end())));
+    arguments.push_back(win32::Narrow(argument));
   }
   LocalFree(wide);
   return arguments;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/durable_file.h"
-#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 }  // namespace
 
 void WriteFileDurably(const std::string& path, std::string_view bytes) {
-  const HANDLE file = CreateFileW(win32::WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+  const HANDLE file = CreateFileW(win32::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail(path, "cannot create");
   const char* data = bytes.data();

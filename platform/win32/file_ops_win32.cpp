@@ -4,21 +4,20 @@
 #include <vector>
 
 #include "platform/file_ops.h"
-#include "platform/unicode.h"
-#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
 
 DWORD Attributes(const std::string& path) {
-  return GetFileAttributesW(win32::WidePath(path).c_str());
+  return GetFileAttributesW(win32::Wide(path).c_str());
 }
 
 }  // namespace
 
 bool IsFile(const std::string& path) {
   // Opening follows links, so a link to a folder or a dangling link is no file.
-  HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), 0,
+  HANDLE handle = CreateFileW(win32::Wide(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -44,17 +43,17 @@ bool IsLink(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) {
-  return DeleteFileW(win32::WidePath(path).c_str());
+  return DeleteFileW(win32::Wide(path).c_str());
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the call fails when `to` exists. A running program's file
   // may be renamed although it cannot be deleted.
-  return MoveFileExW(win32::WidePath(from).c_str(), win32::WidePath(to).c_str(), 0);
+  return MoveFileExW(win32::Wide(from).c_str(), win32::Wide(to).c_str(), 0);
 }
 
 bool CreateDirectories(const std::string& path) {
-  const std::wstring wide = win32::WidePath(path);
+  const std::wstring wide = win32::Wide(path);
   for (size_t end = wide.find_first_of(L"\\/", 1);; end = wide.find_first_of(L"\\/", end + 1)) {
     const std::wstring prefix = wide.substr(0, end);
     // Drive roots ("C:") and UNC server parts fail to create and are skipped.
@@ -65,7 +64,7 @@ bool CreateDirectories(const std::string& path) {
 }
 
 std::optional<std::string> RealPath(const std::string& path) {
-  HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), 0,
+  HANDLE handle = CreateFileW(win32::Wide(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -79,7 +78,7 @@ std::optional<std::string> RealPath(const std::string& path) {
   }
   CloseHandle(handle);
   if (length == 0 || length >= buffer.size()) return std::nullopt;
-  return Utf16ToUtf8(std::u16string(buffer.begin(), buffer.begin() + length));
+  return win32::Narrow(std::wstring_view(buffer.data(), length));
 }
 
 }  // namespace platform

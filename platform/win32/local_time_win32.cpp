@@ -4,14 +4,14 @@
 #include <string>
 
 #include "platform/local_time.h"
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
 
 std::string Utf8(const wchar_t* text) {
   const std::wstring wide(text);
-  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+  return win32::Narrow(wide);
 }
 
 }  // namespace

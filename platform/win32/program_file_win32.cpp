@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/program_file.h"
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -15,7 +15,7 @@ std::string ProgramFile() {
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      return Utf16ToUtf8(std::u16string(path.begin(), path.end()));
+      return win32::Narrow(path);
     }
     path.resize(path.size() * 2);  // truncated: the path is longer than the buffer
   }

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/serial_port.h"
-#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -76,8 +76,8 @@ bool Configure(HANDLE handle, const SerialSettings& settings) {
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& name,
                                              const SerialSettings& settings) {
-  HANDLE handle = CreateFileW(win32::WidePath("\\\\.\\" + name).c_str(),
-                              GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle = CreateFileW(win32::Wide("\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE || !Configure(handle, settings)) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     throw SerialPortError("Cannot open device " + name);

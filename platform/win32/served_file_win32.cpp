@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/served_file.h"
-#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -31,7 +31,7 @@ class Win32ServedFile final : public ServedFile {
 }  // namespace
 
 std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path) {
-  HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ,
+  HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -51,7 +51,7 @@ uint32_t ServedAttributes(const std::string& path) {
                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY |
                               FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD attributes = GetFileAttributesW(win32::WidePath(path).c_str());
+  const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FILE_ATTRIBUTE_ARCHIVE;
   const DWORD kept = attributes & kSettable;
   return kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/shared_read_file.h"
-#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -33,8 +33,8 @@ class Win32SharedReadFile final : public SharedReadFile {
 
 std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path) {
   HANDLE handle =
-      CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32SharedReadFile>(handle);
 }

@@ -7,7 +7,7 @@
 
 #include "attendance/attendance_texts.h"
 #include "platform/system_log.h"
-#include "punchfetch/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace punchfetchsvc {
 namespace {
@@ -27,8 +27,8 @@ HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log)
   window_class.lpszClassName = kWindowClass;
   RegisterClassW(&window_class);  // fails harmlessly when a previous start registered it
   window_ = CreateWindowExW(0, kWindowClass,
-                            punchfetch::Wide(attendance::texts::kServiceWindowCaption).c_str(), 0,
-                            0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+                            platform::win32::Wide(attendance::texts::kServiceWindowCaption).c_str(),
+                            0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the service's window cannot be created");
 }
 

@@ -10,7 +10,7 @@
 #include "attendance/attendance_texts.h"
 #include "attendance/terminal/win32/com_apartment.h"
 #include "platform/system_log.h"
-#include "punchfetch/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "punchfetchsvc/win32/download_service.h"
 
 namespace punchfetchsvc {
@@ -81,7 +81,7 @@ void ApplyStartParameters(DWORD argc, wchar_t** argv) {
 void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
   ApplyStartParameters(argc, argv);
   status_handle = RegisterServiceCtrlHandlerExW(
-      punchfetch::Wide(attendance::texts::kServiceName).c_str(), Control, nullptr);
+      platform::win32::Wide(attendance::texts::kServiceName).c_str(), Control, nullptr);
   if (status_handle == nullptr) return;
   Report(SERVICE_START_PENDING);
   bool started = false;
@@ -109,7 +109,7 @@ BOOL WINAPI ConsoleControl(DWORD event) {
 }  // namespace
 
 bool RunAsService() {
-  std::wstring name = punchfetch::Wide(attendance::texts::kServiceName);
+  std::wstring name = platform::win32::Wide(attendance::texts::kServiceName);
   const SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
   return StartServiceCtrlDispatcherW(table) != FALSE;
 }

@@ -9,13 +9,13 @@
 #include "attendance/attendance_texts.h"
 #include "platform/console_text.h"
 #include "platform/program_file.h"
-#include "punchfetch/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace punchfetchsvc {
 namespace {
 
 namespace texts = attendance::texts;
-using punchfetch::Wide;
+using platform::win32::Wide;
 
 // The system's text for an error code, without its trailing line end.
 std::string SystemErrorText(DWORD code) {
@@ -26,7 +26,7 @@ std::string SystemErrorText(DWORD code) {
   std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  return punchfetch::Narrow(text) + " (" + std::to_string(code) + ")";
+  return platform::win32::Narrow(text) + " (" + std::to_string(code) + ")";
 }
 
 // The confirmation or the failure: a box, or with SILENT standard error for a failure only.

@@ -13,7 +13,7 @@
 
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 #include "sim/terminal/terminal_folder.h"
 
 namespace sim {
@@ -65,8 +65,7 @@ class SubstituteTerminal {
 HRESULT FailWith(const std::string& text) {
   ICreateErrorInfo* create = nullptr;
   if (SUCCEEDED(CreateErrorInfo(&create))) {
-    const std::u16string utf16 = platform::Utf8ToUtf16(text);
-    std::wstring description(utf16.begin(), utf16.end());
+    std::wstring description = platform::win32::Wide(text);
     create->SetGUID(attendance::kTerminalSdkInterfaceId);
     create->SetDescription(description.data());
     IErrorInfo* info = nullptr;
@@ -271,7 +270,7 @@ std::string TerminalFolderPath() {
   if (size == 0) return {};
   std::wstring wide(size, L'\0');
   wide.resize(GetEnvironmentVariableW(kTerminalFolderVariable, wide.data(), size));
-  return platform::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+  return platform::win32::Narrow(wide);
 }
 
 }  // namespace

@@ -9,16 +9,13 @@
 
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string text = platform::Utf8ToUtf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
+using platform::win32::Wide;
 
 std::string CommandLine(const std::string& program, const std::vector<std::string>& args) {
   std::string line = "\"" + program + "\"";

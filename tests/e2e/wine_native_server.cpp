@@ -13,16 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string text = platform::Utf8ToUtf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
+using platform::win32::Wide;
 
 // A Windows command line item, quoted when it holds blanks (no quotes inside our items).
 std::string Quote(const std::string& item) {

@@ -8,17 +8,14 @@
 
 #include "platform/codepage.h"
 #include "platform/console_text.h"
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 #include "upgrade_check_lib/tarnwick_upgrade_lib.h"
 
 namespace {
 
-constexpr int kUsageError = 100;
+using platform::win32::Wide;
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string text = platform::Utf8ToUtf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
+constexpr int kUsageError = 100;
 
 }  // namespace
 

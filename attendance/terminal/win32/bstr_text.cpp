@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 
 namespace attendance {
 
@@ -20,9 +20,7 @@ BSTR OwnedBstr::Release() {
 }
 
 OwnedBstr BstrFromUtf8(std::string_view utf8) {
-  const std::u16string utf16 = platform::Utf8ToUtf16(utf8);
-  // Element by element: wchar_t and char16_t are both UTF-16 units on Windows, yet distinct types.
-  const std::wstring wide(utf16.begin(), utf16.end());
+  const std::wstring wide = platform::win32::Wide(utf8);
   BSTR text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   if (text == nullptr) throw std::bad_alloc();
   return OwnedBstr(text);
@@ -30,7 +28,7 @@ OwnedBstr BstrFromUtf8(std::string_view utf8) {
 
 std::string Utf8FromBstr(BSTR text) {
   if (text == nullptr) return {};
-  return platform::Utf16ToUtf8(std::u16string(text, text + SysStringLen(text)));
+  return platform::win32::Narrow(std::wstring_view(text, SysStringLen(text)));
 }
 
 }  // namespace attendance

@@ -12,10 +12,13 @@
 
 #include "platform/codepage.h"
 #include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
 
 namespace {
+
+using platform::win32::Wide;
 
 namespace fs = std::filesystem;
 using e2e::DownloadWorld;
@@ -23,11 +26,6 @@ using e2e::DownloadWorld;
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service-specific exit code of a failed start-up check.
 constexpr DWORD kStartFailedExitCode = 1;
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string text = platform::Utf8ToUtf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
 
 template <typename Condition>
 bool Eventually(Condition condition, DWORD milliseconds) {
