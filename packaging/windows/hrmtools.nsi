@@ -112,19 +112,6 @@ Function StartService
   ${EndIf}
 FunctionEnd
 
-; The service of an earlier setup stopped and removed through its own switch, before its
-; program file is replaced; nothing when there is none.
-!macro RemoveService
-  ${If} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
-    !ifdef __UNINSTALL__
-      Call un.StopService
-    !else
-      Call StopService
-    !endif
-    ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
-  ${EndIf}
-!macroend
-
 Section "-Common"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -154,9 +141,12 @@ SectionEnd
 
 !ifdef HAVE_PunchFetchSvc
 Section "$(SecPunchFetchSvc)" SecPunchFetchSvc
-  !insertmacro RemoveService
+  ; An earlier setup's service: stopped before its program file is replaced, and its
+  ; registration, wherever its program was, removed for the new one.
+  Call StopService
   SetOutPath "$INSTDIR"
   !insertmacro InstallFiles_PunchFetchSvc
+  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
   ExecWait '"$INSTDIR\PunchFetchSvc.exe" /INSTALL /SILENT' $0
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONSTOP "$(ServiceInstallFailed)" /SD IDOK
@@ -254,7 +244,10 @@ FunctionEnd
 ; Only what setup put there goes: dbcon.dll, SysPar.ini, TarnwickUpgrade.ini, Rec\, DocSnap\
 ; and whatever else the programs or their users left stay, and with them the folder.
 Section "Uninstall"
-  !insertmacro RemoveService
+  ${If} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
+    Call un.StopService
+    ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+  ${EndIf}
   ${If} ${FileExists} "$INSTDIR\DocCameraSubstitute.dll"
     ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\DocCameraSubstitute.dll"'
   ${EndIf}

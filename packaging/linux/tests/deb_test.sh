@@ -56,7 +56,7 @@ expect "file list" "./etc/hrm/
 ./usr/share/man/man1/punchfetchsvc.1.gz
 ./usr/share/man/man1/terminal-sim.1.gz
 ./usr/share/man/man1/upgrade-server.1.gz" \
-  "$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -vE '^\./$|^\./(etc|lib|usr|usr/share|usr/share/man)/$' | sort)"
+  "$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -vE '^\./$|^\./(etc|lib|lib/systemd|usr|usr/share|usr/share/man)/$' | sort)"
 expect "owner" "root/root" "$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)"
 
 control=$work/control
@@ -72,10 +72,15 @@ done
 root=$work/root
 dpkg -x "$deb" "$root"
 
-# The units: systemd's own checks, where systemd-analyze can run them here.
-if command -v systemd-analyze >/dev/null; then
-  out=$(systemd-analyze verify --man=no --root="$root" \
-    "$root"/lib/systemd/system/hrm-{dataserver,upgrade-server,punchfetch}.service 2>&1)
+# The units: systemd's own checks, where systemd-analyze can run them here, in a root that holds
+# this system's units (the targets ours start after) with the package over them.
+if command -v systemd-analyze >/dev/null && [[ -d /lib/systemd/system ]]; then
+  verify=$work/verify
+  mkdir -p "$verify/lib/systemd"
+  cp -a /lib/systemd/system "$verify/lib/systemd/"
+  cp -a "$root/." "$verify/"
+  out=$(systemd-analyze verify --man=no --root="$verify" \
+    "$verify"/lib/systemd/system/hrm-{dataserver,upgrade-server,punchfetch}.service 2>&1)
   [[ $? == 0 && -z $out ]] || fail "systemd-analyze verify: $out"
 else
   echo "systemd-analyze not available: units not verified"
@@ -121,8 +126,8 @@ expect "password file mode" "640" "$(stat -c %a "$password_file")"
 [[ ${#password} -ge 20 ]] || fail "password too short: ${#password} characters"
 expect "dbcon.dll" "address: 127.0.0.1
 port: 8008
-idle minutes: 0
-password: set" "$("$root/usr/bin/dbcon" show "$root/var/lib/hrm/punchfetch/dbcon.dll")"
+password: set
+idle minutes: 0" "$("$root/usr/bin/dbcon" show "$root/var/lib/hrm/punchfetch/dbcon.dll")"
 expect "dbcon.dll mode" "640" "$(stat -c %a "$root/var/lib/hrm/punchfetch/dbcon.dll")"
 run_postinst || fail "second postinst: status $?"
 expect "password kept by a second postinst" "$password" "$(head -n 1 "$password_file")"
@@ -180,13 +185,13 @@ else
   # The download service as its unit starts it, once, with dbcon.dll moved to the free port:
   # the password postinst gave both lets it in; another one does not.
   folder=$root/var/lib/hrm/punchfetch
-  for case in "$password:0" "not-the-password:1"; do
-    printf '%s\n' "${case%:*}" | "$root/usr/bin/dbcon" write --address 127.0.0.1 --port "$port" \
+  for case in "the password:$password:0" "a wrong password:not-the-password:1"; do
+    IFS=: read -r what given status <<<"$case"
+    printf '%s\n' "$given" | "$root/usr/bin/dbcon" write --address 127.0.0.1 --port "$port" \
       --idle-minutes 0 "$folder/dbcon.dll" >/dev/null
     unit_command hrm-punchfetch.service
     "${cmd[@]}" --once >"$work/punchfetch.out" 2>&1
-    expect "punchfetchsvc --once with $([[ ${case#*:} == 0 ]] && echo "the" || echo "a wrong") password" \
-      "${case#*:}" "$?"
+    expect "punchfetchsvc --once with $what" "$status" "$?"
   done
 fi
 
