@@ -105,8 +105,8 @@ std::string FileName(const std::string& windows_path) {
   if (!ran) return ran;
   if (code != 0) return ::testing::AssertionFailure() << "the uninstaller ended with " << code;
   if (!Eventually([&] { return !fs::exists(fs::path(Wide(uninstaller))); }, kSetupMilliseconds)) {
-    return ::testing::AssertionFailure() << "the uninstaller did not finish within "
-                                         << kSetupMilliseconds << " ms";
+    return ::testing::AssertionFailure()
+           << "the uninstaller did not finish within " << kSetupMilliseconds << " ms";
   }
   return ::testing::AssertionSuccess();
 }
@@ -114,8 +114,8 @@ std::string FileName(const std::string& windows_path) {
 std::wstring UninstallValue(const wchar_t* name) {
   wchar_t value[1024] = {};
   DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, name, RRF_RT_REG_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
     return L"(none)";
   }
   return value;
@@ -280,7 +280,7 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
 struct Choice {
   const char* name;
   const char* options;
-  // The components installed; "*" for every one but those in `left_out`.
+  // These components, or, when none is named, every one the build has but those left out.
   std::set<std::string> installed;
   std::set<std::string> left_out;
 };
@@ -290,8 +290,7 @@ class ComponentChoiceTest : public InstallerTest, public ::testing::WithParamInt
 TEST_P(ComponentChoiceTest, InstallsExactlyTheChosenComponents) {
   const Choice& choice = GetParam();
   std::set<std::string> expected = choice.installed;
-  if (expected.count("*")) {
-    expected.clear();
+  if (expected.empty()) {
     for (const auto& entry : built_)
       if (!choice.left_out.count(entry.first)) expected.insert(entry.first);
   }
@@ -306,9 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
     Silent, ComponentChoiceTest,
     ::testing::Values(
         // The substitute camera control is the one component that is off unless chosen.
-        Choice{"Default", "", {"*"}, {"DocCamera"}},
-        Choice{"TwoLibraries", "/COMPONENTS=SmsLink,TarnwickUpgradeLib",
-               {"SmsLink", "TarnwickUpgradeLib"}, {}},
+        Choice{"Default", "", {}, {"DocCamera"}},
+        Choice{"TwoLibraries",
+               "/COMPONENTS=SmsLink,TarnwickUpgradeLib",
+               {"SmsLink", "TarnwickUpgradeLib"},
+               {}},
         Choice{"TrayProgramWithoutService", "/COMPONENTS=PunchFetch", {"PunchFetch"}, {}}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
 
