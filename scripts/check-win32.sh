@@ -12,7 +12,8 @@ status=0
 while read -r path exports; do
   [[ -z "$path" || "$path" == \#* ]] && continue
   # A name with the version in it is given as a pattern.
-  matches=($build/$path)
+  # shellcheck disable=SC2206
+  matches=("$build"/$path)
   file=${matches[0]}
   name=$(basename "$file")
   if [ ! -f "$file" ]; then

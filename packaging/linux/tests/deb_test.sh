@@ -111,7 +111,14 @@ for tool in getent groupadd useradd chown chgrp systemctl; do
   chmod +x "$stubs/$tool"
 done
 # install without the owner options: only root could hand files to the user hrm.
-printf '#!/bin/bash\nargs=()\nwhile [ $# -gt 0 ]; do case $1 in -o|-g) shift 2;; *) args+=("$1"); shift;; esac; done\nexec /usr/bin/install "${args[@]}"\n' >"$stubs/install"
+cat >"$stubs/install" <<'STUB'
+#!/bin/bash
+args=()
+while [ $# -gt 0 ]; do
+  case $1 in -o | -g) shift 2 ;; *) args+=("$1"); shift ;; esac
+done
+exec /usr/bin/install "${args[@]}"
+STUB
 chmod +x "$stubs/install"
 run_postinst() { DPKG_ROOT=$root PATH=$stubs:$PATH sh "$control/postinst" configure; }
 run_postinst || fail "postinst: status $?"

@@ -1,7 +1,7 @@
 // The setup program under Wine: a silent install into a scratch folder with every component, the
 // service registered and started; a second install that keeps the site's dbcon.dll; the silent
 // uninstall that removes the service and the program files but keeps Rec\ and the settings; the
-// /COMPONENTS switch choosing what is installed.
+// /COMPONENTS switch choosing what is installed; the first page in Chinese.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -274,6 +274,38 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings);
     EXPECT_EQ(ReadBytes(Path("Rec\\1-201206050758.dat")), "    10025\r\n");
   }
+}
+
+// A visible top-level window of the process, null when it has none (yet).
+HWND VisibleWindowOf(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    HWND found;
+  } search{process_id, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search->process_id || !IsWindowVisible(window)) return TRUE;
+        search->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Started by hand on this Chinese system, setup speaks Chinese from its first page on: the
+// component choice, pictured for a person to look at.
+TEST_F(InstallerTest, ShowsTheComponentChoiceInChinese) {
+  e2e::StartedProgram setup(e2e::WinePath(SETUP_PROGRAM_PATH), {});
+  HWND window = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (window = VisibleWindowOf(setup.id())) != nullptr; }, 30000))
+      << "no setup window within 30 s";
+  EXPECT_TRUE(
+      Eventually([&] { return e2e::FindChildByText(window, L"下一步(&N) >") != nullptr; }, 10000))
+      << "no Chinese \"next\" button on the first page";
+  EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\installer-components.bmp"));
 }
 
 // What a silent setup installs with and without /COMPONENTS.
