@@ -56,8 +56,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !include "texts.nsh"
 
-; The service QXPunchFetchSvc asked to stop; returns once it has stopped, or after 30 s. Through
-; the service control manager itself: sc.exe's output differs between Windows languages.
+; The service QXPunchFetchSvc asked to stop; returns once it has stopped and its process has
+; ended (so its program file can be replaced), or after 30 s and 10 s. Through the service control
+; manager itself: sc.exe's output differs between Windows languages.
 !macro DefineStopService prefix
   Function ${prefix}StopService
     Push $0
@@ -65,12 +66,22 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
     Push $2
     Push $3
     Push $4
+    Push $5
+    StrCpy $5 0
     System::Call 'advapi32::OpenSCManager(p 0, p 0, i 0x0001) p.r0'  ; SC_MANAGER_CONNECT
     ${If} $0 != 0
       ; SERVICE_STOP | SERVICE_QUERY_STATUS
       System::Call 'advapi32::OpenService(p r0, t "${SERVICE}", i 0x0024) p.r1'
       ${If} $1 != 0
-        System::Call '*(i, i, i, i, i, i, i) p.r2'  ; SERVICE_STATUS
+        ; SERVICE_STATUS_PROCESS: a SERVICE_STATUS, then the process id.
+        System::Call '*(i, i, i, i, i, i, i, i, i) p.r2'
+        System::Call 'advapi32::QueryServiceStatusEx(p r1, i 0, p r2, i 36, *i .r4) i.r3'
+        ${If} $3 != 0
+          System::Call '*$2(i, i, i, i, i, i, i, i .r4)'
+          ${If} $4 != 0
+            System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r4) p.r5'  ; SYNCHRONIZE
+          ${EndIf}
+        ${EndIf}
         System::Call 'advapi32::ControlService(p r1, i 1, p r2) i'  ; SERVICE_CONTROL_STOP
         ${For} $3 1 300
           System::Call 'advapi32::QueryServiceStatus(p r1, p r2) i.r4'
@@ -88,6 +99,11 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
       ${EndIf}
       System::Call 'advapi32::CloseServiceHandle(p r0)'
     ${EndIf}
+    ${If} $5 != 0
+      System::Call 'kernel32::WaitForSingleObject(p r5, i 10000) i'
+      System::Call 'kernel32::CloseHandle(p r5)'
+    ${EndIf}
+    Pop $5
     Pop $4
     Pop $3
     Pop $2
