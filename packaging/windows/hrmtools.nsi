@@ -28,6 +28,7 @@ ${StrStr}
 !define START_MENU "$SMPROGRAMS\${PRODUCT}"
 
 Name "${PRODUCT} ${VERSION}"
+BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 !if "${TARGET_CPU}" == "amd64"
   InstallDir "$PROGRAMFILES64\${PRODUCT}"

@@ -87,7 +87,7 @@ std::string FileName(const std::string& windows_path) {
 }
 
 // The setup program, silent, into `folder` (no trailing backslash): /D= comes last and unquoted.
-::testing::AssertionResult Setup(const std::string& options, const std::string& folder) {
+::testing::AssertionResult RunSetup(const std::string& options, const std::string& folder) {
   DWORD code = 0;
   const std::string line =
       "\"" + e2e::WinePath(SETUP_PROGRAM_PATH) + "\" /S " + options + " /D=" + folder;
@@ -98,7 +98,7 @@ std::string FileName(const std::string& windows_path) {
 }
 
 // A silent uninstaller copies itself away and runs from there: done once it has removed itself.
-::testing::AssertionResult Uninstall(const std::string& folder) {
+::testing::AssertionResult RunUninstaller(const std::string& folder) {
   const std::string uninstaller = folder + "\\Uninstall.exe";
   DWORD code = 0;
   auto ran = RunToEnd("\"" + uninstaller + "\" /S", kSetupMilliseconds, code);
@@ -190,7 +190,7 @@ class InstallerTest : public ::testing::Test {
   }
   void TearDown() override {
     Service().Remove();
-    if (fs::exists(Path("Uninstall.exe"))) Uninstall(folder_);
+    if (fs::exists(Path("Uninstall.exe"))) RunUninstaller(folder_);
   }
 
   fs::path Path(const std::string& name) const { return fs::path(Wide(folder_ + "\\" + name)); }
@@ -228,7 +228,7 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
   const std::string site_settings = SiteSettings(world_.port(), 0);
   Write("dbcon.dll", site_settings);
 
-  ASSERT_TRUE(Setup("/COMPONENTS=" + AllComponents(), folder_));
+  ASSERT_TRUE(RunSetup("/COMPONENTS=" + AllComponents(), folder_));
   {
     SCOPED_TRACE("first install");
     std::set<std::string> all;
@@ -254,7 +254,7 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
   const std::string changed_settings = SiteSettings(world_.port(), 5);
   ASSERT_NE(changed_settings, site_settings);
   Write("dbcon.dll", changed_settings);
-  ASSERT_TRUE(Setup("/COMPONENTS=" + AllComponents(), folder_));
+  ASSERT_TRUE(RunSetup("/COMPONENTS=" + AllComponents(), folder_));
   {
     SCOPED_TRACE("second install");
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings)
@@ -265,7 +265,7 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
         << "not running after the second setup; state " << service.State();
   }
 
-  ASSERT_TRUE(Uninstall(folder_));
+  ASSERT_TRUE(RunUninstaller(folder_));
   {
     SCOPED_TRACE("uninstall");
     EXPECT_FALSE(Service().exists()) << "the service is still registered";
@@ -328,7 +328,7 @@ TEST_P(ComponentChoiceTest, InstallsExactlyTheChosenComponents) {
   }
   // Nothing listens on port 1: a started service ends at once without disturbing anything.
   Write("dbcon.dll", SiteSettings(1, 0));
-  ASSERT_TRUE(Setup(choice.options, folder_));
+  ASSERT_TRUE(RunSetup(choice.options, folder_));
   ExpectInstalled(expected);
   EXPECT_EQ(Service().exists(), expected.count("PunchFetchSvc") == 1);
 }
