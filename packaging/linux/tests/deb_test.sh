@@ -1,7 +1,7 @@
 #!/bin/bash
 # hrm-servers_<version>_amd64.deb as CPack builds it from this build: its name, file list,
-# conffiles and maintainer scripts read with dpkg-deb; the units checked by systemd-analyze
-# where it is available; unpacked into a scratch root where postinst (with the user tools
+# conffiles and maintainer scripts read with dpkg-deb; the units checked and their exposure
+# scored by systemd-analyze where it is available; unpacked into a scratch root where postinst (with the user tools
 # stubbed) makes the password and dbcon.dll, and the programs answer --help and serve on loopback
 # as their units start them with the shipped settings.
 set -u
@@ -82,6 +82,12 @@ if command -v systemd-analyze >/dev/null && [[ -d /lib/systemd/system ]]; then
   out=$(systemd-analyze verify --man=no --root="$verify" \
     "$verify"/lib/systemd/system/hrm-{dataserver,upgrade-server,punchfetch}.service 2>&1)
   [[ $? == 0 && -z $out ]] || fail "systemd-analyze verify: $out"
+  # Exposure on systemd's scale of 0 to 10: an unhardened service scores about 9.6.
+  for unit in dataserver upgrade-server punchfetch; do
+    out=$(systemd-analyze security --offline=yes --threshold=30 --root="$verify" \
+      "$verify/lib/systemd/system/hrm-$unit.service" 2>&1) ||
+      fail "hrm-$unit.service not hardened: $(tail -n 1 <<<"$out")"
+  done
 else
   echo "systemd-analyze not available: units not verified"
 fi
