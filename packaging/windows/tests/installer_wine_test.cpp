@@ -3,6 +3,7 @@
 // uninstall that removes the service and the program files but keeps Rec\ and the settings; the
 // /COMPONENTS switch choosing what is installed; the first page in Chinese.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -110,6 +111,17 @@ std::string FileName(const std::string& windows_path) {
   }
   return ::testing::AssertionSuccess();
 }
+
+// The Start-menu folder of the window programs, for all users.
+fs::path StartMenuFolder() {
+  wchar_t programs[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
+  return fs::path(programs) / L"HRM Tools";
+}
+
+// The components that are programs with a window, and so have a Start-menu entry.
+const std::set<std::string> kWindowPrograms = {"PunchFetch", "DocSnap", "CamSnap",
+                                               "TarnwickUpgrade"};
 
 std::wstring UninstallValue(const wchar_t* name) {
   wchar_t value[1024] = {};
@@ -239,6 +251,11 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     EXPECT_EQ(Narrow(UninstallValue(L"DisplayName")), "HRM Tools");
     EXPECT_EQ(Narrow(UninstallValue(L"InstallLocation")), folder_);
     EXPECT_EQ(Narrow(UninstallValue(L"UninstallString")), "\"" + folder_ + "\\Uninstall.exe\"");
+    for (const auto& entry : built_) {
+      EXPECT_EQ(fs::exists(StartMenuFolder() / Wide(entry.first + ".lnk")),
+                kWindowPrograms.count(entry.first) == 1)
+          << entry.first << " in the Start menu";
+    }
 
     Service service;
     ASSERT_TRUE(service.exists()) << "the service is not registered";
@@ -271,6 +288,7 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     EXPECT_FALSE(Service().exists()) << "the service is still registered";
     ExpectInstalled({});
     EXPECT_EQ(UninstallValue(L"DisplayName"), L"(none)") << "still in Apps and Features";
+    EXPECT_FALSE(fs::exists(StartMenuFolder())) << "the Start-menu folder is left";
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings);
     EXPECT_EQ(ReadBytes(Path("Rec\\1-201206050758.dat")), "    10025\r\n");
   }
