@@ -106,6 +106,9 @@ for program in dataserver upgrade-server punchfetchsvc dbcon terminal-sim; do
   zcat "$root/usr/share/man/man1/$program.1.gz" | grep -q "^\.SH DESCRIPTION" ||
     fail "$program.1.gz: no description section"
 done
+# A subcommand's options are in its program's manual page.
+zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--password-file' ||
+  fail "dataserver.1.gz: no serve options"
 
 # postinst configure into the scratch root: user tools and chown stubbed, logging their calls.
 stubs=$work/stubs
