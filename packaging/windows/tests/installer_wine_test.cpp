@@ -123,6 +123,26 @@ fs::path StartMenuFolder() {
 const std::set<std::string> kWindowPrograms = {"PunchFetch", "DocSnap", "CamSnap",
                                                "TarnwickUpgrade"};
 
+// True when a COM class has this file as its in-process server (as regsvr32 leaves it).
+bool RegisteredAsInprocServer(const fs::path& dll) {
+  HKEY classes = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
+    return false;
+  bool found = false;
+  wchar_t name[128];
+  for (DWORD i = 0, size = 128; !found && RegEnumKeyExW(classes, i, name, &size, nullptr, nullptr,
+                                                        nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, size = 128) {
+    wchar_t server[1024] = {};
+    DWORD bytes = sizeof server;
+    found = RegGetValueW(classes, (std::wstring(name) + L"\\InprocServer32").c_str(), nullptr,
+                         RRF_RT_REG_SZ, nullptr, server, &bytes) == ERROR_SUCCESS &&
+            _wcsicmp(server, dll.c_str()) == 0;
+  }
+  RegCloseKey(classes);
+  return found;
+}
+
 std::wstring UninstallValue(const wchar_t* name) {
   wchar_t value[1024] = {};
   DWORD size = sizeof value;
@@ -251,6 +271,10 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     EXPECT_EQ(Narrow(UninstallValue(L"DisplayName")), "HRM Tools");
     EXPECT_EQ(Narrow(UninstallValue(L"InstallLocation")), folder_);
     EXPECT_EQ(Narrow(UninstallValue(L"UninstallString")), "\"" + folder_ + "\\Uninstall.exe\"");
+    if (built_.count("DocCamera")) {
+      EXPECT_TRUE(RegisteredAsInprocServer(Path(FileName(built_.at("DocCamera")))))
+          << "the substitute camera control is not registered";
+    }
     for (const auto& entry : built_) {
       EXPECT_EQ(fs::exists(StartMenuFolder() / Wide(entry.first + ".lnk")),
                 kWindowPrograms.count(entry.first) == 1)
@@ -289,6 +313,10 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     ExpectInstalled({});
     EXPECT_EQ(UninstallValue(L"DisplayName"), L"(none)") << "still in Apps and Features";
     EXPECT_FALSE(fs::exists(StartMenuFolder())) << "the Start-menu folder is left";
+    if (built_.count("DocCamera")) {
+      EXPECT_FALSE(RegisteredAsInprocServer(Path(FileName(built_.at("DocCamera")))))
+          << "the substitute camera control is still registered";
+    }
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings);
     EXPECT_EQ(ReadBytes(Path("Rec\\1-201206050758.dat")), "    10025\r\n");
   }
