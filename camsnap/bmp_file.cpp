@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace camsnap {
@@ -179,12 +180,13 @@ Bitmap DecodeDib(std::string_view file) {
         file.substr(offset + stride * static_cast<std::size_t>(row), stride);
     const int y = layout.top_down ? row : layout.height - 1 - row;
     std::uint8_t* out = picture.Pixel(0, y);
+    if (layout.bits == 24) {  // already the picture's own layout
+      std::memcpy(out, line.data(), static_cast<std::size_t>(layout.width) * 3);
+      continue;
+    }
     for (int x = 0; x < layout.width; ++x, out += 3) {
       const auto at = static_cast<std::size_t>(x);
       switch (layout.bits) {
-        case 24:
-          for (std::size_t c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(line[at * 3 + c]);
-          break;
         case 16:
         case 32: {
           const std::uint32_t pixel =

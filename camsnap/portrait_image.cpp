@@ -47,46 +47,48 @@ Bitmap CutRegion(const Bitmap& source, Rect region) {
   return cut;
 }
 
-Bitmap ZoomImage(const Bitmap& source, int width, int height) {
-  const std::vector<Tap> across = AxisTaps(source.width, width);
-  const std::vector<Tap> down = AxisTaps(source.height, height);
-  // Across first, into a buffer of the new width and the old height; then down.
-  std::vector<float> wide(static_cast<std::size_t>(width) * source.height * 3);
-  for (int y = 0; y < source.height; ++y) {
-    float* out = &wide[static_cast<std::size_t>(y) * width * 3];
-    for (int x = 0; x < width; ++x) {
-      const Tap& tap = across[static_cast<std::size_t>(x)];
-      const std::uint8_t* in = source.Pixel(tap.first, y);
-      float b = 0, g = 0, r = 0;
-      for (std::size_t k = 0; k < tap.weights.size(); ++k, in += 3) {
-        b += tap.weights[k] * in[0];
-        g += tap.weights[k] * in[1];
-        r += tap.weights[k] * in[2];
-      }
-      out[x * 3] = b;
-      out[x * 3 + 1] = g;
-      out[x * 3 + 2] = r;
-    }
-  }
+Bitmap ZoomRegion(const Bitmap& source, Rect region, int width, int height) {
+  const std::vector<Tap> across = AxisTaps(region.width, width);
+  const std::vector<Tap> down = AxisTaps(region.height, height);
+  // Down first, a whole source row at a time (which the compiler vectorises), into one row of
+  // sums; then across that row into the new pixels.
+  const std::size_t span = static_cast<std::size_t>(region.width) * 3;
+  std::vector<float> line(span);
   Bitmap zoomed(width, height);
-  const std::size_t row = static_cast<std::size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
-    const Tap& tap = down[static_cast<std::size_t>(y)];
+    std::fill(line.begin(), line.end(), 0.0f);
+    const Tap& rows = down[static_cast<std::size_t>(y)];
+    for (std::size_t k = 0; k < rows.weights.size(); ++k) {
+      const float weight = rows.weights[k];
+      const std::uint8_t* in =
+          source.Pixel(region.left, region.top + rows.first + static_cast<int>(k));
+      for (std::size_t i = 0; i < span; ++i) line[i] += weight * in[i];
+    }
     std::uint8_t* out = zoomed.Pixel(0, y);
-    for (std::size_t i = 0; i < row; ++i) {
-      float sum = 0;
-      for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-        sum += tap.weights[k] * wide[(tap.first + k) * row + i];
+    for (int x = 0; x < width; ++x, out += 3) {
+      const Tap& columns = across[static_cast<std::size_t>(x)];
+      const float* in = &line[static_cast<std::size_t>(columns.first) * 3];
+      float b = 0, g = 0, r = 0;
+      for (std::size_t k = 0; k < columns.weights.size(); ++k, in += 3) {
+        b += columns.weights[k] * in[0];
+        g += columns.weights[k] * in[1];
+        r += columns.weights[k] * in[2];
       }
-      out[i] = ToByte(sum);
+      out[0] = ToByte(b);
+      out[1] = ToByte(g);
+      out[2] = ToByte(r);
     }
   }
   return zoomed;
 }
 
+Bitmap ZoomImage(const Bitmap& source, int width, int height) {
+  return ZoomRegion(source, {0, 0, source.width, source.height}, width, height);
+}
+
 Bitmap CutPortrait(const Bitmap& frame, Rect cut_frame) {
   const Rect region = MapCutToFrame(cut_frame, kPreviewSize, {frame.width, frame.height});
-  return ZoomImage(CutRegion(frame, region), kPortraitSize.width, kPortraitSize.height);
+  return ZoomRegion(frame, region, kPortraitSize.width, kPortraitSize.height);
 }
 
 }  // namespace camsnap

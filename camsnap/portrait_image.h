@@ -14,6 +14,9 @@ Bitmap CutRegion(const Bitmap& source, Rect region);
 // every pixel stays as it was.
 Bitmap ZoomImage(const Bitmap& source, int width, int height);
 
+// The region of `source` (inside it) stretched as by ZoomImage, without copying it first.
+Bitmap ZoomRegion(const Bitmap& source, Rect region, int width, int height);
+
 // The portrait of a frame: the cut frame on the 320 x 240 display mapped to the frame's pixels,
 // that region zoomed to 102 x 136.
 Bitmap CutPortrait(const Bitmap& frame, Rect cut_frame);
