@@ -1,7 +1,8 @@
 // CamSnapSynthetic.exe: CamSnap's window over the synthetic capture source, for tests. Its one
 // optional argument is the frame size, as "640x480" (320 x 240 without it).
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cwchar>
 #include <memory>
