@@ -315,6 +315,9 @@ TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
 
   const std::string bytes = ReadAll(fs::path(path));
   EXPECT_EQ(bytes.substr(0, 2), GetParam().magic);
+  if (GetParam().filter == 2) {
+    EXPECT_EQ(DecodeDib(bytes), CutRegion(TestPicture({320, 240}), kStartCutFrame));
+  }
   PostMessageW(camsnap.Button(L"退出"), BM_CLICK, 0, 0);
   EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));
   EXPECT_FALSE(fs::exists(fs::path(kReturnFile)));
