@@ -48,7 +48,8 @@ chinese=0891683109000000F0040D91683108108300F00008521151412032230A4F60597DFF0C4E
 bad=${abc:0:60}X${abc:61}
 # 8-bit messages from the same sender and time whose user data are the octets FROM to FROM+127.
 eight_bit() {
-  printf '0891683109000000F0040D91682143658709F10004521151412032238080'
+  printf '0891683109000000F0040D91682143658709F1000452115141203223'
+  printf '80'  # user-data length: 128 octets
   for ((octet = $1; octet < $1 + 128; ++octet)); do printf '%02X' "$octet"; done
 }
 modem ready com41 --capacity 2 --slot 1 "$chinese" --slot 2 "$abc"
