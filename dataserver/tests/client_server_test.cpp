@@ -477,7 +477,11 @@ TEST_F(DataserverTest, OffLoopbackServesWithAPasswordOrAnExplicitNoPassword) {
 // Clients beyond the server's descriptors wait in the listen queue; the server must neither spin
 // on the failing accept nor stop taking clients once descriptors are free again.
 TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree) {
-  StartServer({}, {}, "127.0.0.1:0", 32);
+  // Under the sanitizers: their runtime probes memory through a pipe before it checks a dynamic
+  // type, so with no descriptor left that check reports a type error that is not there.
+  const std::string suppressions = (dir_ / "ubsan.supp").string();
+  std::ofstream(suppressions) << "vptr:shared_ptr_base.h\n";
+  StartServer({}, {{"UBSAN_OPTIONS", "suppressions=" + suppressions}}, "127.0.0.1:0", 32);
   asio::io_context io;
   const asio::ip::tcp::endpoint server{asio::ip::make_address("127.0.0.1"), server_->port()};
   std::vector<asio::ip::tcp::socket> held;
