@@ -6,6 +6,7 @@
 #include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/store/store_error.h"
+#include "dataserver/store/transaction.h"
 #include "dataserver/wire/protocol.h"
 
 namespace dataserver {
@@ -211,16 +212,11 @@ void CreateDemoDatabase(const std::string& path) {
     throw StoreError(kErrorServer, path + " exists already; init-demo writes a new file only");
   }
   Db db(path, true);
-  db.Exec("BEGIN");
-  try {
-    db.Exec(kSchema);
-    CreateCatalog(db);
-    for (const Procedure& p : DemoProcedures()) DefineProcedure(db, p);
-    db.Exec("COMMIT");
-  } catch (...) {
-    db.Exec("ROLLBACK");
-    throw;
-  }
+  Transaction transaction = Transaction::Deferred(db);
+  db.Exec(kSchema);
+  CreateCatalog(db);
+  for (const Procedure& p : DemoProcedures()) DefineProcedure(db, p);
+  transaction.Commit();
 }
 
 }  // namespace dataserver

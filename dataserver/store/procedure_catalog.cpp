@@ -2,6 +2,7 @@
 #include "dataserver/store/procedure_catalog.h"
 
 #include "dataserver/store/store_error.h"
+#include "dataserver/store/transaction.h"
 #include "dataserver/store/tsql_translator.h"
 #include "dataserver/wire/protocol.h"
 
@@ -64,33 +65,28 @@ void CreateCatalog(Db& db) {
 
 void DefineProcedure(Db& db, const Procedure& procedure) {
   CheckProcedure(procedure);
-  db.Exec("SAVEPOINT define_procedure");
-  try {
-    Stmt remove(db.get(), "DELETE FROM dataserver_procedure WHERE name = ?1");
-    remove.Bind(1, procedure.name);
-    remove.Step();
-    Stmt insert(db.get(), "INSERT INTO dataserver_procedure(name, body) VALUES (?1, ?2)");
-    insert.Bind(1, procedure.name);
-    insert.Bind(2, procedure.body);
-    insert.Step();
-    Stmt param(db.get(),
-               "INSERT INTO dataserver_procedure_param(procedure, position, name, type, direction)"
-               " VALUES (?1, ?2, ?3, ?4, ?5)");
-    for (size_t i = 0; i < procedure.params.size(); ++i) {
-      const ParamInfo& p = procedure.params[i];
-      param.Reset();
-      param.Bind(1, procedure.name);
-      param.Bind(2, static_cast<int64_t>(i + 1));
-      param.Bind(3, p.name);
-      param.Bind(4, std::string(kTypeNames[static_cast<int>(p.type)]));
-      param.Bind(5, std::string(kDirectionNames[static_cast<int>(p.direction)]));
-      param.Step();
-    }
-    db.Exec("RELEASE define_procedure");
-  } catch (...) {
-    db.Exec("ROLLBACK TO define_procedure; RELEASE define_procedure");
-    throw;
+  Transaction savepoint = Transaction::Savepoint(db, "define_procedure");
+  Stmt remove(db.get(), "DELETE FROM dataserver_procedure WHERE name = ?1");
+  remove.Bind(1, procedure.name);
+  remove.Step();
+  Stmt insert(db.get(), "INSERT INTO dataserver_procedure(name, body) VALUES (?1, ?2)");
+  insert.Bind(1, procedure.name);
+  insert.Bind(2, procedure.body);
+  insert.Step();
+  Stmt param(db.get(),
+             "INSERT INTO dataserver_procedure_param(procedure, position, name, type, direction)"
+             " VALUES (?1, ?2, ?3, ?4, ?5)");
+  for (size_t i = 0; i < procedure.params.size(); ++i) {
+    const ParamInfo& p = procedure.params[i];
+    param.Reset();
+    param.Bind(1, procedure.name);
+    param.Bind(2, static_cast<int64_t>(i + 1));
+    param.Bind(3, p.name);
+    param.Bind(4, std::string(kTypeNames[static_cast<int>(p.type)]));
+    param.Bind(5, std::string(kDirectionNames[static_cast<int>(p.direction)]));
+    param.Step();
   }
+  savepoint.Commit();
 }
 
 std::optional<Procedure> LoadProcedure(Db& db, std::string_view name) {

@@ -3,6 +3,7 @@
 
 #include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/store_error.h"
+#include "dataserver/store/transaction.h"
 #include "dataserver/store/tsql_translator.h"
 #include "dataserver/wire/protocol.h"
 
@@ -104,21 +105,83 @@ void Collect(Stmt& stmt, ResultSet* rows) {
   }
 }
 
-class Transaction {
- public:
-  explicit Transaction(Db& db) : db_(db) { db_.Prepared("BEGIN IMMEDIATE").Step(); }
-  ~Transaction() {
-    if (!done_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+// The procedure's parameter values in catalog order, from the values sent (matched by name and
+// checked against the declared types); output parameters not sent start as NULL.
+std::vector<Param> BindInputs(const Procedure& proc, const std::vector<Param>& params) {
+  std::vector<Value> values(proc.params.size());
+  std::vector<bool> given(proc.params.size(), false);
+  for (const Param& p : params) {
+    size_t i = 0;
+    while (i < proc.params.size() && !SameName(proc.params[i].name, p.name)) ++i;
+    if (i == proc.params.size()) {
+      throw StoreError(kErrorParameter, proc.name + " has no parameter " + p.name);
+    }
+    if (given[i]) throw StoreError(kErrorParameter, proc.name + ": " + p.name + " given twice");
+    values[i] = CoerceInput(p.value, proc.params[i], proc.name);
+    given[i] = true;
   }
-  void Commit() {
-    db_.Prepared("COMMIT").Step();
-    done_ = true;
+  std::vector<Param> env;
+  for (size_t i = 0; i < proc.params.size(); ++i) {
+    if (!given[i] && proc.params[i].direction != ParamDirection::kOut) {
+      throw StoreError(kErrorParameter, proc.name + " expects parameter " + proc.params[i].name);
+    }
+    env.push_back({proc.params[i].name, values[i]});
   }
+  return env;
+}
 
- private:
-  Db& db_;
-  bool done_ = false;
-};
+// Runs the body's statements with the parameter values of `env`; returns the first row that
+// the last statement selects (no row when it selects none).
+ResultSet RunBody(Db& db, const Procedure& proc, const std::vector<Param>& env) {
+  const auto statements = TranslateScript(proc.body);
+  ResultSet last_row;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const auto* s = std::get_if<SqlStatement>(&statements[i]);
+    if (!s) throw StoreError(kErrorUnsupportedSql, proc.name + ": EXEC inside a procedure body");
+    Stmt& stmt = db.Prepared(s->sql);
+    for (size_t k = 0; k < s->params.size(); ++k) {
+      const Param* found = nullptr;
+      for (const Param& p : env) {
+        if (SameName(p.name, s->params[k])) found = &p;
+      }
+      if (!found) {
+        throw StoreError(kErrorParameter, proc.name + ": body uses undeclared @" + s->params[k]);
+      }
+      stmt.Bind(static_cast<int>(k + 1), found->value);
+    }
+    const bool last = i + 1 == statements.size();
+    if (last && stmt.ColumnCount() > 0 && stmt.Step()) {
+      for (int c = 0; c < stmt.ColumnCount(); ++c) {
+        last_row.columns.push_back(stmt.ColumnName(c));
+      }
+      last_row.rows.emplace_back();
+      for (int c = 0; c < stmt.ColumnCount(); ++c) last_row.rows[0].push_back(stmt.Column(c));
+    }
+    while (stmt.Step()) {
+    }
+    stmt.Reset();
+  }
+  return last_row;
+}
+
+// The in/out and out parameters in catalog order: the column of `last_row` named after each,
+// else the value it was given.
+std::vector<Param> CollectOutputs(const Procedure& proc, const std::vector<Param>& env,
+                                  const ResultSet& last_row) {
+  std::vector<Param> outputs;
+  for (size_t i = 0; i < proc.params.size(); ++i) {
+    const ParamInfo& p = proc.params[i];
+    if (p.direction == ParamDirection::kIn) continue;
+    Value v = env[i].value;
+    if (!last_row.rows.empty()) {
+      if (auto column = last_row.FindColumn(p.name)) {
+        v = CoerceOutput(last_row.rows[0][*column], p, proc.name);
+      }
+    }
+    outputs.push_back({p.name, std::move(v)});
+  }
+  return outputs;
+}
 
 }  // namespace
 
@@ -196,71 +259,12 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
   db_.TrimCache();
   // The catalog is read inside the procedure's transaction: one lock for the whole call.
-  Transaction transaction(db_);
+  Transaction transaction = Transaction::Immediate(db_);
   const Procedure proc = Require(db_, name);
-  std::vector<Value> values(proc.params.size());
-  std::vector<bool> given(proc.params.size(), false);
-  for (const Param& p : params) {
-    size_t i = 0;
-    while (i < proc.params.size() && !SameName(proc.params[i].name, p.name)) ++i;
-    if (i == proc.params.size()) {
-      throw StoreError(kErrorParameter, proc.name + " has no parameter " + p.name);
-    }
-    if (given[i]) throw StoreError(kErrorParameter, proc.name + ": " + p.name + " given twice");
-    values[i] = CoerceInput(p.value, proc.params[i], proc.name);
-    given[i] = true;
-  }
-  std::vector<Param> env;
-  for (size_t i = 0; i < proc.params.size(); ++i) {
-    if (!given[i] && proc.params[i].direction != ParamDirection::kOut) {
-      throw StoreError(kErrorParameter, proc.name + " expects parameter " + proc.params[i].name);
-    }
-    env.push_back({proc.params[i].name, values[i]});
-  }
-
-  const auto statements = TranslateScript(proc.body);
-  ResultSet last_row;
-  for (size_t i = 0; i < statements.size(); ++i) {
-    const auto* s = std::get_if<SqlStatement>(&statements[i]);
-    if (!s) throw StoreError(kErrorUnsupportedSql, proc.name + ": EXEC inside a procedure body");
-    Stmt& stmt = db_.Prepared(s->sql);
-    for (size_t k = 0; k < s->params.size(); ++k) {
-      const Param* found = nullptr;
-      for (const Param& p : env) {
-        if (SameName(p.name, s->params[k])) found = &p;
-      }
-      if (!found) {
-        throw StoreError(kErrorParameter, proc.name + ": body uses undeclared @" + s->params[k]);
-      }
-      stmt.Bind(static_cast<int>(k + 1), found->value);
-    }
-    const bool last = i + 1 == statements.size();
-    if (last && stmt.ColumnCount() > 0 && stmt.Step()) {
-      for (int c = 0; c < stmt.ColumnCount(); ++c) {
-        last_row.columns.push_back(stmt.ColumnName(c));
-      }
-      last_row.rows.emplace_back();
-      for (int c = 0; c < stmt.ColumnCount(); ++c) last_row.rows[0].push_back(stmt.Column(c));
-    }
-    while (stmt.Step()) {
-    }
-    stmt.Reset();
-  }
+  const std::vector<Param> env = BindInputs(proc, params);
+  const ResultSet last_row = RunBody(db_, proc, env);
   transaction.Commit();
-
-  std::vector<Param> outputs;
-  for (size_t i = 0; i < proc.params.size(); ++i) {
-    const ParamInfo& p = proc.params[i];
-    if (p.direction == ParamDirection::kIn) continue;
-    Value v = values[i];
-    if (!last_row.rows.empty()) {
-      if (auto column = last_row.FindColumn(p.name)) {
-        v = CoerceOutput(last_row.rows[0][*column], p, proc.name);
-      }
-    }
-    outputs.push_back({p.name, std::move(v)});
-  }
-  return outputs;
+  return CollectOutputs(proc, env, last_row);
 }
 
 }  // namespace dataserver
