@@ -7,34 +7,16 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
-#include <vector>
 
 #include "dataserver/server/server.h"
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
+#include "server_support/listen_address.h"
+#include "server_support/server_run.h"
 
 namespace {
-
-// "ADDRESS:PORT" or "[IPv6]:PORT".
-asio::ip::tcp::endpoint ParseListen(const std::string& text) {
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon + 1 == text.size()) {
-    throw std::runtime_error("--listen wants ADDRESS:PORT, got " + text);
-  }
-  std::string host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  const std::string port_text = text.substr(colon + 1);
-  if (port_text.find_first_not_of("0123456789") != std::string::npos || port_text.size() > 5 ||
-      std::stoul(port_text) > 65535) {
-    throw std::runtime_error("--listen: bad port " + port_text);
-  }
-  return {asio::ip::make_address(host), static_cast<uint16_t>(std::stoul(port_text))};
-}
 
 // The password from the file (its first line) or DATASERVER_PASSWORD; empty means none.
 std::optional<std::string> LoadPassword(const std::string& file) {
@@ -81,32 +63,25 @@ int Serve(const std::string& db, const std::string& listen, const std::string& p
   };
   dataserver::ServerOptions options;
   options.db_path = db;
-  options.listen = ParseListen(listen);
+  options.listen = server_support::ParseListenAddress(listen);
   options.password = LoadPassword(password_file);
   CheckPasswordNeed(options, listen, no_password);
   dataserver::SqliteSession probe(db);  // fails early on a missing or unusable database
 
   asio::io_context io;
   dataserver::Server server(io, options, log);
-  asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&io](std::error_code, int) { io.stop(); });
-
-  const auto endpoint = server.local_endpoint();
-  std::ostringstream where;
-  if (endpoint.address().is_v6()) {
-    where << '[' << endpoint.address().to_string() << "]:" << endpoint.port();
-  } else {
-    where << endpoint.address().to_string() << ':' << endpoint.port();
-  }
-  log("serving " + db + " on " + where.str() +
-      (options.password ? ", password required" : ", no password"));
-  std::cout << "listening on " << where.str() << std::endl;
-
-  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
-  io.run();
-  for (auto& t : pool) t.join();
+  server_support::RunUntilSignalled(io, [&] {
+    const auto endpoint = server.local_endpoint();
+    std::ostringstream where;
+    if (endpoint.address().is_v6()) {
+      where << '[' << endpoint.address().to_string() << "]:" << endpoint.port();
+    } else {
+      where << endpoint.address().to_string() << ':' << endpoint.port();
+    }
+    log("serving " + db + " on " + where.str() +
+        (options.password ? ", password required" : ", no password"));
+    std::cout << "listening on " << where.str() << std::endl;
+  });
   log("stopped");
   return 0;
 }

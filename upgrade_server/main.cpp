@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/binary_stdout.h"
+#include "server_support/listen_address.h"
+#include "server_support/server_run.h"
 #include "upgrade_server/file_catalog.h"
 #include "upgrade_server/request_log.h"
 #include "upgrade_server/server.h"
@@ -39,46 +39,18 @@ FileCatalog MakeCatalog(const ListOptions& options) {
                      [](const std::string& line) { upgrade_server::LogLine(line); });
 }
 
-// "ADDRESS:PORT", the address in brackets when it is IPv6.
-asio::ip::tcp::endpoint ParseListen(const std::string& text) {
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos) throw std::invalid_argument("--listen needs ADDRESS:PORT");
-  std::string host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  const std::string port_text = text.substr(colon + 1);
-  size_t used = 0;
-  unsigned long port = 0;
-  try {
-    port = std::stoul(port_text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (port_text.empty() || used != port_text.size() || port > 65535)
-    throw std::invalid_argument("--listen: bad port \"" + port_text + "\"");
-  std::error_code error;
-  const asio::ip::address address = asio::ip::make_address(host, error);
-  if (error) throw std::invalid_argument("--listen: bad address \"" + host + "\"");
-  return {address, static_cast<unsigned short>(port)};
-}
-
 int Serve(const ListOptions& options, const std::string& listen, int idle_seconds) {
   FileCatalog catalog = MakeCatalog(options);
   catalog.Current();  // digests up front, so the first client does not wait for them
   asio::io_context io;
-  upgrade_server::Server server(io, ParseListen(listen), catalog,
+  upgrade_server::Server server(io, server_support::ParseListenAddress(listen), catalog,
                                 std::chrono::seconds(idle_seconds));
-  const auto endpoint = server.LocalEndpoint();
-  std::cout << "listening on " << endpoint.address().to_string() << ":" << endpoint.port()
-            << std::endl;
-  asio::signal_set stop(io, SIGINT, SIGTERM);
-  stop.async_wait([&io](std::error_code, int) { io.stop(); });
-  server.Start();
-  std::vector<std::thread> helpers;
-  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&io] { io.run(); });
-  io.run();
-  for (std::thread& helper : helpers) helper.join();
+  server_support::RunUntilSignalled(io, [&server] {
+    const auto endpoint = server.LocalEndpoint();
+    std::cout << "listening on " << endpoint.address().to_string() << ":" << endpoint.port()
+              << std::endl;
+    server.Start();
+  });
   return 0;
 }
 

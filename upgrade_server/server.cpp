@@ -1,4 +1,4 @@
-// Accept loop of the upgrade server.
+// The upgrade server's listening side: each client gets a connection of its own.
 #include "upgrade_server/server.h"
 
 #include <memory>
@@ -10,26 +10,13 @@ namespace upgrade_server {
 
 Server::Server(asio::io_context& io, const asio::ip::tcp::endpoint& listen, FileCatalog& catalog,
                std::chrono::seconds idle_limit)
-    : io_(io),
-      acceptor_(io, listen),
-      catalog_(catalog),
+    : catalog_(catalog),
       idle_limit_(idle_limit),
-      retry_timer_(io) {}
-
-void Server::Accept() {
-  acceptor_.async_accept(
-      asio::make_strand(io_), [this](std::error_code error, asio::ip::tcp::socket socket) {
-        if (error == asio::error::operation_aborted) return;
-        if (error) {
-          // Out of descriptors or memory: wait a little rather than spin, then take clients again.
-          LogLine("cannot accept a client: " + error.message());
-          retry_timer_.expires_after(std::chrono::milliseconds(200));
-          retry_timer_.async_wait([this](std::error_code) { Accept(); });
-          return;
-        }
-        std::make_shared<Connection>(std::move(socket), catalog_, idle_limit_)->Start();
-        Accept();
-      });
-}
+      accept_loop_(
+          io, listen,
+          [this](asio::ip::tcp::socket socket) {
+            std::make_shared<Connection>(std::move(socket), catalog_, idle_limit_)->Start();
+          },
+          [](const std::string& line) { LogLine(line); }) {}
 
 }  // namespace upgrade_server

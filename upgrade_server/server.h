@@ -4,6 +4,7 @@
 #include <asio.hpp>
 #include <chrono>
 
+#include "server_support/accept_loop.h"
 #include "upgrade_server/file_catalog.h"
 
 namespace upgrade_server {
@@ -14,18 +15,14 @@ class Server {
   Server(asio::io_context& io, const asio::ip::tcp::endpoint& listen, FileCatalog& catalog,
          std::chrono::seconds idle_limit);
 
-  asio::ip::tcp::endpoint LocalEndpoint() const { return acceptor_.local_endpoint(); }
+  asio::ip::tcp::endpoint LocalEndpoint() const { return accept_loop_.LocalEndpoint(); }
 
-  void Start() { Accept(); }
+  void Start() { accept_loop_.Start(); }
 
  private:
-  void Accept();
-
-  asio::io_context& io_;
-  asio::ip::tcp::acceptor acceptor_;
   FileCatalog& catalog_;
   const std::chrono::seconds idle_limit_;
-  asio::steady_timer retry_timer_;
+  server_support::AcceptLoop accept_loop_;
 };
 
 }  // namespace upgrade_server

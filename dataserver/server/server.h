@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "server_support/accept_loop.h"
+
 namespace dataserver {
 
 struct ServerOptions {
@@ -17,23 +19,19 @@ struct ServerOptions {
 };
 
 // One line for the log, without its end of line. Called from any server thread.
-using LogSink = std::function<void(const std::string&)>;
+using LogSink = server_support::AcceptLoop::LogSink;
 
 class Server {
  public:
   // Binds and listens at once; throws asio's system_error when the address cannot be used.
   Server(asio::io_context& io, ServerOptions options, LogSink log);
-  asio::ip::tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
+  asio::ip::tcp::endpoint local_endpoint() const { return accept_loop_.LocalEndpoint(); }
 
  private:
-  void Accept();
-
-  asio::io_context& io_;
   ServerOptions options_;
   LogSink log_;
-  asio::ip::tcp::acceptor acceptor_;
-  asio::steady_timer retry_timer_;
   uint64_t next_id_ = 1;
+  server_support::AcceptLoop accept_loop_;
 };
 
 }  // namespace dataserver

@@ -1,0 +1,14 @@
+// Runs a server's io_context on a pool of threads until SIGINT or SIGTERM.
+#pragma once
+
+#include <asio.hpp>
+#include <functional>
+
+namespace server_support {
+
+// Puts the signal handlers in place, calls `ready` (which starts accepting and announces the
+// port), then runs `io` on a few threads and returns once a signal has stopped it. The handlers
+// come first, so whoever reads the announcement may stop the server at once.
+void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready);
+
+}  // namespace server_support

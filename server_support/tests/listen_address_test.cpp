@@ -1,0 +1,60 @@
+// The --listen text both servers accept, and what each refusal says.
+#include "server_support/listen_address.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace server_support {
+namespace {
+
+TEST(ListenAddress, ParsesAddressAndPort) {
+  const struct {
+    const char* text;
+    const char* address;
+    unsigned short port;
+  } cases[] = {
+      {"127.0.0.1:8008", "127.0.0.1", 8008},
+      {"0.0.0.0:0", "0.0.0.0", 0},
+      {"[::1]:65535", "::1", 65535},
+      {"[::ffff:127.0.0.1]:9000", "::ffff:127.0.0.1", 9000},
+      {"::1:80", "::1", 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const asio::ip::tcp::endpoint endpoint = ParseListenAddress(c.text);
+    EXPECT_EQ(endpoint.address(), asio::ip::make_address(c.address));
+    EXPECT_EQ(endpoint.port(), c.port);
+  }
+}
+
+TEST(ListenAddress, RefusesWhatIsNotAddressAndPort) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"127.0.0.1", "--listen wants ADDRESS:PORT, got \"127.0.0.1\""},
+      {"127.0.0.1:", "--listen: bad port \"\""},
+      {"127.0.0.1:65536", "--listen: bad port \"65536\""},
+      {"127.0.0.1:123456", "--listen: bad port \"123456\""},
+      {"127.0.0.1:+80", "--listen: bad port \"+80\""},
+      {"127.0.0.1: 80", "--listen: bad port \" 80\""},
+      {"127.0.0.1:-1", "--listen: bad port \"-1\""},
+      {"127.0.0.1:80x", "--listen: bad port \"80x\""},
+      {"localhost:80", "--listen: bad address \"localhost\""},
+      {":80", "--listen: bad address \"\""},
+      {"[::1:80", "--listen: bad address \"[::1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseListenAddress(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace server_support
