@@ -19,63 +19,63 @@ platform::SerialSettings PortSettings() {
 
 }  // namespace
 
-TfrmMain::TfrmMain(ProcessValues& values, MessagePump pump)
+ModemSession::ModemSession(ProcessValues& values, MessagePump pump)
     : values_(values), pump_(std::move(pump)) {}
 
-void TfrmMain::Open(const std::string& DeviceName) {
-  XComm = platform::SerialPort::Open(DeviceName, PortSettings());
+void ModemSession::Open(const std::string& device_name) {
+  port_ = platform::SerialPort::Open(device_name, PortSettings());
 }
 
-void TfrmMain::Close() {
+void ModemSession::Close() {
   if (!IsOpen()) return;
-  XComm->DiscardInput();
-  XComm->DiscardOutput();
-  XComm.reset();
+  port_->DiscardInput();
+  port_->DiscardOutput();
+  port_.reset();
 }
 
-void TfrmMain::Command(std::string_view bytes) {
-  XComm->DiscardOutput();
-  XComm->DiscardInput();
+void ModemSession::Command(std::string_view bytes) {
+  port_->DiscardOutput();
+  port_->DiscardInput();
   Write(bytes);
 }
 
-void TfrmMain::Write(std::string_view bytes) {
-  XComm->Write(bytes);
+void ModemSession::Write(std::string_view bytes) {
+  port_->Write(bytes);
 }
 
-std::string TfrmMain::Read(size_t size) {
+std::string ModemSession::Read(size_t size) {
   std::string reply(size, '\0');
-  reply.resize(XComm->Read(reply.data(), size));
+  reply.resize(port_->Read(reply.data(), size));
   return reply;
 }
 
-void TfrmMain::Pump() {
+void ModemSession::Pump() {
   if (pump_) pump_();
   if (!timer_enabled_) return;
   for (auto now = std::chrono::steady_clock::now(); next_tick_ <= now; next_tick_ += kTickPeriod) {
-    TimerTimer();
+    CountTick();
   }
 }
 
-void TfrmMain::StartTimer() {
+void ModemSession::StartTimer() {
   timer_enabled_ = true;
   next_tick_ = std::chrono::steady_clock::now() + kTickPeriod;
 }
 
-void TfrmMain::StopTimer() {
+void ModemSession::StopTimer() {
   timer_enabled_ = false;
 }
 
-void TfrmMain::TimerTimer() {
+void ModemSession::CountTick() {
   ++values_.TimerTicks;
 }
 
-void TfrmMain::StartWaitingForOk() {
+void ModemSession::StartWaitingForOk() {
   values_.WaitingForOk = true;
   last_seen_ = 0;
 }
 
-void TfrmMain::XCommData() {
+void ModemSession::WatchForOk() {
   if (values_.SmsMode != 1 || !values_.WaitingForOk || values_.OkReceived) return;
   const std::string chunk = Read(kDataChunk);
   if (chunk.empty()) return;

@@ -1,5 +1,5 @@
-// The session of one call: the modem's port with its settings, the one-second tick timer and the
-// handler that watches for the confirmation of a sent message.
+// The modem session of one call: the modem's port with its settings, the one-second tick timer
+// and the watch for the confirmation of a sent message.
 #pragma once
 
 #include <chrono>
@@ -14,14 +14,16 @@
 namespace smslink {
 
 // Created closed and with the timer off; freeing it closes the port.
-class TfrmMain {
+class ModemSession {
  public:
-  TfrmMain(ProcessValues& values, MessagePump pump);
+  ModemSession(ProcessValues& values, MessagePump pump);
 
   // 9600 8N1, no flow control, 500 ms read and write time-outs, 4096-byte buffers.
   // Throws platform::SerialPortError "Cannot open device NAME".
-  void Open(const std::string& DeviceName);
-  bool IsOpen() const { return XComm != nullptr; }
+  void Open(const std::string& device_name);
+  bool IsOpen() const { return port_ != nullptr; }
+  // The open port, for what a call does on it beyond a command and its reply.
+  platform::SerialPort& Port() { return *port_; }
   void Close();
 
   // Pending output and then pending input are discarded before every command, so that each
@@ -35,17 +37,18 @@ class TfrmMain {
   void Pump();
   void StartTimer();
   void StopTimer();
-  void TimerTimer();
 
   // Sets WaitingForOk for the PDU about to be written and forgets what earlier waits saw.
   void StartWaitingForOk();
   // While a send waits for its confirmation: reads up to 80 bytes and looks for "OK". A split
   // "O" / "K" across two reads counts too.
-  void XCommData();
-
-  std::unique_ptr<platform::SerialPort> XComm;
+  void WatchForOk();
 
  private:
+  // Adds one to TimerTicks; Pump calls it once for each second the timer has run.
+  void CountTick();
+
+  std::unique_ptr<platform::SerialPort> port_;
   ProcessValues& values_;
   MessagePump pump_;
   bool timer_enabled_ = false;

@@ -35,7 +35,7 @@ std::string_view Chars(std::string_view reply, size_t from, size_t count) {
 
 // Reads until the collected reply ends in "OK" or a "+CMS ERROR" line; the rest of that chunk is
 // dropped. Empty when the modem falls silent first or the reply would outgrow its buffer.
-std::optional<std::string> CollectReply(TfrmMain& session) {
+std::optional<std::string> CollectReply(ModemSession& session) {
   std::string collected;
   for (;;) {
     const std::string chunk = session.Read(kReadChunk);
@@ -63,11 +63,11 @@ class ConfirmationWait {
 
 }  // namespace
 
-int32_t SmsLink::CheckModem(const std::string& PortName) {
+int32_t SmsLink::CheckModem(const std::string& port_name) {
   int32_t result = 4;
-  TfrmMain session(values_, host_.pump);
+  ModemSession session(values_, host_.pump);
   try {
-    session.Open(PortName);
+    session.Open(port_name);
     session.Command("AT+CPIN?\r");
     std::string reply = session.Read(kPinReply);
     if (reply.empty()) return 3;
@@ -77,8 +77,8 @@ int32_t SmsLink::CheckModem(const std::string& PortName) {
       session.Command("AT+CNMI=2,2,0,0,1\r");
       reply = session.Read(kIndicationReply);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      session.XComm->DiscardInput();
-      session.XComm->DiscardOutput();
+      session.Port().DiscardInput();
+      session.Port().DiscardOutput();
       result = 0;
     }
     if (status == "SIM" || status == "PH-") {
@@ -93,23 +93,23 @@ int32_t SmsLink::CheckModem(const std::string& PortName) {
 }
 
 void SmsLink::CloseModem() {
-  TfrmMain session(values_, host_.pump);
+  ModemSession session(values_, host_.pump);
   session.Close();
 }
 
-int32_t SmsLink::SendSMS(const std::string& PhoneNumber, std::u16string_view MessageText,
-                         const std::string& PortName) {
+int32_t SmsLink::SendSMS(const std::string& phone_number, std::u16string_view message_text,
+                         const std::string& port_name) {
   values_.TimerTicks = 0;
-  TfrmMain session(values_, host_.pump);
-  session.Open(PortName);
+  ModemSession session(values_, host_.pump);
+  session.Open(port_name);
   session.StopTimer();
   values_.OkReceived = false;
   values_.WaitingForOk = false;
   values_.SmsMode = 1;
 
-  const bool concatenated = MessageText.size() > kSingleMessageUnits;
+  const bool concatenated = message_text.size() > kSingleMessageUnits;
   const uint8_t reference = concatenated ? ++values_.ConcatReference : 0;
-  const std::vector<std::string> pdus = EncodeSubmitPdus(MessageText, PhoneNumber, reference);
+  const std::vector<std::string> pdus = EncodeSubmitPdus(message_text, phone_number, reference);
   const bool fits = !pdus.empty() && std::all_of(pdus.begin(), pdus.end(), [](const auto& pdu) {
     return pdu.size() <= kMaxPdu;
   });
@@ -120,7 +120,7 @@ int32_t SmsLink::SendSMS(const std::string& PhoneNumber, std::u16string_view Mes
   return 1;
 }
 
-bool SmsLink::SendPdu(TfrmMain& session, const std::string& pdu) {
+bool SmsLink::SendPdu(ModemSession& session, const std::string& pdu) {
   // The octets after the leading service-centre length "00".
   const size_t octets = pdu.size() / 2 - 1;
   session.Command("AT+CMGS=" + std::to_string(octets) + "\r");
@@ -134,7 +134,7 @@ bool SmsLink::SendPdu(TfrmMain& session, const std::string& pdu) {
   values_.TimerTicks = 0;
   session.StartTimer();
   while (values_.TimerTicks <= kLastTick) {
-    session.XCommData();
+    session.WatchForOk();
     if (values_.OkReceived) break;
     session.Pump();
   }
@@ -142,29 +142,29 @@ bool SmsLink::SendPdu(TfrmMain& session, const std::string& pdu) {
   return values_.OkReceived;
 }
 
-int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName,
+int32_t SmsLink::ReceiveSMS(std::string& messages, const std::string& port_name,
                             const RecordSink& appended) {
   values_.TimerTicks = 0;
-  Messages.clear();
-  TfrmMain session(values_, host_.pump);
-  session.Open(PortName);
+  messages.clear();
+  ModemSession session(values_, host_.pump);
+  session.Open(port_name);
   values_.SmsMode = 0;
   session.Pump();
 
   session.Command("AT+CPMS=\"SM\"\r");
   const std::optional<StorageCounts> counts = ParseStorageReply(session.Read(kStorageReply));
   if (!counts) return 0;
-  session.XComm->DiscardOutput();
-  session.XComm->DiscardInput();
+  session.Port().DiscardOutput();
+  session.Port().DiscardInput();
   if (counts->used < 1) {
     session.Pump();
     return 0;
   }
   try {
-    ReadStore(session, *counts, Messages, appended);
+    ReadStore(session, *counts, messages, appended);
   } catch (const std::exception& e) {
     // The records read are gone from the card: a host that sees 0 would throw them away too.
-    if (Messages.empty()) throw;
+    if (messages.empty()) throw;
     Log(std::string("receive ended after reading messages: ") + e.what());
     return 1;
   }
@@ -172,7 +172,7 @@ int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName,
   return 1;
 }
 
-void SmsLink::ReadStore(TfrmMain& session, const StorageCounts& counts, std::string& Messages,
+void SmsLink::ReadStore(ModemSession& session, const StorageCounts& counts, std::string& messages,
                         const RecordSink& appended) {
   int found = 1;
   int index = 1;
@@ -196,8 +196,8 @@ void SmsLink::ReadStore(TfrmMain& session, const StorageCounts& counts, std::str
       continue;
     }
     if (const std::optional<std::string> record = RecordOf(*pdu, index)) {
-      Messages += *record;
-      if (appended) appended(*record, Messages);
+      messages += *record;
+      if (appended) appended(*record, messages);
       session.Command("AT+CMGD=" + slot + "\r");
       for (int i = 0; i < 3; ++i) session.Pump();
       session.Read(kDeleteReply);
@@ -208,7 +208,7 @@ void SmsLink::ReadStore(TfrmMain& session, const StorageCounts& counts, std::str
 }
 
 std::optional<std::string> SmsLink::RecordOf(const std::string& pdu, int index) {
-  TDecode decoder(pdu);
+  PduDecoder decoder(pdu);
   std::string sender, time, text;
   try {
     decoder.Decode(sender, time, text);

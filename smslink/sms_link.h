@@ -12,12 +12,12 @@
 
 namespace smslink {
 
-class TfrmMain;
+class ModemSession;
 struct StorageCounts;
 
 // Told of each record ("time#sender#text|", in the host's text) as ReceiveSMS appends it to
-// Messages.
-using RecordSink = std::function<void(const std::string& record, const std::string& Messages)>;
+// `messages`.
+using RecordSink = std::function<void(const std::string& record, const std::string& messages)>;
 
 // What the calls need of the program that loaded the library.
 struct SmsHost {
@@ -35,7 +35,7 @@ class SmsLink {
 
   // 0 SIM ready and new-message indication on; 1 PIN or PUK asked; 2 "ERROR"; 3 no answer;
   // 4 the port failed or the reply was not recognised. Never throws a port error.
-  int32_t CheckModem(const std::string& PortName);
+  int32_t CheckModem(const std::string& port_name);
 
   // Opens no port and writes nothing: every other call has closed its port already.
   void CloseModem();
@@ -43,24 +43,24 @@ class SmsLink {
   // 1 when the modem confirmed every PDU with "OK" within about six seconds each; 0 otherwise,
   // also when a PDU would not fit the 700-character send buffer (nothing is sent then). A text of
   // more than 70 UTF-16 units goes as a concatenated message. Throws platform::SerialPortError.
-  int32_t SendSMS(const std::string& PhoneNumber, std::u16string_view MessageText,
-                  const std::string& PortName);
+  int32_t SendSMS(const std::string& phone_number, std::u16string_view message_text,
+                  const std::string& port_name);
 
   // Reads, decodes and deletes every message of the SIM store, appending "time#sender#text|"
-  // in the host's text to Messages, which is emptied first; the octets of 8-bit data go into it
-  // unconverted, a 0x00 among them too. 1 when Messages holds a record or the store held messages,
-  // 0 when it held none or the storage query failed. A message that cannot be decoded is logged
-  // and left on the card, and the slots after it are read. An error after some records were
+  // in the host's text to `messages`, which is emptied first; the octets of 8-bit data go into it
+  // unconverted, a 0x00 among them too. 1 when `messages` holds a record or the store held
+  // messages, 0 when it held none or the storage query failed. A message that cannot be decoded is
+  // logged and left on the card, and the slots after it are read. An error after some records were
   // appended is logged and ends the call with 1; before that it passes to the caller
   // (platform::SerialPortError).
-  int32_t ReceiveSMS(std::string& Messages, const std::string& PortName,
+  int32_t ReceiveSMS(std::string& messages, const std::string& port_name,
                      const RecordSink& appended = {});
 
   const ProcessValues& Values() const { return values_; }
 
  private:
-  bool SendPdu(TfrmMain& session, const std::string& pdu);
-  void ReadStore(TfrmMain& session, const StorageCounts& counts, std::string& Messages,
+  bool SendPdu(ModemSession& session, const std::string& pdu);
+  void ReadStore(ModemSession& session, const StorageCounts& counts, std::string& messages,
                  const RecordSink& appended);
   // The record of a stored PDU; empty when it cannot be decoded.
   std::optional<std::string> RecordOf(const std::string& pdu, int index);
