@@ -1,5 +1,5 @@
-// The ANSI code page at the edges the documents fix: DLL string arguments, settings files, "A"
-// calls.
+// Conversion to and from the ANSI code page, used only where text leaves or enters in it: DLL
+// string arguments, settings files, "A" calls.
 #pragma once
 
 #include <string>

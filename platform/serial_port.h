@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// Every failure of the port; the texts are the ones callers and hosts have always seen.
+// Every failure of the port. Its text ("Cannot open device NAME", "Unable to read from port.") is
+// what the host shows its users, so the wording is fixed.
 class SerialPortError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

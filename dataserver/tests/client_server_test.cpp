@@ -233,7 +233,7 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
   EXPECT_NE(ValueToText(log.rows[0][1]).find("正确1条"), std::string::npos);
   EXPECT_TRUE(DateTime::Parse(ValueToText(log.rows[0][3])));
 
-  // The recalculation.
+  // The recalculation folds the stored punch into the day's first and last times and count.
   client.Execute("Exec AutoCalEmpKQ ");
   EXPECT_EQ(client.Query("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY").rows,
             (std::vector<std::vector<Value>>{{std::string("E001"), std::string("2012-06-05"),
