@@ -2,9 +2,11 @@
 // error a failing call raises.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace docsnap {
 
@@ -31,6 +33,42 @@ enum class CameraDispId : std::int32_t {
   CombineImages = 44,
   SetManualCrop = 50,
 };
+
+struct CameraOperation {
+  CameraDispId id;
+  std::string_view name;
+};
+
+// Every operation by its name, as errors name them.
+inline constexpr std::array<CameraOperation, 20> kCameraOperations = {{
+    {CameraDispId::OpenDevice, "OpenDevice"},
+    {CameraDispId::CloseDevice, "CloseDevice"},
+    {CameraDispId::ZoomEnlarge, "ZoomEnlarge"},
+    {CameraDispId::ZoomShrink, "ZoomShrink"},
+    {CameraDispId::RotateRight, "RotateRight"},
+    {CameraDispId::RotateLeft, "RotateLeft"},
+    {CameraDispId::SetAutoCrop, "SetAutoCrop"},
+    {CameraDispId::CaptureToFile, "CaptureToFile"},
+    {CameraDispId::SetCaptureOption, "SetCaptureOption"},
+    {CameraDispId::GetDeviceCount, "GetDeviceCount"},
+    {CameraDispId::GetResolutionCount, "GetResolutionCount"},
+    {CameraDispId::GetFormatCount, "GetFormatCount"},
+    {CameraDispId::GetFormatKind, "GetFormatKind"},
+    {CameraDispId::GetResolutionText, "GetResolutionText"},
+    {CameraDispId::GetDeviceName, "GetDeviceName"},
+    {CameraDispId::ShowSettingsDialog, "ShowSettingsDialog"},
+    {CameraDispId::FitToWindow, "FitToWindow"},
+    {CameraDispId::ActualSize, "ActualSize"},
+    {CameraDispId::CombineImages, "CombineImages"},
+    {CameraDispId::SetManualCrop, "SetManualCrop"},
+}};
+
+constexpr std::string_view CameraOperationName(CameraDispId id) {
+  for (const CameraOperation& operation : kCameraOperations) {
+    if (operation.id == id) return operation.name;
+  }
+  return "unknown operation";
+}
 
 // A call the control refused or failed: its own description when it gave one.
 class CameraError : public std::runtime_error {
