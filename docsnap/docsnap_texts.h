@@ -7,7 +7,6 @@
 
 namespace docsnap::texts {
 
-inline constexpr std::string_view kApplicationTitle = "Veltro高拍仪图像获取程序";
 inline constexpr std::string_view kWindowCaption = "图像拍摄";
 inline constexpr std::string_view kMessageCaption = "系统提示";
 inline constexpr std::string_view kFontName = "宋体";
@@ -57,6 +56,9 @@ inline constexpr std::string_view kNothingToJoin = "没有发现能合并的图�
 inline constexpr std::string_view kFirstMissing = "第一张图片不存在！";
 inline constexpr std::string_view kSecondMissing = "第二张图片不存在！";
 inline constexpr std::string_view kJoinDone = "合并完成！";
+// Before the camera control's own description of a failed call.
+inline constexpr std::string_view kCameraFailed = "高拍仪控件调用失败：";
+inline constexpr std::string_view kCameraMissing = "高拍仪控件未安装或无法创建";
 
 // Files and the settings file.
 inline constexpr std::string_view kPictureFolder = "DocSnap";
