@@ -165,9 +165,9 @@ void DocSnapWindow::CreateControls() {
   const int list_ids[] = {command::kDevices, command::kResolutions, command::kCropModes};
   HWND lists[3];
   for (int i = 0; i < 3; ++i) {
-    Child(L"STATIC", labels[i], SS_RIGHT, 0, left, top + 17 + 32 * i, 44, 16);
+    Child(L"STATIC", labels[i], SS_RIGHT, 0, left, top + 17 + 32 * i, 48, 16);
     lists[i] = Child(WC_COMBOBOXW, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, list_ids[i],
-                     left + 48, top + 13 + 32 * i, kListWidth, 200);
+                     left + 50, top + 13 + 32 * i, kListWidth, 200);
   }
   cbxDev_ = lists[0];
   cbxRes_ = lists[1];
