@@ -11,6 +11,7 @@
 #include "docsnap/docsnap_presenter.h"
 #include "docsnap/tests/fake_camera.h"
 #include "docsnap/tests/fake_view.h"
+#include "platform/file_ops.h"
 
 namespace docsnap::testing {
 
@@ -19,7 +20,7 @@ class PresenterTest : public ::testing::Test {
   PresenterTest()
       : root_(std::filesystem::temp_directory_path() /
               ("docsnap-" + std::to_string(std::random_device{}()))),
-        presenter_(camera_, view_, settings_, names_, root_.string() + "/") {
+        presenter_(camera_, view_, settings_, names_, root_.string() + platform::kPathSeparator) {
     std::filesystem::create_directories(root_);
     camera_.devices = {
         {" Doc Camera A ", {1, 2}, {{}, {"2592*1944", " 1600*1200 "}, {"640*480"}}},
@@ -29,7 +30,9 @@ class PresenterTest : public ::testing::Test {
   ~PresenterTest() override { std::filesystem::remove_all(root_); }
 
   std::filesystem::path Pictures() const { return root_ / "DocSnap"; }
-  std::string PicturePath(const std::string& name) const { return (Pictures() / name).string(); }
+  std::string PicturePath(const std::string& name) const {
+    return presenter_.Folder().PathOf(name);
+  }
   void PutPicture(const std::string& name) const {
     std::filesystem::create_directories(Pictures());
     std::ofstream(Pictures() / name) << "earlier";
