@@ -36,7 +36,6 @@ DocSnapPresenter::DocSnapPresenter(CameraControl& axCam, DocSnapView& view, Sett
       view_(view),
       settings_(settings),
       names_(names),
-      program_folder_(program_folder),
       folder_(program_folder + std::string(texts::kPictureFolder) +
               program_folder.substr(program_folder.size() - 1)) {}
 

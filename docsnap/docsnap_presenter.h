@@ -87,7 +87,6 @@ class DocSnapPresenter {
   DocSnapView& view_;
   SettingsFile& settings_;
   NameSource& names_;
-  std::string program_folder_;
   PictureFolder folder_;
   ListChoice devices_;
   ListChoice resolutions_;
