@@ -296,6 +296,15 @@ TEST_F(DocSnapTest, WithoutACameraNothingOpensAndTheCardStopsAfterTheFailedCaptu
   Close();
 }
 
+TEST_F(DocSnapTest, AnOpenThatRaisesAnErrorIsReportedInTheStatusBar) {
+  Install(
+      "[Camera]\nDevices=1\n[Device0]\nName=Busy\nFormatKinds=1\nResolutions1=640*480\n"
+      "OpenRaises=1\n");
+  Start();
+  ExpectStatus(L"开启设备失败!");
+  Close();
+}
+
 TEST_F(DocSnapTest, ScreenshotOfAFilledStrip) {
   Install(kTwoCameras);
   Start();
