@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/control_probe.h"
-#include "tests/e2e/download_world.h"
+#include "tests/e2e/windows_program.h"
 #include "tests/e2e/wine_native_server.h"
 #include "upgrade/md5.h"
 
