@@ -134,8 +134,9 @@ TEST_F(UpgradeProgramTest, ListedFilesWaitForTheButtonThenUpdateRowByRow) {
   ASSERT_NE(button, nullptr);
   EXPECT_NE(e2e::FindChildByText(window, L"检测到2项更新."), nullptr) << "lbInfo";
   ASSERT_EQ(e2e::RowCount(list), 2);
-  const std::wstring rows[2][3] = {{L"a.txt", L"1 KB", L"等待更新"},
-                                   {L"Sub\\b.dat", L"39 KB", L"等待更新"}};
+  // In the server's list order (byte order of the names).
+  const std::wstring rows[2][3] = {{L"Sub\\b.dat", L"39 KB", L"等待更新"},
+                                   {L"a.txt", L"1 KB", L"等待更新"}};
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; column < 3; ++column) {
       EXPECT_EQ(e2e::CellText(list, row, column), rows[row][column]) << row << "," << column;
