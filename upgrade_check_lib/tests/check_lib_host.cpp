@@ -1,8 +1,9 @@
 // A minimal host program for TarnwickUpgradeLib.dll, as a real host uses it: LoadLibrary,
-// GetProcAddress by name, one call. Usage: check_lib_host [--mta] DLL [HOST PORT]. With HOST and
-// PORT it calls TarnwickUpgradeCheckA, otherwise TarnwickUpgradeCheck; the result is its exit
-// code. The calling thread must be in COM's single-threaded apartment after the call, or with
-// --mta (which enters the multithreaded one before it) still in that; otherwise it exits 101.
+// GetProcAddress by name, one call. Usage: check_lib_host [--mta|--sta-after] DLL [HOST PORT].
+// With HOST and PORT it calls TarnwickUpgradeCheckA, otherwise TarnwickUpgradeCheck; the result
+// is its exit code. --mta enters COM's multithreaded apartment before the call and --sta-after
+// expects none before it: either way the thread must be in that apartment (multithreaded,
+// single-threaded) after the call, or the host exits 101.
 #include <windows.h>
 // After windows.h, which it needs (its lean form leaves COM out).
 #include <objbase.h>
@@ -33,12 +34,11 @@ APTTYPE Apartment() {
 int main(int argc, char** argv) {
   std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
   const bool mta = args.size() > 1 && args[1] == "--mta";
-  if (mta) {
-    args.erase(args.begin() + 1);
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  }
+  const bool sta_after = args.size() > 1 && args[1] == "--sta-after";
+  if (mta || sta_after) args.erase(args.begin() + 1);
+  if (mta) CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (args.size() != 2 && args.size() != 4) {
-    std::fprintf(stderr, "usage: check_lib_host [--mta] DLL [HOST PORT]\n");
+    std::fprintf(stderr, "usage: check_lib_host [--mta|--sta-after] DLL [HOST PORT]\n");
     return kUsageError;
   }
   HMODULE library = LoadLibraryW(Wide(args[1]).c_str());
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   std::printf("%d\n", result);
   FreeLibrary(library);
   const APTTYPE expected = mta ? APTTYPE_MTA : APTTYPE_STA;
-  if (Apartment() != expected && Apartment() != APTTYPE_MAINSTA) {
+  if ((mta || sta_after) && Apartment() != expected && Apartment() != APTTYPE_MAINSTA) {
     std::fprintf(stderr, "the calling thread is not in the %s apartment after the call\n",
                  mta ? "multithreaded" : "single-threaded");
     return kWrongApartment;
