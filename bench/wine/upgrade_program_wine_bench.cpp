@@ -18,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 300;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 double Seconds(Clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
@@ -68,7 +68,7 @@ double WindowRun(uint16_t port, bool& all_done) {
     return 0;
   }
   while (e2e::WindowText(button) != L"关闭" && Clock::now() - start < std::chrono::minutes(3)) {
-    Sleep(5);
+    Sleep(20);  // each look is a message the window must answer: not too often
   }
   const double seconds = Seconds(Clock::now() - start);
   const HWND list = e2e::FindChildByClass(window, L"SysListView32");

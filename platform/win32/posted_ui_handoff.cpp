@@ -30,6 +30,18 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   (void)registered;
 }
 
+// The calling worker's own auto-reset event, made once per thread: a run hands off a
+// notification per received chunk, and an event per hand-off would cost as much again.
+HANDLE ThreadEvent() {
+  struct Event {
+    HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ~Event() { CloseHandle(handle); }
+  };
+  thread_local const Event event;
+  if (event.handle == nullptr) throw std::runtime_error("no event for the UI hand-off");
+  return event.handle;
+}
+
 void RunTask(Pending& pending) {
   try {
     (*pending.task)();
@@ -65,14 +77,11 @@ void PostedUiHandoff::Run(const std::function<void()>& task) {
   }
   Pending pending;
   pending.task = &task;
-  pending.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (pending.done == nullptr) throw std::runtime_error("no event for the UI hand-off");
+  pending.done = ThreadEvent();
   if (!PostMessageW(window_, kRunTask, 0, reinterpret_cast<LPARAM>(&pending))) {
-    CloseHandle(pending.done);
     throw std::runtime_error("the UI thread cannot be reached");
   }
   WaitForSingleObject(pending.done, INFINITE);
-  CloseHandle(pending.done);
   if (pending.error) std::rethrow_exception(pending.error);
 }
 
