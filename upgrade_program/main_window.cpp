@@ -141,6 +141,8 @@ void MainWindow::SetCurrentFile(const std::string& text) {
 }
 
 void MainWindow::SetProgress(int percent) {
+  // A run sets 100 twice per file and 0 often: an unchanged bar is not drawn again.
+  if (SendMessageW(pgrCurrProgress_, PBM_GETPOS, 0, 0) == percent) return;
   SendMessageW(pgrCurrProgress_, PBM_SETPOS, percent, 0);
 }
 
