@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/shell_open.h"
@@ -26,6 +27,10 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 
 constexpr int kBtnUpgrade = 101;
 constexpr int kLvUpgradeFiles = 102;
+
+// Changed controls are drawn at most this often.
+constexpr UINT_PTR kRepaintTimer = 1;
+constexpr UINT kRepaintMilliseconds = 50;
 
 constexpr int kNameColumn = 0;
 constexpr int kSizeColumn = 1;
@@ -137,12 +142,14 @@ void MainWindow::SetInfo(const std::string& text) {
 }
 
 void MainWindow::SetCurrentFile(const std::string& text) {
+  Changing(lbCurrFile_);
   SetWindowTextW(lbCurrFile_, Wide(text).c_str());
 }
 
 void MainWindow::SetProgress(int percent) {
   // A run sets 100 twice per file and 0 often: an unchanged bar is not drawn again.
   if (SendMessageW(pgrCurrProgress_, PBM_GETPOS, 0, 0) == percent) return;
+  Changing(pgrCurrProgress_);
   SendMessageW(pgrCurrProgress_, PBM_SETPOS, percent, 0);
 }
 
@@ -156,11 +163,13 @@ void MainWindow::SetButtonEnabled(bool enabled) {
 }
 
 void MainWindow::ClearRows() {
+  Changing(lvUpgradeFiles_);
   SendMessageW(lvUpgradeFiles_, LVM_DELETEALLITEMS, 0, 0);
 }
 
 void MainWindow::AddRow(const std::string& name, const std::string& size,
                         const std::string& state) {
+  Changing(lvUpgradeFiles_);
   std::wstring text = Wide(name);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
@@ -174,11 +183,13 @@ void MainWindow::AddRow(const std::string& name, const std::string& size,
 }
 
 void MainWindow::SetRowState(int row, const std::string& state) {
+  Changing(lvUpgradeFiles_);
   std::wstring text = Wide(state);
   ListView_SetItemText(lvUpgradeFiles_, row, kStateColumn, text.data());
 }
 
 void MainWindow::SelectRow(int row) {
+  Changing(lvUpgradeFiles_);
   const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
   ListView_SetItemState(lvUpgradeFiles_, row, both, both);
   ListView_EnsureVisible(lvUpgradeFiles_, row, TRUE);
@@ -196,6 +207,22 @@ void MainWindow::Close() {
 
 void MainWindow::OpenProgram(const std::string& path) {
   platform::ShellOpen(path, window_);
+}
+
+void MainWindow::Changing(HWND control) {
+  if (std::find(undrawn_.begin(), undrawn_.end(), control) != undrawn_.end()) return;
+  SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+  if (undrawn_.empty()) SetTimer(window_, kRepaintTimer, kRepaintMilliseconds, nullptr);
+  undrawn_.push_back(control);
+}
+
+void MainWindow::Repaint() {
+  KillTimer(window_, kRepaintTimer);
+  for (const HWND control : undrawn_) {
+    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  }
+  undrawn_.clear();
 }
 
 void MainWindow::DrawButton(const DRAWITEMSTRUCT& item) {
@@ -250,7 +277,14 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
       }
       break;
+    case WM_TIMER:
+      if (wparam == kRepaintTimer) {
+        Repaint();
+        return 0;
+      }
+      break;
     case WM_DESTROY:
+      KillTimer(window_, kRepaintTimer);
       // The controls still stand: notifications of a run that FormDestroy waits for show on them.
       if (presenter_ != nullptr) presenter_->FormDestroy();
       presenter_ = nullptr;

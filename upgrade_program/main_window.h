@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "upgrade_program/upgrade_presenter.h"
 #include "upgrade_program/upgrade_view.h"
@@ -46,6 +47,10 @@ class MainWindow final : public UpgradeView {
   void CreateControls();
   void AddColumn(int index, const char* caption, int width, int format);
   void DrawButton(const DRAWITEMSTRUCT& item);
+  // Before a change of a control that a run changes many times a second: its drawing waits for
+  // the repaint timer, so a run of many small files is not held up by drawing every step.
+  void Changing(HWND control);
+  void Repaint();
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -56,6 +61,7 @@ class MainWindow final : public UpgradeView {
   HWND pgrCurrProgress_ = nullptr;
   HWND btnUpgrade_ = nullptr;
   UpgradePresenter* presenter_ = nullptr;
+  std::vector<HWND> undrawn_;  // changed since the last repaint, drawing switched off
 };
 
 // The user's thousands separator, for the 大小 cells.

@@ -143,6 +143,8 @@ TEST_F(UpgradeProgramTest, ListedFilesWaitForTheButtonThenUpdateRowByRow) {
     }
   }
   EXPECT_TRUE(IsWindowEnabled(button));
+  // Changed controls are drawn by a repaint timer, which makes them visible again.
+  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(list) != FALSE; }, 5000)) << "list not drawn";
   EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\tarnwick-upgrade.bmp"));
 
   ASSERT_TRUE(PostMessageW(button, BM_CLICK, 0, 0));
@@ -153,6 +155,8 @@ TEST_F(UpgradeProgramTest, ListedFilesWaitForTheButtonThenUpdateRowByRow) {
   EXPECT_EQ(e2e::ProgressPosition(bar), 100);
   EXPECT_NE(e2e::FindChildByText(window, L"更新完成"), nullptr) << "lbInfo";
   ExpectServedFilesInPlace();
+  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(list) && IsWindowVisible(bar); }, 5000))
+      << "list and progress bar not drawn";
   EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\tarnwick-upgrade-done.bmp"));
 
   ASSERT_TRUE(PostMessageW(button, BM_CLICK, 0, 0));
