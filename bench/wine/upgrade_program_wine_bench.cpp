@@ -50,9 +50,9 @@ double ToolRun(uint16_t port) {
   return seconds;
 }
 
-// Seconds from the program's start until its button says 关闭; `all_done` tells whether every
-// row then says 更新完成.
-double WindowRun(uint16_t port, bool& all_done) {
+// Seconds from the program's start until its button says 关闭; `shown` gets the seconds until
+// its window was first seen visible, `all_done` whether every row then says 更新完成.
+double WindowRun(uint16_t port, double& shown, bool& all_done) {
   e2e::SharedFolder target("bench-window");
   const std::string program = target.windows_path() + "TarnwickUpgrade.exe";
   CopyFileA(e2e::WinePath(TARNWICK_UPGRADE_PATH).c_str(), program.c_str(), FALSE);
@@ -67,7 +67,9 @@ double WindowRun(uint16_t port, bool& all_done) {
     std::fprintf(stderr, "no window captioned bench within 60 s\n");
     return 0;
   }
+  shown = 0;
   while (e2e::WindowText(button) != L"关闭" && Clock::now() - start < std::chrono::minutes(3)) {
+    if (shown == 0 && IsWindowVisible(window)) shown = Seconds(Clock::now() - start);
     Sleep(20);  // each look is a message the window must answer: not too often
   }
   const double seconds = Seconds(Clock::now() - start);
@@ -94,15 +96,19 @@ int main() {
   WriteServedFiles(served);
   e2e::NativeServer server(*server_program, work, served.unix_path());
 
-  std::vector<double> tool, window;
+  std::vector<double> tool, window, shown;
   bool every_row_done = true;
   for (int round = 0; round < kRounds; ++round) {
     tool.push_back(ToolRun(server.port()));
     bool done = false;
-    window.push_back(WindowRun(server.port(), done));
+    double seen = 0;
+    window.push_back(WindowRun(server.port(), seen, done));
+    shown.push_back(seen);
     every_row_done = every_row_done && done;
-    std::printf("round %d: tarnwick-upgrade run %.3f s, TarnwickUpgrade.exe %.3f s, rows %s\n",
-                round + 1, tool.back(), window.back(), done ? "all 更新完成" : "NOT all done");
+    std::printf(
+        "round %d: tarnwick-upgrade run %.3f s, TarnwickUpgrade.exe %.3f s (window shown "
+        "after %.3f s), rows %s\n",
+        round + 1, tool.back(), window.back(), seen, done ? "all 更新完成" : "NOT all done");
   }
   const double tool_median = Median(tool), window_median = Median(window);
   std::printf(
