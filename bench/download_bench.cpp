@@ -3,6 +3,7 @@
 // per second against raw in-process SQLite doing the same insert. Equal rates for both sizes
 // show that nothing in the cycle grows worse than linearly with the number of records.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "attendance/record_store.h"
 #include "attendance/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
+#include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
@@ -56,6 +58,13 @@ class FixedClock : public attendance::DownloadClock {
   }
 };
 
+// CPU of the whole process (cycle, client and in-process server), in seconds.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct Served {
   std::string folder;  // program folder with dbcon.dll, ending in '/'
   uint16_t port = 0;
@@ -75,6 +84,7 @@ void Download(benchmark::State& state, Served served, int punches) {
   options.port = served.port;
   admin.Connect(options);
   static int64_t n = 1'000'000;  // punch times apart from the raw benchmark's
+  double cpu_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     admin.Execute(
@@ -91,7 +101,9 @@ void Download(benchmark::State& state, Served served, int punches) {
     attendance::DownloadPresenter presenter(dm, store, terminal, view, records, clock,
                                             served.folder, attendance::kServiceCycle);
     state.ResumeTiming();
+    const double cpu_start = ProcessCpuSeconds();
     presenter.btnDownClick();
+    cpu_seconds += ProcessCpuSeconds() - cpu_start;
     state.PauseTiming();
     if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
       state.SkipWithError(("download incomplete: " + view.last_line).c_str());
@@ -100,11 +112,14 @@ void Download(benchmark::State& state, Served served, int punches) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * punches);
+  state.counters["cpu_us_per_punch"] =
+      cpu_seconds * 1e6 / static_cast<double>(state.iterations() * punches);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = bench::TakeRounds(argc, argv);
   bench::DemoServerWorld world("download_bench");
   const fs::path dir = world.Dir();
   fs::create_directories(dir / "prog");
@@ -114,29 +129,24 @@ int main(int argc, char** argv) {
       {"127.0.0.1", served.port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
 
   // Wall time: the server's work and the disk's syncs happen outside the benchmark's thread.
-  benchmark::RegisterBenchmark("download/5000_punches", Download, served, 5000)
-      ->Iterations(1)
+  const std::string sizes[] = {"download/5000_punches", "download/50000_punches"};
+  const std::string raw = "punch/raw_sqlite";
+  for (const int punches : {5000, 50000}) {
+    benchmark::RegisterBenchmark(sizes[punches == 5000 ? 0 : 1].c_str(), Download, served, punches)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+  }
+  benchmark::RegisterBenchmark(raw.c_str(), bench::RawSqlite, world.RawDb())
       ->UseRealTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("download/50000_punches", Download, served, 50000)
-      ->Iterations(1)
-      ->UseRealTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, world.RawDb())->UseRealTime();
+      ->MinTime(3);
   benchmark::Initialize(&argc, argv);
-  bench::BestFigureReporter reporter("items_per_second");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter("items_per_second");
+  bench::RunRounds(reporter, {sizes[0], raw, sizes[1]}, rounds);
   benchmark::Shutdown();
 
-  const double raw_rate = reporter.Best("punch/raw_sqlite");
-  if (raw_rate > 0) {
-    std::printf("\npunches per second (WAL, synchronous FULL, one transaction each):\n");
-    std::printf("  raw SQLite %10.0f/s\n", raw_rate);
-    for (const char* name : {"download/5000_punches", "download/50000_punches"}) {
-      const double rate = reporter.Best(name);
-      if (rate > 0)
-        std::printf("  %-24s %10.0f/s   ratio to raw %.3f\n", name, rate, rate / raw_rate);
-    }
-  }
+  std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
+  for (const std::string& size : sizes)
+    bench::PrintPair(reporter, size, raw, 1, "/s", "goal >= 0.6");
   return 0;
 }

@@ -1,5 +1,5 @@
-// Shared by the punch benchmarks: distinct punches, the raw in-process SQLite rate they are
-// measured against, and a reporter that keeps each benchmark's best rate for the ratio.
+// Shared by the punch benchmarks: distinct punches and the raw in-process SQLite rate they are
+// measured against.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_figure_reporter.h"
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/wire/value.h"
 
