@@ -114,7 +114,7 @@ inline void RunRounds(RoundReporter& reporter, const std::vector<std::string>& n
   PrintLoad("at the start");
   for (int round = 0; round < rounds; ++round) {
     for (const std::string& name : names)
-      benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "$");
+      benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "(/|$)");
   }
   PrintLoad("at the end");
 }
