@@ -44,10 +44,11 @@ int main(int argc, char** argv) {
       ->MinTime(2);
   benchmark::Initialize(&argc, argv);
   bench::RoundReporter reporter("items_per_second");
-  bench::RunRounds(reporter, {served, raw}, rounds);
+  const bench::Pair pair{served, raw};
+  bench::RunRounds(reporter, {pair}, rounds);
   benchmark::Shutdown();
 
   std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
-  bench::PrintPair(reporter, served, raw, 1, "/s", "goal >= 0.5");
+  bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.5");
   return 0;
 }

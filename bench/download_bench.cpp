@@ -142,11 +142,11 @@ int main(int argc, char** argv) {
       ->MinTime(3);
   benchmark::Initialize(&argc, argv);
   bench::RoundReporter reporter("items_per_second");
-  bench::RunRounds(reporter, {sizes[0], raw, sizes[1]}, rounds);
+  const std::vector<bench::Pair> pairs = {{sizes[0], raw}, {sizes[1], raw}};
+  bench::RunRounds(reporter, pairs, rounds);
   benchmark::Shutdown();
 
   std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
-  for (const std::string& size : sizes)
-    bench::PrintPair(reporter, size, raw, 1, "/s", "goal >= 0.6");
+  for (const bench::Pair& pair : pairs) bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.6");
   return 0;
 }

@@ -119,17 +119,13 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   bench::RoundReporter reporter("bytes_per_second");
-  std::vector<std::string> names;
-  for (const auto& pair : pairs) {
-    names.push_back(pair + "/ours");
-    names.push_back(pair + "/openssl");
-  }
+  std::vector<bench::Pair> names;
+  for (const auto& pair : pairs) names.push_back({pair + "/ours", pair + "/openssl"});
   bench::RunRounds(reporter, names, rounds);
   benchmark::Shutdown();
   fs::remove(path);
 
   std::printf("\nours/OpenSSL, medians:\n");
-  for (const auto& pair : pairs)
-    bench::PrintPair(reporter, pair + "/ours", pair + "/openssl", 1 << 20, "MiB/s", "goal >= 0.9");
+  for (const auto& pair : names) bench::PrintPair(reporter, pair, 1 << 20, "MiB/s", "goal >= 0.9");
   return 0;
 }

@@ -262,15 +262,15 @@ int main(int argc, char** argv) {
       {"check_10000_current/engine_check", "check_10000_current/md5sum", "goal <= 1.2",
        CheckCurrent, Md5sumCurrent},
   };
-  std::vector<std::string> names;
+  std::vector<bench::Pair> names;
   for (const auto& pair : pairs) {
+    names.push_back({pair.ours, pair.naive});
     for (const auto& [name, run] :
          {std::pair(pair.ours, pair.run_ours), std::pair(pair.naive, pair.run_naive)}) {
       benchmark::RegisterBenchmark(name.c_str(), run)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(1);
-      names.push_back(name);
     }
   }
 
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\ntime ours/reference, medians:\n");
-  for (const auto& pair : pairs)
-    bench::PrintPair(reporter, pair.ours, pair.naive, 1, "ms", pair.goal);
+  for (size_t i = 0; i < names.size(); ++i)
+    bench::PrintPair(reporter, names[i], 1, "ms", pairs[i].goal);
   return 0;
 }
