@@ -38,12 +38,16 @@ class RoundReporter : public benchmark::ConsoleReporter {
         if (it == run.counters.end()) continue;
         figure = it->second;
       }
-      figures_[run.run_name.function_name].push_back(figure);
-      sequence_[run.run_name.function_name].push_back(next_sequence_++);
+      const std::string& name = run.run_name.function_name;
+      figures_[name].push_back(figure);
+      sequence_[name].push_back(next_sequence_++);
+      for (const auto& [counter, value] : run.counters)
+        figures_[name + ":" + counter].push_back(value);
     }
   }
 
-  // The figures of the benchmark registered under `name`, one per round it completed.
+  // The figures of the benchmark registered under `name`, one per round it completed; under
+  // "name:counter", the values of that counter.
   const std::vector<double>& Figures(const std::string& name) const { return Find(figures_, name); }
   // When each of those figures was taken, counted over all the runs of the program.
   const std::vector<size_t>& Sequence(const std::string& name) const {
