@@ -89,14 +89,17 @@ class AlongsideTerminal : public attendance::SimulatedTerminal {
   }
 
   double raw_seconds = 0;
+  double raw_cpu_seconds = 0;
   int raw_rows = 0;
 
  private:
   void RawSlice() {
     static int64_t n = 10'000'000;  // punch times apart from the raw benchmark's
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ProcessCpuSeconds();
     for (int i = 0; i < kSlice; ++i) raw_.Row(n++);
     raw_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    raw_cpu_seconds += ProcessCpuSeconds() - cpu_start;
     raw_rows += kSlice;
   }
 
@@ -129,7 +132,6 @@ void Download(benchmark::State& state, Served served, int punches) {
   int raw_rows = 0;
   bench::RawInsert raw(served.raw_db);
   for (auto _ : state) {
-    state.PauseTiming();
     admin.Execute(
         "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
@@ -150,7 +152,7 @@ void Download(benchmark::State& state, Served served, int punches) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The raw slices' time is the reference's, not the download's.
     state.SetIterationTime(wall - terminal.raw_seconds);
-    cpu_seconds += ProcessCpuSeconds() - cpu_start;
+    cpu_seconds += ProcessCpuSeconds() - cpu_start - terminal.raw_cpu_seconds;
     raw_seconds += terminal.raw_seconds;
     raw_rows += terminal.raw_rows;
     if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
