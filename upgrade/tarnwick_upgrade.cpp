@@ -273,12 +273,13 @@ bool TTarnwickUpgrade::ReceiveContents(platform::OutputFile& file, int32_t size,
       }
       // Buffers start on chunk boundaries, so these are the very chunks of a chunk-wise read.
       const size_t complete = arrived == fill ? fill : arrived - arrived % kChunk;
+      // All complete chunks in one write; the window still sees a step per chunk.
+      if (complete > written && !file.Write(buffer.data() + written, complete - written)) {
+        Fail(FileText(target, texts::kWriteFailedTail));
+        return false;
+      }
       while (written < complete) {
         const size_t count = std::min(kChunk, complete - written);
-        if (!file.Write(buffer.data() + written, count)) {
-          Fail(FileText(target, texts::kWriteFailedTail));
-          return false;
-        }
         written += count;
         received += static_cast<int32_t>(count);
         progress_ = static_cast<double>(received) / static_cast<double>(size);

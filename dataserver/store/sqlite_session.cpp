@@ -192,6 +192,17 @@ std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
   return Require(db_, name).params;
 }
 
+const std::vector<Statement>& SqliteSession::TranslatedBody(const std::string& body) {
+  // Bounded like the prepared statements: a client redefining procedures without end must not
+  // grow the session.
+  constexpr size_t kMaxBodies = 64;
+  if (const auto found = translated_bodies_.find(body); found != translated_bodies_.end()) {
+    return found->second;
+  }
+  if (translated_bodies_.size() >= kMaxBodies) translated_bodies_.clear();
+  return translated_bodies_.emplace(body, TranslateScript(body)).first->second;
+}
+
 std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
   db_.TrimCache();
@@ -218,7 +229,7 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
     env.push_back({proc.params[i].name, values[i]});
   }
 
-  const auto statements = TranslateScript(proc.body);
+  const auto& statements = TranslatedBody(proc.body);
   ResultSet last_row;
   for (size_t i = 0; i < statements.size(); ++i) {
     const auto* s = std::get_if<SqlStatement>(&statements[i]);
