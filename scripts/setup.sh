@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev locales
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
-  socat python3
+  socat python3 nodejs npm
 )
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
@@ -66,6 +66,14 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$' || ! locale -a 2>/dev/null 
     grep -q "^$l" /etc/locale.gen 2>/dev/null || echo "$l" | sudo_ tee -a /etc/locale.gen >/dev/null
   done
   sudo_ locale-gen >/dev/null
+fi
+
+# An open-source client of the terminals' network protocol, for the test that checks the
+# terminal simulator with it.
+node_dir="$here/build/node"
+if [ ! -f "$node_dir/node_modules/node-zklib/package.json" ]; then
+  mkdir -p "$node_dir"
+  npm install --prefix "$node_dir" --no-audit --no-fund --no-save node-zklib@1.3.0 >/dev/null
 fi
 
 [ $native_only = 1 ] || "$here/scripts/build-libjpeg-mingw.sh"

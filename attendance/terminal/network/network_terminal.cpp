@@ -1,0 +1,228 @@
+// The cycle's operations as protocol commands: connect (and authenticate), disable and enable,
+// the free sizes, the buffered read in chunks, clear, refresh and exit.
+#include "attendance/terminal/network/network_terminal.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace attendance::network {
+namespace {
+
+// The reply numbers run from 1 and wrap below 65535.
+std::uint16_t NextReply(std::uint16_t reply) {
+  return static_cast<std::uint16_t>((reply + 1) % 65535);
+}
+
+}  // namespace
+
+NetworkTerminal::NetworkTerminal(NetworkSettings settings, FailureSink failures)
+    : settings_(settings), failures_(std::move(failures)) {}
+
+NetworkTerminal::~NetworkTerminal() = default;
+
+bool NetworkTerminal::Guarded(const std::function<bool()>& step) {
+  if (!Linked()) return false;
+  try {
+    return step();
+  } catch (const ProtocolError& e) {
+    last_failure_ = e.what();
+    link_->Close();
+    if (failures_) failures_("terminal " + where_ + ": " + last_failure_);
+    return false;
+  }
+}
+
+Packet NetworkTerminal::ReceiveReply(std::size_t max_data) {
+  Packet reply = link_->Receive(max_data);
+  if (reply.reply != reply_)
+    throw ProtocolError("reply number " + std::to_string(reply.reply) + " where " +
+                        std::to_string(reply_) + " was expected");
+  return reply;
+}
+
+Packet NetworkTerminal::Exchange(std::uint16_t command, std::vector<std::uint8_t> data,
+                                 std::size_t max_reply_data) {
+  reply_ = NextReply(reply_);
+  link_->Send({command, session_, reply_, std::move(data)});
+  return ReceiveReply(max_reply_data);
+}
+
+bool NetworkTerminal::Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data) {
+  return Exchange(command, std::move(data)).command == command::kAckOk;
+}
+
+bool NetworkTerminal::OpenSerialLink(std::int32_t, std::int32_t, std::int32_t) {
+  return false;
+}
+
+bool NetworkTerminal::OpenUsbLink(std::int32_t) {
+  return false;
+}
+
+bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t port) {
+  CloseLink();
+  where_ = std::string(address) + ":" + std::to_string(port);
+  last_failure_.clear();
+  link_ = std::make_unique<PacketLink>(settings_.transport, settings_.connect_timeout,
+                                       settings_.reply_timeout);
+  try {
+    link_->Open(std::string(address), port);
+  } catch (const ProtocolError& e) {
+    last_failure_ = e.what();
+    if (failures_) failures_("terminal " + where_ + ": " + last_failure_);
+    link_.reset();
+    return false;
+  }
+  session_ = 0;
+  reply_ = 0;
+  return Guarded([&] {
+    const Packet answer = Exchange(command::kConnect);
+    session_ = answer.session;
+    if (answer.command == command::kAckUnauthorized) {
+      if (!Acknowledged(command::kAuth, ScrambleCommKey(settings_.comm_key, session_)))
+        throw ProtocolError("the terminal refused the communication key");
+    } else if (answer.command != command::kAckOk) {
+      throw ProtocolError("the terminal refused the connection (reply " +
+                          std::to_string(answer.command) + ")");
+    }
+    return true;
+  });
+}
+
+bool NetworkTerminal::PostConnectCall(std::int32_t, std::int32_t) {
+  return Linked();
+}
+
+bool NetworkTerminal::SetDeviceEnabled(std::int32_t, bool enabled) {
+  return Guarded(
+      [&] { return Acknowledged(enabled ? command::kEnableDevice : command::kDisableDevice); });
+}
+
+std::int32_t NetworkTerminal::ReadRecordCount() {
+  const Packet answer = Exchange(command::kGetFreeSizes);
+  if (answer.command != command::kAckOk)
+    throw ProtocolError("the terminal refused to tell its free sizes");
+  return RecordCountOfFreeSizes(answer.data);
+}
+
+bool NetworkTerminal::ReadStatus(std::int32_t, std::int32_t status_item, std::int32_t& value) {
+  if (status_item != kRecordCountStatusItem) return false;
+  return Guarded([&] {
+    value = ReadRecordCount();
+    return true;
+  });
+}
+
+void NetworkTerminal::ReadChunk(ChunkRequest chunk, std::vector<std::uint8_t>& buffer) {
+  reply_ = NextReply(reply_);
+  link_->Send({command::kReadBufferChunk, session_, reply_, EncodeChunkRequest(chunk)});
+  const std::size_t end = buffer.size() + chunk.size;
+  Packet packet = ReceiveReply(chunk.size);
+  if (packet.command == command::kData) {  // the whole chunk at once
+    buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
+  } else if (packet.command == command::kPrepareData) {
+    // Data packets follow until the chunk is complete, then an acknowledgement.
+    while (buffer.size() < end) {
+      packet = ReceiveReply(end - buffer.size());
+      if (packet.command != command::kData)
+        throw ProtocolError("chunk ended after " +
+                            std::to_string(chunk.size - (end - buffer.size())) + " of " +
+                            std::to_string(chunk.size) + " bytes");
+      buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
+    }
+    if (ReceiveReply(kFreeSizesReplySize).command != command::kAckOk)
+      throw ProtocolError("chunk not acknowledged");
+  } else {
+    throw ProtocolError("the terminal refused to send a chunk (reply " +
+                        std::to_string(packet.command) + ")");
+  }
+  if (buffer.size() != end)
+    throw ProtocolError("chunk of " + std::to_string(chunk.size) + " bytes came with another size");
+}
+
+std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::size_t max_size) {
+  const Packet answer = Exchange(command::kPrepareBuffer, EncodePrepareBufferRequest(table),
+                                 std::max<std::size_t>(max_size, 5));
+  std::vector<std::uint8_t> buffer;
+  if (answer.command == command::kData) {  // small enough to come with the answer
+    buffer = answer.data;
+  } else if (answer.command == command::kAckOk) {
+    const std::uint32_t size = PreparedSizeOf(answer.data);
+    if (size > max_size)
+      throw ProtocolError("the terminal prepared " + std::to_string(size) +
+                          " bytes, more than its records can fill (" + std::to_string(max_size) +
+                          ")");
+    buffer.reserve(size);
+    for (std::uint32_t start = 0; start < size; start += kMaxChunk)
+      ReadChunk({start, std::min(kMaxChunk, size - start)}, buffer);
+  } else {
+    throw ProtocolError("the terminal refused to prepare its records (reply " +
+                        std::to_string(answer.command) + ")");
+  }
+  if (!Acknowledged(command::kFreeData)) throw ProtocolError("the terminal kept its buffer");
+  return buffer;
+}
+
+bool NetworkTerminal::LoadAttendanceLog(std::int32_t) {
+  loaded_.clear();
+  next_loaded_ = 0;
+  return Guarded([&] {
+    // Counted again here: the data may not exceed what this count of records can fill.
+    const std::int32_t count = ReadRecordCount();
+    const auto buffer = ReadBuffer(command::kAttendanceLogRead, MaxAttendanceBufferSize(count));
+    loaded_ = DecodeAttendanceBuffer(buffer, count);
+    return true;
+  });
+}
+
+bool NetworkTerminal::UsesTextEnrolment(std::int32_t) {
+  return Linked();
+}
+
+bool NetworkTerminal::NextRecordText(std::int32_t, std::string& enrolment_number,
+                                     std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
+                                     std::int32_t& month, std::int32_t& day, std::int32_t& hour,
+                                     std::int32_t& minute, std::int32_t& second, std::int32_t&) {
+  if (!Linked() || next_loaded_ >= loaded_.size()) return false;
+  const NetworkRecord& record = loaded_[next_loaded_++];
+  enrolment_number = record.enrolment;
+  extra1 = extra2 = 0;
+  year = record.time.year, month = record.time.month, day = record.time.day;
+  hour = record.time.hour, minute = record.time.minute, second = record.time.second;
+  return true;
+}
+
+// Every record is read as text: the protocol delivers all layouts that way.
+bool NetworkTerminal::NextRecordNumber(std::int32_t, std::int32_t&, std::int32_t&, std::int32_t&,
+                                       std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&,
+                                       std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) {
+  return false;
+}
+
+bool NetworkTerminal::ClearAttendanceLog(std::int32_t) {
+  return Guarded([&] { return Acknowledged(command::kClearAttendanceLog); });
+}
+
+bool NetworkTerminal::PostDownloadCall(std::int32_t) {
+  return Guarded([&] { return Acknowledged(command::kRefreshData); });
+}
+
+bool NetworkTerminal::CloseLink() {
+  loaded_.clear();
+  next_loaded_ = 0;
+  if (!link_) return false;
+  const bool linked = Linked();
+  if (linked) {
+    try {
+      reply_ = NextReply(reply_);
+      link_->Send({command::kExit, session_, reply_, {}});
+      ReceiveReply(kFreeSizesReplySize);
+    } catch (const ProtocolError&) {
+      // The terminal ends the session on its own when the link goes.
+    }
+  }
+  link_.reset();
+  return linked;
+}
+
+}  // namespace attendance::network
