@@ -117,7 +117,8 @@ void NetworkTerminal::ReadChunk(ChunkRequest chunk, std::vector<std::uint8_t>& b
   reply_ = NextReply(reply_);
   link_->Send({command::kReadBufferChunk, session_, reply_, EncodeChunkRequest(chunk)});
   const std::size_t end = buffer.size() + chunk.size;
-  Packet packet = ReceiveReply(chunk.size);
+  // The announcement before the data packets carries 8 bytes of its own.
+  Packet packet = ReceiveReply(std::max<std::size_t>(chunk.size, 8));
   if (packet.command == command::kData) {  // the whole chunk at once
     buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
   } else if (packet.command == command::kPrepareData) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct BadPacketCase {
   const char* error;
 };
 
+void PrintTo(const BadPacketCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BadPacket : public ::testing::TestWithParam<BadPacketCase> {};
 
 TEST_P(BadPacket, IsRefusedWithAReason) {
@@ -83,6 +88,10 @@ struct PrefixCase {
   std::size_t max_length;
   std::size_t length;  // 0: refused
 };
+
+void PrintTo(const PrefixCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TcpPrefix : public ::testing::TestWithParam<PrefixCase> {};
 
@@ -111,6 +120,10 @@ struct TimeCase {
   std::uint32_t packed;
   PunchTime time;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PackedTime : public ::testing::TestWithParam<TimeCase> {};
 
@@ -161,6 +174,10 @@ struct LayoutCase {
   std::string enrolment;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RecordLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(RecordLayouts, DecodeAndEncode) {
@@ -196,6 +213,10 @@ struct BadBufferCase {
   Bytes buffer;
   std::int32_t count;
 };
+
+void PrintTo(const BadBufferCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BadAttendanceBuffer : public ::testing::TestWithParam<BadBufferCase> {};
 
