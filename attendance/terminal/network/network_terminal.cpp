@@ -51,12 +51,20 @@ bool NetworkTerminal::Acknowledged(std::uint16_t command, std::vector<std::uint8
   return Exchange(command, std::move(data)).command == command::kAckOk;
 }
 
-bool NetworkTerminal::OpenSerialLink(std::int32_t, std::int32_t, std::int32_t) {
+bool NetworkTerminal::NotReached(const std::string& terminal) {
+  CloseLink();
+  last_failure_ = terminal + ": not available, only TCP/IP terminals are reached here";
+  if (failures_) failures_(last_failure_);
   return false;
 }
 
-bool NetworkTerminal::OpenUsbLink(std::int32_t) {
-  return false;
+bool NetworkTerminal::OpenSerialLink(std::int32_t port, std::int32_t machine_number, std::int32_t) {
+  return NotReached("RS232/RS485 terminal " + std::to_string(machine_number) + " on port " +
+                    std::to_string(port));
+}
+
+bool NetworkTerminal::OpenUsbLink(std::int32_t machine_number) {
+  return NotReached("USB terminal " + std::to_string(machine_number));
 }
 
 bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t port) {

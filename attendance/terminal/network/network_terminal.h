@@ -27,7 +27,8 @@ struct NetworkSettings {
 // Receives one line for each failure of a terminal: what went wrong, for the operator.
 using FailureSink = std::function<void(const std::string& line)>;
 
-// Serves "TCP/IP" terminals only: serial and USB opens answer false. Machine numbers are not
+// Serves "TCP/IP" terminals only: serial and USB opens answer false and say so to the sink.
+// Machine numbers are not
 // carried by the protocol and are taken as given.
 //
 // A terminal that fails (refuses the key, answers wrongly, late or not at all) ends its link:
@@ -67,6 +68,7 @@ class NetworkTerminal final : public AttendanceTerminal {
 
  private:
   bool Linked() const { return link_ && link_->IsOpen(); }
+  bool NotReached(const std::string& terminal);
   // Runs `step` on a linked terminal; a ProtocolError ends the link and answers false.
   bool Guarded(const std::function<bool()>& step);
   Packet Exchange(std::uint16_t command, std::vector<std::uint8_t> data = {},

@@ -1,5 +1,7 @@
 // The network binding against the served terminal over real loopback sockets: TCP and UDP, the
 // communication key, direct and chunked reads, clearing, and a terminal that misbehaves.
+#include "attendance/terminal/network/network_terminal.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "attendance/terminal/network/network_terminal.h"
 #include "sim/terminal/network_server.h"
 
 namespace sim {
@@ -193,7 +194,8 @@ TEST_P(MisbehavingTerminal, FailsTheLoadAndKeepsItsRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MisbehavingTerminal,
     ::testing::Values(
-        MisbehaviourCase{"TcpDropMidRead", Transport::kTcp, Misbehaviour::kDropMidRead, "cut short"},
+        MisbehaviourCase{"TcpDropMidRead", Transport::kTcp, Misbehaviour::kDropMidRead,
+                         "cut short"},
         MisbehaviourCase{"TcpStall", Transport::kTcp, Misbehaviour::kStall, "no answer within"},
         MisbehaviourCase{"TcpBadChecksum", Transport::kTcp, Misbehaviour::kBadChecksum, "checksum"},
         MisbehaviourCase{"UdpStall", Transport::kUdp, Misbehaviour::kStall, "no answer within"},
@@ -217,11 +219,17 @@ TEST(NetworkTerminalLinks, NoTerminalListeningFailsTheOpen) {
   EXPECT_EQ(count, 7);
 }
 
-TEST(NetworkTerminalLinks, SerialAndUsbAreNotReached) {
-  NetworkTerminal terminal;
-  EXPECT_FALSE(terminal.OpenSerialLink(1, 1, 115200));
-  EXPECT_FALSE(terminal.OpenUsbLink(1));
+TEST(NetworkTerminalLinks, SerialAndUsbAreNotReachedAndSaySo) {
+  std::vector<std::string> failures;
+  NetworkTerminal terminal({}, [&](const std::string& line) { failures.push_back(line); });
+  EXPECT_FALSE(terminal.OpenSerialLink(3, 1, 115200));
+  EXPECT_FALSE(terminal.OpenUsbLink(4));
   EXPECT_FALSE(terminal.LoadAttendanceLog(1));
+  EXPECT_THAT(failures,
+              ::testing::ElementsAre(
+                  "RS232/RS485 terminal 1 on port 3: not available, only TCP/IP terminals are "
+                  "reached here",
+                  "USB terminal 4: not available, only TCP/IP terminals are reached here"));
 }
 
 TEST(NetworkTerminalLinks, ARefusedLoadAnswersFalse) {

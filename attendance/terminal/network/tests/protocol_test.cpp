@@ -137,9 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TimeCase{"Epoch", 0, {2000, 1, 1, 0, 0, 0}},
                       TimeCase{"LastSecondOfADay", 86399, {2000, 1, 1, 23, 59, 59}},
                       TimeCase{"EveryMonthHas31Days", 31 * 86400, {2000, 2, 1, 0, 0, 0}},
-                      TimeCase{"Punch", ((12 * 12 + 5) * 31 + 4) * 86400u + 7 * 3600 + 58 * 60 + 13,
+                      TimeCase{"Punch",
+                               ((12 * 12 + 5) * 31 + 4) * 86400u + 7 * 3600 + 58 * 60 + 13,
                                {2012, 6, 5, 7, 58, 13}},
-                      TimeCase{"ThirtyFirstOfFebruary", ((24 * 12 + 1) * 31 + 30) * 86400u,
+                      TimeCase{"ThirtyFirstOfFebruary",
+                               ((24 * 12 + 1) * 31 + 30) * 86400u,
                                {2024, 2, 31, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
