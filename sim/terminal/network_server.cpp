@@ -86,11 +86,16 @@ class NetworkTerminalServer::Impl {
     bool close = false;
   };
 
-  std::vector<std::uint8_t> Buffer() const {
-    std::vector<net::NetworkRecord> records;
-    for (const auto& punch : terminal_.punches)
-      records.push_back({EnrolmentText(punch, terminal_.mode), punch.time});
-    return net::EncodeAttendanceBuffer(options_.layout, records);
+  // The records as the terminal keeps them, encoded again only after a change.
+  const std::vector<std::uint8_t>& Buffer() {
+    if (!encoded_) {
+      std::vector<net::NetworkRecord> records;
+      records.reserve(terminal_.punches.size());
+      for (const auto& punch : terminal_.punches)
+        records.push_back({EnrolmentText(punch, terminal_.mode), punch.time});
+      encoded_ = net::EncodeAttendanceBuffer(options_.layout, records);
+    }
+    return *encoded_;
   }
 
   std::int32_t RecordCount() const {
@@ -149,6 +154,7 @@ class NetworkTerminalServer::Impl {
       case cmd::kClearAttendanceLog:
         terminal_.punches.clear();
         terminal_.reported_count.reset();
+        encoded_.reset();
         reply(cmd::kAckOk);
         break;
       case cmd::kPrepareBuffer:
@@ -310,6 +316,7 @@ class NetworkTerminalServer::Impl {
   std::optional<asio::ip::tcp::acceptor> acceptor_;
   std::optional<asio::ip::udp::socket> udp_;
   std::thread thread_;
+  std::optional<std::vector<std::uint8_t>> encoded_;
   std::uint16_t last_session_ = 0x4A00;
   bool misbehaved_ = false;
 };

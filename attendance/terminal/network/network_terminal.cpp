@@ -3,10 +3,14 @@
 #include "attendance/terminal/network/network_terminal.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace attendance::network {
 namespace {
+
+// Chunk requests sent ahead of their answers over TCP.
+constexpr std::size_t kChunksAhead = 64;  // about 4 MB
 
 // The reply numbers run from 1 and wrap below 65535.
 std::uint16_t NextReply(std::uint16_t reply) {
@@ -32,19 +36,23 @@ bool NetworkTerminal::Guarded(const std::function<bool()>& step) {
   }
 }
 
-Packet NetworkTerminal::ReceiveReply(std::size_t max_data) {
+Packet NetworkTerminal::ReceiveReply(std::size_t max_data, std::uint16_t expected) {
   Packet reply = link_->Receive(max_data);
-  if (reply.reply != reply_)
+  if (reply.reply != expected)
     throw ProtocolError("reply number " + std::to_string(reply.reply) + " where " +
-                        std::to_string(reply_) + " was expected");
+                        std::to_string(expected) + " was expected");
   return reply;
+}
+
+std::uint16_t NetworkTerminal::SendRequest(std::uint16_t command, std::vector<std::uint8_t> data) {
+  reply_ = NextReply(reply_);
+  link_->Send({command, session_, reply_, std::move(data)});
+  return reply_;
 }
 
 Packet NetworkTerminal::Exchange(std::uint16_t command, std::vector<std::uint8_t> data,
                                  std::size_t max_reply_data) {
-  reply_ = NextReply(reply_);
-  link_->Send({command, session_, reply_, std::move(data)});
-  return ReceiveReply(max_reply_data);
+  return ReceiveReply(max_reply_data, SendRequest(command, std::move(data)));
 }
 
 bool NetworkTerminal::Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data) {
@@ -83,6 +91,7 @@ bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t por
   }
   session_ = 0;
   reply_ = 0;
+  count_.reset();
   return Guarded([&] {
     const Packet answer = Exchange(command::kConnect);
     session_ = answer.session;
@@ -117,36 +126,35 @@ bool NetworkTerminal::ReadStatus(std::int32_t, std::int32_t status_item, std::in
   if (status_item != kRecordCountStatusItem) return false;
   return Guarded([&] {
     value = ReadRecordCount();
+    count_ = value;
     return true;
   });
 }
 
-void NetworkTerminal::ReadChunk(ChunkRequest chunk, std::vector<std::uint8_t>& buffer) {
-  reply_ = NextReply(reply_);
-  link_->Send({command::kReadBufferChunk, session_, reply_, EncodeChunkRequest(chunk)});
-  const std::size_t end = buffer.size() + chunk.size;
+void NetworkTerminal::ReceiveChunk(std::uint32_t size, std::uint16_t reply,
+                                   std::vector<std::uint8_t>& buffer) {
+  const std::size_t end = buffer.size() + size;
   // The announcement before the data packets carries 8 bytes of its own.
-  Packet packet = ReceiveReply(std::max<std::size_t>(chunk.size, 8));
+  Packet packet = ReceiveReply(std::max<std::size_t>(size, 8), reply);
   if (packet.command == command::kData) {  // the whole chunk at once
     buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
   } else if (packet.command == command::kPrepareData) {
     // Data packets follow until the chunk is complete, then an acknowledgement.
     while (buffer.size() < end) {
-      packet = ReceiveReply(end - buffer.size());
+      packet = ReceiveReply(end - buffer.size(), reply);
       if (packet.command != command::kData)
-        throw ProtocolError("chunk ended after " +
-                            std::to_string(chunk.size - (end - buffer.size())) + " of " +
-                            std::to_string(chunk.size) + " bytes");
+        throw ProtocolError("chunk ended after " + std::to_string(size - (end - buffer.size())) +
+                            " of " + std::to_string(size) + " bytes");
       buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
     }
-    if (ReceiveReply(kFreeSizesReplySize).command != command::kAckOk)
+    if (ReceiveReply(kFreeSizesReplySize, reply).command != command::kAckOk)
       throw ProtocolError("chunk not acknowledged");
   } else {
     throw ProtocolError("the terminal refused to send a chunk (reply " +
                         std::to_string(packet.command) + ")");
   }
   if (buffer.size() != end)
-    throw ProtocolError("chunk of " + std::to_string(chunk.size) + " bytes came with another size");
+    throw ProtocolError("chunk of " + std::to_string(size) + " bytes came with another size");
 }
 
 std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::size_t max_size) {
@@ -162,8 +170,21 @@ std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::
                           " bytes, more than its records can fill (" + std::to_string(max_size) +
                           ")");
     buffer.reserve(size);
+    std::vector<ChunkRequest> chunks;
     for (std::uint32_t start = 0; start < size; start += kMaxChunk)
-      ReadChunk({start, std::min(kMaxChunk, size - start)}, buffer);
+      chunks.push_back({start, std::min(kMaxChunk, size - start)});
+    // Over TCP a few requests go out ahead of the answers, so the terminal sends chunks back to
+    // back instead of waiting a round trip for each; over UDP one at a time, as a burst of
+    // datagrams can overflow a receiver's buffer.
+    const std::size_t ahead = settings_.transport == Transport::kTcp ? kChunksAhead : 1;
+    std::deque<std::uint16_t> pending;
+    std::size_t sent = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      for (; sent < chunks.size() && sent < i + ahead; ++sent)
+        pending.push_back(SendRequest(command::kReadBufferChunk, EncodeChunkRequest(chunks[sent])));
+      ReceiveChunk(chunks[i].size, pending.front(), buffer);
+      pending.pop_front();
+    }
   } else {
     throw ProtocolError("the terminal refused to prepare its records (reply " +
                         std::to_string(answer.command) + ")");
@@ -176,8 +197,9 @@ bool NetworkTerminal::LoadAttendanceLog(std::int32_t) {
   loaded_.clear();
   next_loaded_ = 0;
   return Guarded([&] {
-    // Counted again here: the data may not exceed what this count of records can fill.
-    const std::int32_t count = ReadRecordCount();
+    // The terminal is disabled, so the count read before holds; the data may not exceed what
+    // that many records can fill.
+    const std::int32_t count = count_ ? *count_ : ReadRecordCount();
     const auto buffer = ReadBuffer(command::kAttendanceLogRead, MaxAttendanceBufferSize(count));
     loaded_ = DecodeAttendanceBuffer(buffer, count);
     return true;
@@ -223,9 +245,7 @@ bool NetworkTerminal::CloseLink() {
   const bool linked = Linked();
   if (linked) {
     try {
-      reply_ = NextReply(reply_);
-      link_->Send({command::kExit, session_, reply_, {}});
-      ReceiveReply(kFreeSizesReplySize);
+      ReceiveReply(kFreeSizesReplySize, SendRequest(command::kExit));
     } catch (const ProtocolError&) {
       // The terminal ends the session on its own when the link goes.
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,13 +72,17 @@ class NetworkTerminal final : public AttendanceTerminal {
   bool NotReached(const std::string& terminal);
   // Runs `step` on a linked terminal; a ProtocolError ends the link and answers false.
   bool Guarded(const std::function<bool()>& step);
+  // Sends a request with the next reply number and returns that number.
+  std::uint16_t SendRequest(std::uint16_t command, std::vector<std::uint8_t> data = {});
+  // The next packet, which must answer the request of reply number `expected`.
+  Packet ReceiveReply(std::size_t max_data, std::uint16_t expected);
   Packet Exchange(std::uint16_t command, std::vector<std::uint8_t> data = {},
                   std::size_t max_reply_data = kFreeSizesReplySize);
-  Packet ReceiveReply(std::size_t max_data);
   bool Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data = {});
   std::int32_t ReadRecordCount();
   std::vector<std::uint8_t> ReadBuffer(std::uint16_t table, std::size_t max_size);
-  void ReadChunk(ChunkRequest chunk, std::vector<std::uint8_t>& buffer);
+  // The answer to the chunk request of reply number `reply`, appended to `buffer`.
+  void ReceiveChunk(std::uint32_t size, std::uint16_t reply, std::vector<std::uint8_t>& buffer);
 
   NetworkSettings settings_;
   FailureSink failures_;
@@ -85,6 +90,7 @@ class NetworkTerminal final : public AttendanceTerminal {
   std::unique_ptr<PacketLink> link_;
   std::uint16_t session_ = 0;
   std::uint16_t reply_ = 0;
+  std::optional<std::int32_t> count_;  // the record count last read on this link
   std::string last_failure_;
   std::vector<NetworkRecord> loaded_;
   std::size_t next_loaded_ = 0;

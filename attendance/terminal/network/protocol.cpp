@@ -44,41 +44,55 @@ std::uint32_t DecimalEnrolment(const std::string& text, std::uint32_t max) {
   return value;
 }
 
+// The 16-bit little-endian words summed without folding: folding once at the end gives the same
+// remainder as folding after every word.
+std::uint64_t WordSum(std::span<const std::uint8_t> bytes) {
+  std::uint64_t sum = 0;
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) sum += Get16(bytes, i);
+  if (i < bytes.size()) sum += bytes[i];
+  return sum;
+}
+
+std::uint16_t Folded(std::uint64_t sum) {
+  return static_cast<std::uint16_t>(kFolding - 1 - sum % kFolding);
+}
+
+// Header and data written at `at` of `out`, which has room for them.
+void WritePacket(const Packet& packet, std::vector<std::uint8_t>& out, std::size_t at) {
+  Put16(out, at, packet.command);
+  Put16(out, at + 2, 0);
+  Put16(out, at + 4, packet.session);
+  Put16(out, at + 6, packet.reply);
+  std::copy(packet.data.begin(), packet.data.end(), out.begin() + at + kHeaderSize);
+  Put16(out, at + 2, Checksum(std::span(out).subspan(at)));
+}
+
 }  // namespace
 
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes) {
-  std::uint32_t sum = 0;
-  std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) sum = (sum + Get16(bytes, i)) % kFolding;
-  if (i < bytes.size()) sum = (sum + bytes[i]) % kFolding;
-  return static_cast<std::uint16_t>(kFolding - 1 - sum);
+  return Folded(WordSum(bytes));
 }
 
 std::vector<std::uint8_t> EncodePacket(const Packet& packet) {
   std::vector<std::uint8_t> out(kHeaderSize + packet.data.size());
-  Put16(out, 0, packet.command);
-  Put16(out, 4, packet.session);
-  Put16(out, 6, packet.reply);
-  std::copy(packet.data.begin(), packet.data.end(), out.begin() + kHeaderSize);
-  Put16(out, 2, Checksum(out));
+  WritePacket(packet, out, 0);
   return out;
 }
 
 std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet) {
-  const std::vector<std::uint8_t> body = EncodePacket(packet);
-  std::vector<std::uint8_t> out(kTcpPrefixSize + body.size());
+  std::vector<std::uint8_t> out(kTcpPrefixSize + kHeaderSize + packet.data.size());
   std::copy(kTcpMagic.begin(), kTcpMagic.end(), out.begin());
-  Put32(out, kTcpMagic.size(), static_cast<std::uint32_t>(body.size()));
-  std::copy(body.begin(), body.end(), out.begin() + kTcpPrefixSize);
+  Put32(out, kTcpMagic.size(), static_cast<std::uint32_t>(kHeaderSize + packet.data.size()));
+  WritePacket(packet, out, kTcpPrefixSize);
   return out;
 }
 
 bool ChecksumMatches(std::span<const std::uint8_t> bytes, std::uint16_t reply) {
   if (bytes.size() < kHeaderSize) return false;
-  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  Put16(copy, 2, 0);
-  Put16(copy, 6, reply);
-  return Checksum(copy) == Get16(bytes, 2);
+  // The sum with the checksum field as zero and the reply number as given.
+  const std::uint64_t sum = WordSum(bytes) - Get16(bytes, 2) - Get16(bytes, 6) + reply;
+  return Folded(sum) == Get16(bytes, 2);
 }
 
 Packet DecodePacket(std::span<const std::uint8_t> bytes) {
