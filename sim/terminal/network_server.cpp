@@ -76,6 +76,7 @@ class NetworkTerminalServer::Impl {
     std::uint16_t id = 0;
     bool authorised = false;
     std::vector<std::uint8_t> prepared;
+    bool stalled = false;  // answers nothing more until a new connect
   };
 
   // The answer to one request: packets sent in order, then maybe the end of the link.
@@ -293,13 +294,16 @@ class NetworkTerminalServer::Impl {
       const auto request = Accepted(std::span(bytes.data(), got));
       if (!request) continue;
       Session& session = sessions[peer];
+      if (session.stalled && request->command != cmd::kConnect) continue;
       const Answer answer = Handle(*request, session, true);
       for (std::size_t i = 0; i < answer.packets.size(); ++i) {
         if (i > 0 && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
         auto out = net::EncodePacket(answer.packets[i]);
         const Misbehaviour misbehaviour = TakeMisbehaviour(answer, i);
-        if (misbehaviour == Misbehaviour::kStall || misbehaviour == Misbehaviour::kDropMidRead)
-          break;  // over UDP a dropped read is a silent one
+        if (misbehaviour == Misbehaviour::kStall || misbehaviour == Misbehaviour::kDropMidRead) {
+          session.stalled = true;  // over UDP a dropped read is a silent one
+          break;
+        }
         if (misbehaviour == Misbehaviour::kBadChecksum) SpoilChecksum(out, 0);
         std::error_code ignored;
         co_await udp_->async_send_to(asio::buffer(out), peer,

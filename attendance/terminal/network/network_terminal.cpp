@@ -161,6 +161,7 @@ std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::
   const Packet answer = Exchange(command::kPrepareBuffer, EncodePrepareBufferRequest(table),
                                  std::max<std::size_t>(max_size, 5));
   std::vector<std::uint8_t> buffer;
+  std::optional<std::uint16_t> free_reply;
   if (answer.command == command::kData) {  // small enough to come with the answer
     buffer = answer.data;
   } else if (answer.command == command::kAckOk) {
@@ -173,15 +174,16 @@ std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::
     std::vector<ChunkRequest> chunks;
     for (std::uint32_t start = 0; start < size; start += kMaxChunk)
       chunks.push_back({start, std::min(kMaxChunk, size - start)});
-    // Over TCP a few requests go out ahead of the answers, so the terminal sends chunks back to
-    // back instead of waiting a round trip for each; over UDP one at a time, as a burst of
-    // datagrams can overflow a receiver's buffer.
+    // Over TCP requests go out ahead of the answers (the request to free the buffer after the
+    // last chunk's), so the terminal sends chunks back to back instead of waiting a round trip
+    // for each; over UDP one at a time, as a burst of datagrams can overflow a receiver's buffer.
     const std::size_t ahead = settings_.transport == Transport::kTcp ? kChunksAhead : 1;
     std::deque<std::uint16_t> pending;
     std::size_t sent = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       for (; sent < chunks.size() && sent < i + ahead; ++sent)
         pending.push_back(SendRequest(command::kReadBufferChunk, EncodeChunkRequest(chunks[sent])));
+      if (sent == chunks.size() && !free_reply) free_reply = SendRequest(command::kFreeData);
       ReceiveChunk(chunks[i].size, pending.front(), buffer);
       pending.pop_front();
     }
@@ -189,7 +191,9 @@ std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::
     throw ProtocolError("the terminal refused to prepare its records (reply " +
                         std::to_string(answer.command) + ")");
   }
-  if (!Acknowledged(command::kFreeData)) throw ProtocolError("the terminal kept its buffer");
+  if (!free_reply) free_reply = SendRequest(command::kFreeData);
+  if (ReceiveReply(kFreeSizesReplySize, *free_reply).command != command::kAckOk)
+    throw ProtocolError("the terminal kept its buffer");
   return buffer;
 }
 
@@ -245,9 +249,10 @@ bool NetworkTerminal::CloseLink() {
   const bool linked = Linked();
   if (linked) {
     try {
-      ReceiveReply(kFreeSizesReplySize, SendRequest(command::kExit));
+      // The terminal ends the session on the request; its answer is not waited for.
+      SendRequest(command::kExit);
     } catch (const ProtocolError&) {
-      // The terminal ends the session on its own when the link goes.
+      // It also ends the session on its own when the link goes.
     }
   }
   link_.reset();

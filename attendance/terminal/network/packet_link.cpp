@@ -78,12 +78,14 @@ class PacketLink::Impl {
       asio::async_read(tcp_, asio::buffer(prefix),
                        [&](std::error_code error, std::size_t) { result = error; });
       Run(result, reply_timeout_, "no reply from the terminal");
-      in_.resize(DecodeTcpPrefix(prefix, kHeaderSize + max_data));
+      std::array<std::uint8_t, kHeaderSize> header{};
+      std::vector<std::uint8_t> data(DecodeTcpPrefix(prefix, kHeaderSize + max_data) - kHeaderSize);
+      // Header and data read apart, so the data needs no copy out of a whole packet.
+      const std::array<asio::mutable_buffer, 2> parts = {asio::buffer(header), asio::buffer(data)};
       result = asio::error::would_block;
-      asio::async_read(tcp_, asio::buffer(in_),
-                       [&](std::error_code error, std::size_t) { result = error; });
+      asio::async_read(tcp_, parts, [&](std::error_code error, std::size_t) { result = error; });
       Run(result, reply_timeout_, "reply from the terminal cut short");
-      return DecodePacket(in_);
+      return DecodePacket(header, std::move(data));
     }
     // One byte more than allowed tells an oversized datagram from one that just fits.
     in_.resize(kHeaderSize + max_data + 1);

@@ -58,6 +58,14 @@ std::uint16_t Folded(std::uint64_t sum) {
   return static_cast<std::uint16_t>(kFolding - 1 - sum % kFolding);
 }
 
+// Whether the header's checksum is right for data summing to `data_sum`, with the reply number
+// taken as `reply` (the header's length is even, so the data's words follow on).
+bool SumMatches(std::span<const std::uint8_t, kHeaderSize> header, std::uint64_t data_sum,
+                std::uint16_t reply) {
+  const std::uint64_t sum = data_sum + Get16(header, 0) + Get16(header, 4) + reply;
+  return Folded(sum) == Get16(header, 2);
+}
+
 // Header and data written at `at` of `out`, which has room for them.
 void WritePacket(const Packet& packet, std::vector<std::uint8_t>& out, std::size_t at) {
   Put16(out, at, packet.command);
@@ -90,20 +98,24 @@ std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet) {
 
 bool ChecksumMatches(std::span<const std::uint8_t> bytes, std::uint16_t reply) {
   if (bytes.size() < kHeaderSize) return false;
-  // The sum with the checksum field as zero and the reply number as given.
-  const std::uint64_t sum = WordSum(bytes) - Get16(bytes, 2) - Get16(bytes, 6) + reply;
-  return Folded(sum) == Get16(bytes, 2);
+  return SumMatches(bytes.first<kHeaderSize>(), WordSum(bytes.subspan(kHeaderSize)), reply);
 }
 
 Packet DecodePacket(std::span<const std::uint8_t> bytes) {
   Require(bytes, kHeaderSize, "packet too short");
+  return DecodePacket(bytes.first<kHeaderSize>(),
+                      std::vector<std::uint8_t>(bytes.begin() + kHeaderSize, bytes.end()));
+}
+
+Packet DecodePacket(std::span<const std::uint8_t, kHeaderSize> header,
+                    std::vector<std::uint8_t> data) {
   Packet packet;
-  packet.command = Get16(bytes, 0);
-  packet.session = Get16(bytes, 4);
-  packet.reply = Get16(bytes, 6);
-  if (!ChecksumMatches(bytes, packet.reply))
+  packet.command = Get16(header, 0);
+  packet.session = Get16(header, 4);
+  packet.reply = Get16(header, 6);
+  if (!SumMatches(header, WordSum(data), packet.reply))
     throw ProtocolError("bad checksum in packet of command " + std::to_string(packet.command));
-  packet.data.assign(bytes.begin() + kHeaderSize, bytes.end());
+  packet.data = std::move(data);
   return packet;
 }
 

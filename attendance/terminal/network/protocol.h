@@ -73,6 +73,9 @@ std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet);
 // One packet of header and data; throws ProtocolError when shorter than a header or badly
 // checked.
 Packet DecodePacket(std::span<const std::uint8_t> bytes);
+// The same from a header and its data read apart.
+Packet DecodePacket(std::span<const std::uint8_t, kHeaderSize> header,
+                    std::vector<std::uint8_t> data);
 // Whether the checksum of `bytes` (a whole packet) is right when its reply number is taken as
 // `reply`: what some senders sum before they advance the number.
 bool ChecksumMatches(std::span<const std::uint8_t> bytes, std::uint16_t reply);
