@@ -51,7 +51,29 @@ std::optional<std::string> LoadPassword(const std::string& file) {
   return password;
 }
 
-int Serve(const std::string& db, const std::string& listen, const std::string& password_file) {
+bool IsLoopback(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).is_loopback();
+  }
+  return address.is_loopback();
+}
+
+// Without a password anyone who reaches the port reads and writes the whole database: only this
+// machine may, unless --no-password says the open port is meant.
+void CheckPasswordNeed(const dataserver::ServerOptions& options, const std::string& listen,
+                       bool no_password) {
+  if (no_password && options.password) {
+    throw std::runtime_error("--no-password contradicts the password in DATASERVER_PASSWORD");
+  }
+  if (options.password || no_password || IsLoopback(options.listen.address())) return;
+  throw std::runtime_error("refusing to serve " + listen +
+                           " without a password: set one with --password-file FILE or "
+                           "DATASERVER_PASSWORD, or pass --no-password to serve anyone who "
+                           "reaches the port");
+}
+
+int Serve(const std::string& db, const std::string& listen, const std::string& password_file,
+          bool no_password) {
   std::mutex log_mutex;
   const dataserver::LogSink log = [&log_mutex](const std::string& line) {
     std::lock_guard lock(log_mutex);
@@ -61,6 +83,7 @@ int Serve(const std::string& db, const std::string& listen, const std::string& p
   options.db_path = db;
   options.listen = ParseListen(listen);
   options.password = LoadPassword(password_file);
+  CheckPasswordNeed(options, listen, no_password);
   dataserver::SqliteSession probe(db);  // fails early on a missing or unusable database
 
   asio::io_context io;
@@ -96,16 +119,25 @@ int main(int argc, char** argv) {
   std::string db, listen = "127.0.0.1:" + std::to_string(dataserver::kDefaultPort), password_file;
   auto* serve = app.add_subcommand("serve", "serve an HRM database to the download programs");
   serve->add_option("--db", db, "the SQLite database file")->required();
-  serve->add_option("--listen", listen, "ADDRESS:PORT to listen on (port 0: any free port)")
+  serve
+      ->add_option("--listen", listen,
+                   "ADDRESS:PORT to listen on (port 0: any free port); an address other than "
+                   "loopback needs a password or --no-password")
       ->capture_default_str();
-  serve->add_option("--password-file", password_file,
-                    "file whose first line is the login password (else DATASERVER_PASSWORD)");
+  auto* file_option =
+      serve->add_option("--password-file", password_file,
+                        "file whose first line is the login password (else DATASERVER_PASSWORD)");
+  bool no_password = false;
+  serve
+      ->add_flag("--no-password", no_password,
+                 "serve without a password also on an address other than loopback")
+      ->excludes(file_option);
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
   init->add_option("FILE", demo_file, "the database file to create")->required();
   CLI11_PARSE(app, argc, argv);
   try {
-    if (*serve) return Serve(db, listen, password_file);
+    if (*serve) return Serve(db, listen, password_file, no_password);
     dataserver::CreateDemoDatabase(demo_file);
     std::cout << "created demo database " << demo_file << std::endl;
     return 0;

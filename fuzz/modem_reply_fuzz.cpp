@@ -1,5 +1,6 @@
 // Modem replies come from outside: any bytes must give counts or a PDU text within the reply, or
-// nothing, and a PDU text found must decode or raise a codec error.
+// nothing, and a PDU text found must decode or raise a codec error; a "+CMS ERROR" result counts
+// only as a whole line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     }
   }
+  const bool cms_error = smslink::EndsInCmsError(reply);
+  if (cms_error && !reply.ends_with("\r\n")) __builtin_trap();
   if (const auto pdu = smslink::PduOfReadReply(reply)) {
     if (pdu->size() > reply.size() || reply.find(*pdu) == std::string_view::npos) __builtin_trap();
     std::string sender, time, text;

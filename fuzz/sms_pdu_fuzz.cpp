@@ -8,8 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string sender, time, text;
+  smslink::TDecode decoder(bytes);
   try {
-    smslink::TDecode(bytes).Decode(sender, time, text);
+    decoder.Decode(sender, time, text);
+    // 8-bit data gives one byte per pair of digits, whatever the octets' values.
+    if (decoder.Alphabet == smslink::kEightBitData && 2 * text.size() > size) __builtin_trap();
   } catch (const smslink::PduError&) {
   }
 

@@ -137,8 +137,10 @@ int main(int argc, char** argv) {
                  "Folder of dbcon.dll, RelayHub.exe and Rec (default: the program's folder)");
   app.add_option("--terminal-folder", options.terminal_folder,
                  "Play every terminal from the files of this folder instead (tests, demo)");
+  // From the environment too, so that the key need not stand on a command line others can read.
   app.add_option("--comm-key", options.comm_key,
-                 "Communication key of the network terminals (default 0: none)");
+                 "Communication key of the network terminals (default 0: none)")
+      ->envname("HRM_TERMINAL_COMM_KEY");
   app.add_flag("--udp", options.udp, "Reach network terminals over UDP instead of TCP");
   app.add_option("--terminal-timeout-ms", options.terminal_timeout_ms,
                  "Time-out of a network terminal's connect and of each reply")

@@ -11,8 +11,11 @@ status=0
 
 while read -r path exports; do
   [[ -z "$path" || "$path" == \#* ]] && continue
-  file="$build/$path"
-  name=$(basename "$path")
+  # A name with the version in it is given as a pattern.
+  # shellcheck disable=SC2206
+  matches=("$build"/$path)
+  file=${matches[0]}
+  name=$(basename "$file")
   if [ ! -f "$file" ]; then
     echo "FAIL $name: missing ($file)"; status=1; continue
   fi

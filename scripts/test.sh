@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Everything CI checks: setup, the four builds, native and sanitizer tests, the Windows tests under
-# Wine, a bounded run of every fuzz target and the win32 release check. Ends with "N passed, N failed".
+# Everything CI checks: setup, the four builds, the Linux package, native and sanitizer tests, the
+# Windows tests under Wine, a bounded run of every fuzz target and the win32 release check. Ends
+# with "N passed, N failed".
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -67,6 +68,14 @@ for preset in native asan win64 win32; do
     count "build $preset" 1
   fi
 done
+
+note "package native"
+if cpack --preset native >"$log_dir/package-native.log" 2>&1; then
+  count "package native" 0
+else
+  tail -n 40 "$log_dir/package-native.log"
+  count "package native" 1
+fi
 
 note "native tests"
 run_ctest native

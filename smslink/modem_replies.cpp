@@ -62,4 +62,13 @@ std::optional<std::string> PduOfReadReply(std::string_view reply) {
   return std::string(pdu);
 }
 
+bool EndsInCmsError(std::string_view reply) {
+  if (!reply.ends_with("\r\n")) return false;
+  reply.remove_suffix(2);
+  const size_t line_feed = reply.rfind('\n');
+  const std::string_view last =
+      line_feed == std::string_view::npos ? reply : reply.substr(line_feed + 1);
+  return last.starts_with("+CMS ERROR:");
+}
+
 }  // namespace smslink

@@ -22,4 +22,8 @@ std::optional<StorageCounts> ParseStorageReply(std::string_view reply);
 // part and the L octets of the message, ended by CR LF. Empty when the reply has another layout.
 std::optional<std::string> PduOfReadReply(std::string_view reply);
 
+// True when the reply's last line, ended by CR LF, is a "+CMS ERROR: n" result: the modem has
+// answered and will send nothing more.
+bool EndsInCmsError(std::string_view reply);
+
 }  // namespace smslink

@@ -33,8 +33,8 @@ std::string_view Chars(std::string_view reply, size_t from, size_t count) {
   return from - 1 < reply.size() ? reply.substr(from - 1, count) : std::string_view();
 }
 
-// Reads until the collected reply ends in "OK"; the rest of that chunk is dropped. Empty when the
-// modem falls silent first or the reply would outgrow its buffer.
+// Reads until the collected reply ends in "OK" or a "+CMS ERROR" line; the rest of that chunk is
+// dropped. Empty when the modem falls silent first or the reply would outgrow its buffer.
 std::optional<std::string> CollectReply(TfrmMain& session) {
   std::string collected;
   for (;;) {
@@ -42,7 +42,7 @@ std::optional<std::string> CollectReply(TfrmMain& session) {
     if (chunk.empty()) return std::nullopt;
     for (const char c : chunk) {
       collected += c;
-      if (collected.ends_with("OK")) return collected;
+      if (collected.ends_with("OK") || EndsInCmsError(collected)) return collected;
       if (collected.size() == kMaxCollectedReply) return std::nullopt;
     }
   }
@@ -65,7 +65,7 @@ class ConfirmationWait {
 
 int32_t SmsLink::CheckModem(const std::string& PortName) {
   int32_t result = 4;
-  TfrmMain session(values_, pump_);
+  TfrmMain session(values_, host_.pump);
   try {
     session.Open(PortName);
     session.Command("AT+CPIN?\r");
@@ -93,14 +93,14 @@ int32_t SmsLink::CheckModem(const std::string& PortName) {
 }
 
 void SmsLink::CloseModem() {
-  TfrmMain session(values_, pump_);
+  TfrmMain session(values_, host_.pump);
   session.Close();
 }
 
 int32_t SmsLink::SendSMS(const std::string& PhoneNumber, std::u16string_view MessageText,
                          const std::string& PortName) {
   values_.TimerTicks = 0;
-  TfrmMain session(values_, pump_);
+  TfrmMain session(values_, host_.pump);
   session.Open(PortName);
   session.StopTimer();
   values_.OkReceived = false;
@@ -146,7 +146,7 @@ int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName,
                             const RecordSink& appended) {
   values_.TimerTicks = 0;
   Messages.clear();
-  TfrmMain session(values_, pump_);
+  TfrmMain session(values_, host_.pump);
   session.Open(PortName);
   values_.SmsMode = 0;
   session.Pump();
@@ -160,42 +160,73 @@ int32_t SmsLink::ReceiveSMS(std::string& Messages, const std::string& PortName,
     session.Pump();
     return 0;
   }
+  try {
+    ReadStore(session, *counts, Messages, appended);
+  } catch (const std::exception& e) {
+    // The records read are gone from the card: a host that sees 0 would throw them away too.
+    if (Messages.empty()) throw;
+    Log(std::string("receive ended after reading messages: ") + e.what());
+    return 1;
+  }
+  session.Pump();
+  return 1;
+}
 
+void SmsLink::ReadStore(TfrmMain& session, const StorageCounts& counts, std::string& Messages,
+                        const RecordSink& appended) {
   int found = 1;
   int index = 1;
   int attempts = 0;
-  while (found <= counts->used && index <= counts->capacity) {
+  const auto next_slot = [&] {
+    ++index;
+    attempts = 0;
+  };
+  while (found <= counts.used && index <= counts.capacity) {
     const std::string slot = std::to_string(index);
     session.Command("AT+CMGR=" + slot + "\r");
     const std::optional<std::string> reply = CollectReply(session);
-    if (reply && reply->size() <= kEmptySlotReply) {
-      ++index;
-      attempts = 0;
+    // Some modems answer an empty slot with "+CMS ERROR" instead of a bare "OK".
+    if (reply && (reply->size() <= kEmptySlotReply || EndsInCmsError(*reply))) {
+      next_slot();
       continue;
     }
     const std::optional<std::string> pdu = reply ? PduOfReadReply(*reply) : std::nullopt;
     if (!pdu) {
-      if (++attempts == kSlotAttempts) {
-        ++index;
-        attempts = 0;
-      }
+      if (++attempts == kSlotAttempts) next_slot();
       continue;
     }
-    std::string sender, time, text;
-    TDecode(*pdu).Decode(sender, time, text);
-    const std::string record = time + "#" + sender + "#" + text + "|";
-    Messages += record;
-    if (appended) appended(record, Messages);
-
-    session.Command("AT+CMGD=" + slot + "\r");
-    for (int i = 0; i < 3; ++i) session.Pump();
-    session.Read(kDeleteReply);
+    if (const std::optional<std::string> record = RecordOf(*pdu, index)) {
+      Messages += *record;
+      if (appended) appended(*record, Messages);
+      session.Command("AT+CMGD=" + slot + "\r");
+      for (int i = 0; i < 3; ++i) session.Pump();
+      session.Read(kDeleteReply);
+    }
     ++found;
-    ++index;
-    attempts = 0;
+    next_slot();
   }
-  session.Pump();
-  return 1;
+}
+
+std::optional<std::string> SmsLink::RecordOf(const std::string& pdu, int index) {
+  TDecode decoder(pdu);
+  std::string sender, time, text;
+  try {
+    decoder.Decode(sender, time, text);
+  } catch (const PduError& e) {
+    Log("slot " + std::to_string(index) +
+        ": message left on the card, it cannot be decoded: " + e.what());
+    return std::nullopt;
+  }
+  return HostText(time + "#" + sender + "#") +
+         (decoder.Alphabet == kEightBitData ? text : HostText(text)) + "|";
+}
+
+std::string SmsLink::HostText(std::string_view utf8) const {
+  return host_.text ? host_.text(utf8) : std::string(utf8);
+}
+
+void SmsLink::Log(const std::string& line) const {
+  if (host_.log) host_.log(line);
 }
 
 }  // namespace smslink

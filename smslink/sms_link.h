@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,12 +12,26 @@
 
 namespace smslink {
 
-// Told of each record ("time#sender#text|", UTF-8) as ReceiveSMS appends it to Messages.
+class TfrmMain;
+struct StorageCounts;
+
+// Told of each record ("time#sender#text|", in the host's text) as ReceiveSMS appends it to
+// Messages.
 using RecordSink = std::function<void(const std::string& record, const std::string& Messages)>;
+
+// What the calls need of the program that loaded the library.
+struct SmsHost {
+  MessagePump pump;
+  // The host's text from UTF-8, such as the ANSI code page; empty keeps UTF-8.
+  std::function<std::string(std::string_view utf8)> text;
+  // One line about what a call went past without failing: a message left on the card, an
+  // error that ended a receive after some messages were read. Empty drops the lines.
+  std::function<void(const std::string& line)> log;
+};
 
 class SmsLink {
  public:
-  explicit SmsLink(MessagePump pump = {}) : pump_(std::move(pump)) {}
+  explicit SmsLink(SmsHost host = {}) : host_(std::move(host)) {}
 
   // 0 SIM ready and new-message indication on; 1 PIN or PUK asked; 2 "ERROR"; 3 no answer;
   // 4 the port failed or the reply was not recognised. Never throws a port error.
@@ -32,19 +47,28 @@ class SmsLink {
                   const std::string& PortName);
 
   // Reads, decodes and deletes every message of the SIM store, appending "time#sender#text|"
-  // (UTF-8) to Messages, which is emptied first. 1 when the store held messages, 0 when it held
-  // none or the storage query failed. Throws platform::SerialPortError or PduError; the records
-  // appended before stay in Messages and the message that failed to decode stays on the card.
+  // in the host's text to Messages, which is emptied first; the octets of 8-bit data go into it
+  // unconverted, a 0x00 among them too. 1 when Messages holds a record or the store held messages,
+  // 0 when it held none or the storage query failed. A message that cannot be decoded is logged
+  // and left on the card, and the slots after it are read. An error after some records were
+  // appended is logged and ends the call with 1; before that it passes to the caller
+  // (platform::SerialPortError).
   int32_t ReceiveSMS(std::string& Messages, const std::string& PortName,
                      const RecordSink& appended = {});
 
   const ProcessValues& Values() const { return values_; }
 
  private:
-  bool SendPdu(class TfrmMain& session, const std::string& pdu);
+  bool SendPdu(TfrmMain& session, const std::string& pdu);
+  void ReadStore(TfrmMain& session, const StorageCounts& counts, std::string& Messages,
+                 const RecordSink& appended);
+  // The record of a stored PDU; empty when it cannot be decoded.
+  std::optional<std::string> RecordOf(const std::string& pdu, int index);
+  std::string HostText(std::string_view utf8) const;
+  void Log(const std::string& line) const;
 
   ProcessValues values_;
-  MessagePump pump_;
+  SmsHost host_;
 };
 
 }  // namespace smslink

@@ -74,8 +74,9 @@ int HeaderSeptets(int header_octets) {
   return (header_octets * 8 + 6) / 7;
 }
 
-[[noreturn]] void ThrowHeaderTooLong() {
-  throw PduFormatError("PDU user-data header is longer than the user data");
+// The header's length octet and the octets it counts; one when even that octet is missing.
+size_t HeaderOctets(std::string_view hex) {
+  return hex.size() < 2 ? 1 : static_cast<size_t>(OctetValue(hex.substr(0, 2))) + 1;
 }
 
 }  // namespace
@@ -138,24 +139,26 @@ void TDecode::GetText(std::string& text) {
   const int32_t data = TextStart - 1;
   if (Alphabet == 3) return;
 
-  // A header (concatenation and the like) leads the user data; it is passed over.
-  const bool has_header = (Octet(TpduStart, "first octet") & kUserDataHeaderIndicator) != 0;
-  const int header_octets = has_header ? Octet(data, "user-data header") + 1 : 0;
+  // A user data shorter than its length octet says gives the whole octets it holds.
+  const size_t wanted = Alphabet == 0 ? 2 * length - length / 4 + 1 : 2 * length;
+  const auto taken = static_cast<int32_t>(
+      std::min(wanted, PduText.size() - static_cast<size_t>(data)) & ~size_t{1});
+  const std::string_view hex = Digits(data, taken, "user data");
 
-  if (Alphabet == 0) {
-    if (HeaderSeptets(header_octets) > length) ThrowHeaderTooLong();
-    // A short text yields the septets it holds; the header, though, must be complete.
-    const size_t remaining = PduText.size() - static_cast<size_t>(data);
-    const auto taken =
-        static_cast<int32_t>(std::min<size_t>(2 * length - length / 4 + 1, remaining) & ~size_t{1});
-    if (2 * header_octets > taken)
-      throw PduFormatError("PDU text ends inside the user-data header");
-    text = Decode7Bit(Digits(data, taken, "user data"), length, header_octets);
+  // A header (concatenation and the like) leads the user data and is passed over; one that is
+  // cut off or longer than the data leaves no text.
+  const bool has_header = (Octet(TpduStart, "first octet") & kUserDataHeaderIndicator) != 0;
+  const size_t header_octets = has_header ? HeaderOctets(hex) : 0;
+  if (2 * header_octets > hex.size() || (Alphabet == 0 && HeaderSeptets(header_octets) > length)) {
+    text.clear();
     return;
   }
-  if (header_octets > length) ThrowHeaderTooLong();
-  const std::string_view hex = Digits(data, 2 * length, "user data").substr(2 * header_octets);
-  text = Alphabet == 1 ? Decode8Bit(hex) : DecodeUcs2(hex);
+  if (Alphabet == 0) {
+    text = Decode7Bit(hex, length, static_cast<int>(header_octets));
+  } else {
+    const std::string_view body = hex.substr(2 * header_octets);
+    text = Alphabet == kEightBitData ? Decode8Bit(body) : DecodeUcs2(body);
+  }
 }
 
 std::string TDecode::Decode7Bit(std::string_view hex, int septets, int header_octets) {
@@ -167,10 +170,11 @@ std::string TDecode::Decode7Bit(std::string_view hex, int septets, int header_oc
 }
 
 std::string TDecode::Decode8Bit(std::string_view hex) {
-  std::u16string latin1;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    latin1 += static_cast<char16_t>(OctetValue(hex.substr(i, 2)));
-  return platform::Utf16ToUtf8(latin1);
+  std::string octets;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    octets += static_cast<char>(OctetValue(hex.substr(i, 2)));
+  }
+  return octets;
 }
 
 std::string TDecode::DecodeUcs2(std::string_view hex) {

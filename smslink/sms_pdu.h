@@ -1,6 +1,6 @@
 // The SMS PDU codec: builds the SMS-SUBMIT text the modem sends and takes apart received
-// SMS-DELIVER texts. Text is UTF-16 going in and UTF-8 coming out; code pages belong to the
-// callers.
+// SMS-DELIVER texts. Text is UTF-16 going in and UTF-8 coming out, except 8-bit data, which comes
+// out as its octets; code pages belong to the callers.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,15 @@ class PduConversionError : public PduError {
   using PduError::PduError;
 };
 
-// A length or position that leads past the end of the PDU text, or a user-data header larger
-// than the user data.
+// A field before the user data (addresses, coding scheme, time stamp, user-data length) that
+// runs past the end of the PDU text.
 class PduFormatError : public PduError {
  public:
   using PduError::PduError;
 };
+
+// `TDecode::Alphabet` of 8-bit data: its text is the octets themselves, not UTF-8.
+constexpr int32_t kEightBitData = 1;
 
 // Four uppercase hexadecimal digits per UTF-16 unit, most significant first.
 std::string TextToUcs2Hex(std::u16string_view text);
@@ -46,7 +49,9 @@ class TDecode {
 
   // Fills sender, time ("yyyy-mm-dd hh:mm:ss") and text as far as decoding reaches them; a
   // PDU text under 56 characters, or a reserved alphabet for the text, leaves the caller's values.
-  // Throws PduConversionError or PduFormatError on a malformed PDU text.
+  // User data shorter than its length gives what it holds, and a user-data header that does not
+  // fit leaves the text empty. Throws PduConversionError on a character that is not a hexadecimal
+  // digit, PduFormatError when the text ends before the user data.
   void Decode(std::string& sender, std::string& time, std::string& text);
 
   std::string PduText;
@@ -67,7 +72,7 @@ class TDecode {
 
   // The packed septets of `hex` up to the septet count, less those the header fills.
   static std::string Decode7Bit(std::string_view hex, int septets, int header_octets);
-  // Hex text past the header: octets as Latin-1, or UTF-16 units (an odd octet left out).
+  // Hex text past the header: the octets as they are, or UTF-16 units (an odd octet left out).
   static std::string Decode8Bit(std::string_view hex);
   static std::string DecodeUcs2(std::string_view hex);
 

@@ -32,6 +32,7 @@ class Server {
   ServerOptions options_;
   LogSink log_;
   asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer retry_timer_;
   uint64_t next_id_ = 1;
 };
 

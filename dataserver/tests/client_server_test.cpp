@@ -36,9 +36,9 @@ class DataserverTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void StartServer(const std::vector<std::string>& extra = {},
-                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:0", extra, env);
+  void StartServer(const std::vector<std::string>& extra = {}, const testing::Environment& env = {},
+                   const std::string& listen = "127.0.0.1:0", int descriptor_limit = 0) {
+    server_ = std::make_unique<ServerProcess>(db_, log_, listen, extra, env, descriptor_limit);
   }
 
   ConnectOptions Options(const std::string& password = "") const {
@@ -406,6 +406,103 @@ TEST_F(DataserverTest, InitDemoRefusesAnExistingFileAndServeAMissingOne) {
   EXPECT_EQ(
       RunDataserver({"serve", "--db", (dir_ / "missing.db").string(), "--listen", "127.0.0.1:0"}),
       1);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DataserverTest, OffLoopbackWithoutAPasswordIsRefusedWithHowToSetOne) {
+  const std::string empty_file = (dir_ / "empty-password").string();
+  std::ofstream(empty_file) << "\n";
+  const struct {
+    const char* what;
+    std::string listen;
+    std::vector<std::string> extra;
+    testing::Environment env;
+  } cases[] = {
+      {"any IPv4 address", "0.0.0.0:0", {}, {}},
+      {"any IPv6 address", "[::]:0", {}, {}},
+      {"a password file with an empty line", "0.0.0.0:0", {"--password-file", empty_file}, {}},
+      {"an empty DATASERVER_PASSWORD", "0.0.0.0:0", {}, {{"DATASERVER_PASSWORD", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log_);
+    std::vector<std::string> args{"serve", "--db", db_, "--listen", c.listen};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(RunDataserver(args, log_, c.env), 1);
+    const std::string log = ServerLog();
+    EXPECT_EQ(Count(log, "\n"), 1u) << log;
+    EXPECT_NE(log.find("without a password"), std::string::npos) << log;
+    EXPECT_NE(log.find("--password-file"), std::string::npos) << log;
+    EXPECT_NE(log.find("DATASERVER_PASSWORD"), std::string::npos) << log;
+    EXPECT_NE(log.find("--no-password"), std::string::npos) << log;
+  }
+}
+
+TEST_F(DataserverTest, NoPasswordOptionContradictingAPasswordIsRefused) {
+  const std::string password_file = (dir_ / "password").string();
+  std::ofstream(password_file) << "pw\n";
+  const std::vector<std::string> serve{"serve",    "--db",        db_,
+                                       "--listen", "127.0.0.1:0", "--no-password"};
+  std::vector<std::string> with_file = serve;
+  with_file.insert(with_file.end(), {"--password-file", password_file});
+  EXPECT_GT(RunDataserver(with_file, log_), 0);
+  EXPECT_EQ(RunDataserver(serve, log_, {{"DATASERVER_PASSWORD", "pw"}}), 1);
+}
+
+TEST_F(DataserverTest, OffLoopbackServesWithAPasswordOrAnExplicitNoPassword) {
+  std::ofstream(dir_ / "password") << "pw\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> extra;
+    std::string client_password;
+  } cases[] = {
+      {"password file", {"--password-file", (dir_ / "password").string()}, "pw"},
+      {"--no-password", {"--no-password"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartServer(c.extra, {}, "0.0.0.0:0");
+    Client client;
+    client.Connect(Options(c.client_password));
+    EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+    server_.reset();
+  }
+}
+
+// Clients beyond the server's descriptors wait in the listen queue; the server must neither spin
+// on the failing accept nor stop taking clients once descriptors are free again.
+TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree) {
+  // Under the sanitizers: their runtime probes memory through a pipe before it checks a dynamic
+  // type, so with no descriptor left that check reports a type error that is not there.
+  const std::string suppressions = (dir_ / "ubsan.supp").string();
+  std::ofstream(suppressions) << "vptr:shared_ptr_base.h\n";
+  StartServer({}, {{"UBSAN_OPTIONS", "suppressions=" + suppressions}}, "127.0.0.1:0", 32);
+  asio::io_context io;
+  const asio::ip::tcp::endpoint server{asio::ip::make_address("127.0.0.1"), server_->port()};
+  std::vector<asio::ip::tcp::socket> held;
+  for (int i = 0; i < 48; ++i) held.emplace_back(io).connect(server);
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ServerLog().find("accept failed") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(ServerLog().find("accept failed"), std::string::npos)
+      << "the server never ran out of descriptors:\n"
+      << ServerLog();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // About five retries a second; a spinning loop logs thousands of lines.
+  EXPECT_LE(Count(ServerLog(), "accept failed"), 15u);
+
+  held.clear();
+  Client client;
+  client.Connect(Options());
+  EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
 }
 
 }  // namespace

@@ -8,17 +8,22 @@
 
 namespace dataserver::testing {
 
-// Runs `dataserver ARGS...` to its end; returns its exit status.
-int RunDataserver(const std::vector<std::string>& args);
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs `dataserver ARGS...` to its end and returns its exit status; its standard error goes to
+// `log_path` when one is given. One still running after ten seconds is killed: -1.
+int RunDataserver(const std::vector<std::string>& args, const std::string& log_path = "",
+                  const Environment& env = {});
 
 class ServerProcess {
  public:
   // Starts `dataserver serve --db DB --listen LISTEN EXTRA...` with the given environment
-  // additions, its standard error going to `log_path`, and waits for the port it prints.
+  // additions, its standard error going to `log_path`, and waits for the port it prints. A
+  // `descriptor_limit` above 0 caps the server's open files (RLIMIT_NOFILE).
   ServerProcess(const std::string& db, const std::string& log_path,
                 const std::string& listen = "127.0.0.1:0",
-                const std::vector<std::string>& extra = {},
-                const std::vector<std::pair<std::string, std::string>>& env = {});
+                const std::vector<std::string>& extra = {}, const Environment& env = {},
+                int descriptor_limit = 0);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

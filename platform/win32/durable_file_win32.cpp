@@ -4,14 +4,14 @@
 #include <string>
 
 #include "platform/durable_file.h"
+#include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const char* what) {
-  throw DurableWriteError(path + ": " + what + " (Windows error " + std::to_string(GetLastError()) +
-                          ")");
+  throw DurableWriteError(path + ": " + what + ": " + win32::SystemErrorText(GetLastError()));
 }
 
 }  // namespace

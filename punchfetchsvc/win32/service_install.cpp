@@ -9,25 +9,15 @@
 #include "attendance/attendance_texts.h"
 #include "platform/console_text.h"
 #include "platform/program_file.h"
+#include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace punchfetchsvc {
 namespace {
 
 namespace texts = attendance::texts;
+using platform::win32::SystemErrorText;
 using platform::win32::Wide;
-
-// The system's text for an error code, without its trailing line end.
-std::string SystemErrorText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  return platform::win32::Narrow(text) + " (" + std::to_string(code) + ")";
-}
 
 // The confirmation or the failure: a box, or with SILENT standard error for a failure only.
 int Report(bool silent, bool done, const std::string& text) {

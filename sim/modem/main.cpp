@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
   app.set_config("--config", "", "read these options from a file (TOML or INI)");
   sim::ModemConfig config;
   bool no_echo = false;
-  std::vector<std::string> errors, silent, sends{"ok"};
+  std::vector<std::string> errors, silent, hang_ups, sends{"ok"};
   std::vector<std::pair<std::string, std::string>> replies;
-  std::vector<std::pair<int, std::string>> slots;
+  std::vector<std::pair<int, std::string>> slots, next_slots;
   int send_delay_ms = 0;
   std::string empty_slot = "ok", log_path;
 
@@ -46,12 +46,16 @@ int main(int argc, char** argv) {
   app.add_option("--pin", config.pin_status, "status word of +CPIN (READY, SIM PIN, PH-SIM PIN)");
   app.add_option("--error", errors, "answer this whole command line with ERROR");
   app.add_option("--silent", silent, "echo this command line but never answer it");
+  app.add_option("--hang-up", hang_ups, "at this whole command line close the line and end");
   app.add_option("--reply", replies, "COMMAND TEXT: answer COMMAND with TEXT (\\r \\n \\xHH)");
   app.add_option("--send-result", sends, "outcome of each AT+CMGS in turn (last repeats)")
       ->check(CLI::IsMember({"ok", "cms-error", "none"}));
   app.add_option("--send-delay", send_delay_ms, "milliseconds from the Ctrl-Z to the outcome");
   app.add_option("--capacity", config.capacity, "number of slots of the SIM store");
   app.add_option("--slot", slots, "INDEX PDU: a message stored in that slot");
+  app.add_option("--next-slot", next_slots,
+                 "INDEX PDU: a message that arrives in that slot once the card has been read "
+                 "(at the second AT+CPMS)");
   app.add_option("--empty-slot", empty_slot, "answer to AT+CMGR of an empty slot")
       ->check(CLI::IsMember({"ok", "error"}));
   app.add_option("--log", log_path, "append every byte received to this file");
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
   config.echo = !no_echo;
   config.error_commands.insert(errors.begin(), errors.end());
   config.silent_commands.insert(silent.begin(), silent.end());
+  config.hang_up_commands.insert(hang_ups.begin(), hang_ups.end());
   for (const auto& [command, text] : replies) config.replies[command] = sim::ReplyText(text);
   config.send_results.clear();
   for (const auto& s : sends) {
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
   }
   config.send_delay = std::chrono::milliseconds(send_delay_ms);
   for (const auto& [index, pdu] : slots) config.slots[index] = pdu;
+  for (const auto& [index, pdu] : next_slots) config.next_slots[index] = pdu;
   config.empty_slot_error = empty_slot == "error";
 
   std::ofstream log;
@@ -84,5 +90,6 @@ int main(int argc, char** argv) {
     const auto now = Clock::now();
     if (log.is_open()) log.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush();
     for (auto& reply : modem.Receive(bytes)) pending.emplace(now + reply.delay, reply.bytes);
+    if (modem.HungUp()) return 0;  // closing the line is what the port sees
   }
 }

@@ -40,7 +40,7 @@ int TpduOctets(std::string_view pdu) {
 
 std::vector<TimedReply> ModemModel::Receive(std::string_view bytes) {
   std::vector<TimedReply> out;
-  if (config_.mute) return out;
+  if (config_.mute || hung_up_) return out;
   for (const char c : bytes) {
     if (config_.echo) out.push_back({{}, std::string(1, c)});
     if (in_pdu_) {
@@ -65,12 +65,17 @@ std::vector<TimedReply> ModemModel::Receive(std::string_view bytes) {
     line_.clear();
     if (command.empty()) continue;
     const std::string answer = Answer(command);
+    if (hung_up_) break;
     if (!answer.empty()) out.push_back({{}, answer});
   }
   return out;
 }
 
 std::string ModemModel::Answer(const std::string& command) {
+  if (config_.hang_up_commands.contains(command)) {
+    hung_up_ = true;
+    return {};
+  }
   if (config_.silent_commands.contains(command)) return {};
   if (config_.error_commands.contains(command)) return kError;
   if (const auto custom = config_.replies.find(command); custom != config_.replies.end()) {
@@ -82,7 +87,12 @@ std::string ModemModel::Answer(const std::string& command) {
     return kOk;
   }
   if (command == "AT+CPIN?") return "\r\n+CPIN: " + config_.pin_status + "\r\n" + kOk;
-  if (command.starts_with("AT+CPMS=")) return StorageReply();
+  if (command.starts_with("AT+CPMS=")) {
+    if (++storage_queries_ == 2) {
+      for (const auto& [index, pdu] : config_.next_slots) config_.slots[index] = pdu;
+    }
+    return StorageReply();
+  }
   if (command.starts_with("AT+CMGR=")) return ReadSlot(Argument(command, "AT+CMGR="));
   if (command.starts_with("AT+CMGD=")) {
     const int index = Argument(command, "AT+CMGD=");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/system_log.h"
 #include "smslink/dll/shared_memory_manager.h"
 #include "smslink/host_string.h"
 #include "smslink/sms_link.h"
@@ -21,9 +22,17 @@ void PumpMessages() {
   }
 }
 
+// The host's operators find what a call went past in the event log.
+void LogLine(const std::string& line) {
+  platform::WriteSystemLogError("SmsLink", line);
+}
+
 // The process-wide values live as long as the library; calls must not overlap.
 smslink::SmsLink& Library() {
-  static smslink::SmsLink link(PumpMessages);
+  static smslink::SmsLink link(
+      {.pump = PumpMessages,
+       .text = [](std::string_view utf8) { return platform::Utf8ToAnsi(utf8); },
+       .log = LogLine});
   return link;
 }
 
@@ -66,7 +75,7 @@ int32_t __stdcall SendSMS(const char* PhoneNumber, const char* MessageText, cons
 
 // Messages is the address of the caller's string variable: emptied first, then replaced by the
 // longer text as each record is appended; what it holds at the end belongs to the caller, also
-// when an error ends the call early.
+// when an error ends the call early, and the result is 1 whenever it holds a record.
 int32_t __stdcall ReceiveSMS(char** Messages, const char* PortName) {
   if (Messages == nullptr) return 0;
   auto& memory = smslink::dll::SharedMemory();
@@ -74,12 +83,12 @@ int32_t __stdcall ReceiveSMS(char** Messages, const char* PortName) {
   try {
     smslink::AssignHostString(*Messages, "", memory);
     std::string messages;
-    return Library().ReceiveSMS(
-        messages, Utf8Argument(port), [&](const std::string&, const std::string& all) {
-          smslink::AssignHostString(*Messages, platform::Utf8ToAnsi(all), memory);
-        });
+    return Library().ReceiveSMS(messages, Utf8Argument(port),
+                                [&](const std::string&, const std::string& all) {
+                                  smslink::AssignHostString(*Messages, all, memory);
+                                });
   } catch (...) {
-    return 0;
+    return *Messages != nullptr ? 1 : 0;
   }
 }
 

@@ -154,9 +154,19 @@ TEST(TDecode, Ucs2) {
   });
 }
 
-TEST(TDecode, EightBitOctetsAreLatin1) {
-  ExpectDecodes(
-      {{"8-bit", Deliver("04", "04", "0448E9FF00"), Text(std::string("H\u00E9\u00FF\0", 6))}});
+// 8-bit data is not text: each octet comes out as that byte, whatever its value, 0x00 included.
+TEST(TDecode, EightBitOctetsComeOutAsTheBytesThemselves) {
+  for (const int first : {0x00, 0x80}) {
+    std::string hex, bytes;
+    for (int octet = first; octet < first + 0x80; ++octet) {
+      hex += "0123456789ABCDEF"[octet >> 4];
+      hex += "0123456789ABCDEF"[octet & 0xF];
+      bytes += static_cast<char>(octet);
+    }
+    const Decoded d = DecodeText(Deliver("04", "04", "80" + hex));
+    EXPECT_EQ(d.text, bytes) << "octets from " << first;
+    EXPECT_EQ(d.text.size(), 0x80u);
+  }
 }
 
 TEST(TDecode, SevenBitUsesTheGsmAlphabet) {
@@ -180,8 +190,27 @@ TEST(TDecode, UserDataHeaderIsPassedOver) {
       {"7-bit, 16-bit reference, no fill bits",
        Deliver("44", "00", "13060804ABCD0301E8329BFD06DDDF723619"), Text("hello world")},
       {"UCS2", Deliver("44", "08", "0A050003A702014F60597D"), Text("你好")},
-      {"8-bit", Deliver("44", "04", "08050003A7020148E9"), Text("H\u00E9")},
+      {"8-bit", Deliver("44", "04", "08050003A7020148E9"), Text("H\xE9")},
       {"header only", Deliver("44", "08", "06050003A70201"), Text("")},
+  });
+}
+
+// A modem may hand over a message whose user data is shorter than its length octet says: sender
+// and time are whole, and the text is what the data holds.
+TEST(TDecode, ShortUserDataGivesWhatItHolds) {
+  ExpectDecodes({
+      {"UCS2 cut after two units",
+       "0891683109000000F0040D91682143658709F10008521151412032230600610062",
+       {"12345678901", "2025-11-15 14:02:23", "ab"}},
+      {"UCS2 cut inside a unit", Deliver("04", "08", "0A4F60597DF"), Text("你好")},
+      {"8-bit cut", Deliver("04", "04", "0548E9"), Text("H\xE9")},
+      {"8-bit with no data", Deliver("04", "04", "05"), Text("")},
+      {"UCS2 header longer than the data", Deliver("44", "08", "060A0003A7020100610062"), Text("")},
+      {"7-bit header longer than the data", Deliver("44", "00", "05050003A70201"), Text("")},
+      {"header flag with no data", Deliver("44", "04", "00050003A70201"), Text("")},
+      {"header flag at the end of the text", Deliver("44", "04", "00"), Text("")},
+      {"7-bit header cut", Deliver("44", "00", "0A050003A7"), Text("")},
+      {"8-bit header cut", Deliver("44", "04", "0A0500"), Text("")},
   });
 }
 
@@ -203,6 +232,7 @@ TEST(TDecode, MalformedTextRaisesNamedErrors) {
       {"UCS2 digit", "0891683109000000F0040D91682143658709F100085211514120322306006100620g63", true,
        "'$g' is not a valid integer value"},
       {"7-bit digit", Deliver("04", "00", "03E1F1 8"), true, "'$ ' is not a valid integer value"},
+      {"8-bit digit", Deliver("04", "04", "0248G9"), true, "'$G' is not a valid integer value"},
       {"service-centre part past the end",
        "FF91683109000000F0040D91682143658709F100085211514120322306006100620063", false,
        "PDU text ends inside the sender's number"},
@@ -215,20 +245,6 @@ TEST(TDecode, MalformedTextRaisesNamedErrors) {
        "PDU text ends inside the time stamp"},
       {"no user-data length", "0891683109000000F0040D91683108108300F0000852115141203223", false,
        "PDU text ends inside the user-data length"},
-      {"UCS2 data cut", "0891683109000000F0040D91682143658709F10008521151412032230600610062", false,
-       "PDU text ends inside the user data"},
-      {"8-bit data cut", Deliver("04", "04", "0548E9"), false,
-       "PDU text ends inside the user data"},
-      {"UCS2 header longer than the data", Deliver("44", "08", "060A0003A7020100610062"), false,
-       "PDU user-data header is longer than the user data"},
-      {"7-bit header longer than the data", Deliver("44", "00", "05050003A70201"), false,
-       "PDU user-data header is longer than the user data"},
-      {"header flag with no data", Deliver("44", "04", "00050003A70201"), false,
-       "PDU user-data header is longer than the user data"},
-      {"header flag at the end of the text", Deliver("44", "04", "00"), false,
-       "PDU text ends inside the user-data header"},
-      {"7-bit header cut", Deliver("44", "00", "0A050003A7"), false,
-       "PDU text ends inside the user-data header"},
   };
   for (const auto& c : cases) {
     Decoded d;

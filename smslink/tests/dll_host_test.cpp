@@ -107,6 +107,8 @@ class SmsLinkDll : public ::testing::Test {
   int32_t blocks_before = 0;
   const std::string ready_port = Environment("SMSLINK_READY_PORT");
   const std::string bad_pdu_port = Environment("SMSLINK_BAD_PDU_PORT");
+  const std::string hang_up_port = Environment("SMSLINK_HANG_UP_PORT");
+  const std::string eight_bit_port = Environment("SMSLINK_EIGHT_BIT_PORT");
 };
 
 TEST_F(SmsLinkDll, ExportsByNameAreTheOrdinals) {
@@ -189,13 +191,31 @@ TEST_F(SmsLinkDll, ReceiveSmsOfAnEmptiedCardIsZeroAndEmpty) {
   strings.Drop(port);
 }
 
-TEST_F(SmsLinkDll, ReceiveSmsErrorReturnsZeroWithTheRecordsSoFar) {
-  char* messages = nullptr;
-  char* port = strings.Make(bad_pdu_port);
-  EXPECT_EQ(receive(&messages, port), 0);
-  EXPECT_EQ(HostStrings::Text(messages), Ansi(kAbcRecord));
-  strings.Drop(messages);
-  strings.Drop(port);
+// Each case: the port's modem, and the text the variable must hold with the result 1.
+TEST_F(SmsLinkDll, ReceiveSmsIsOneWheneverTheVariableHoldsRecords) {
+  const std::string head = "2025-11-15 14:02:23#12345678901#";
+  std::string octets;
+  for (int octet = 0; octet < 0x100; ++octet) octets += static_cast<char>(octet);
+  const struct {
+    const char* what;
+    std::string port;
+    std::string messages;
+  } cases[] = {
+      {"undecodable message in slot 2 passed over", bad_pdu_port, Ansi(kAbcRecord + kAbcRecord)},
+      {"modem gone after the first message", hang_up_port, Ansi(kAbcRecord)},
+      // 8-bit data is not text: every octet reaches the host as that byte, 0x00 included.
+      {"8-bit octets 0x00 to 0xFF", eight_bit_port,
+       head + octets.substr(0, 0x80) + "|" + head + octets.substr(0x80) + "|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char* messages = nullptr;
+    char* port = strings.Make(c.port);
+    EXPECT_EQ(receive(&messages, port), 1);
+    EXPECT_EQ(HostStrings::Text(messages), c.messages);
+    strings.Drop(messages);
+    strings.Drop(port);
+  }
 }
 
 TEST_F(SmsLinkDll, ReceiveSmsOnAMissingPortEmptiesTheVariable) {

@@ -46,12 +46,21 @@ modem() {
 abc=0891683109000000F0040D91682143658709F100085211514120322306006100620063
 chinese=0891683109000000F0040D91683108108300F00008521151412032230A4F60597DFF0C4E16754C
 bad=${abc:0:60}X${abc:61}
+# 8-bit messages from the same sender and time whose user data are the octets FROM to FROM+127.
+eight_bit() {
+  printf '0891683109000000F0040D91682143658709F1000452115141203223'
+  printf '80'  # user-data length: 128 octets
+  for ((octet = $1; octet < $1 + 128; ++octet)); do printf '%02X' "$octet"; done
+}
 modem ready com41 --capacity 2 --slot 1 "$chinese" --slot 2 "$abc"
-modem badpdu com42 --capacity 2 --slot 1 "$abc" --slot 2 "$bad"
+modem badpdu com42 --capacity 3 --slot 1 "$abc" --slot 2 "$bad" --slot 3 "$abc"
+modem hangup com43 --capacity 2 --slot 1 "$abc" --slot 2 "$chinese" --hang-up AT+CMGR=2
+modem eightbit com44 --capacity 2 --slot 1 "$(eight_bit 0)" --slot 2 "$(eight_bit 128)"
 
 windows_dir() { echo "Z:${1//\//\\}"; }
 WINEPATH="$(windows_dir "$dll_dir");$(windows_dir "$borlndmm_dir")" \
-  SMSLINK_READY_PORT=COM41 SMSLINK_BAD_PDU_PORT=COM42 \
+  SMSLINK_READY_PORT=COM41 SMSLINK_BAD_PDU_PORT=COM42 SMSLINK_HANG_UP_PORT=COM43 \
+  SMSLINK_EIGHT_BIT_PORT=COM44 \
   "$here/scripts/wine-run.sh" "$host"
 status=$?
 

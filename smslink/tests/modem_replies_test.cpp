@@ -82,5 +82,21 @@ TEST(PduOfReadReply, RefusesOtherLayouts) {
   for (const auto& reply : replies) EXPECT_FALSE(PduOfReadReply(reply)) << reply;
 }
 
+TEST(EndsInCmsError, OnlyACompleteResultLine) {
+  const std::pair<std::string, bool> cases[] = {
+      {"AT+CMGR=5\r\r\n+CMS ERROR: 321\r\n", true},
+      {"AT+CMGR=15\r\r\n+CMS ERROR: 500\r\n", true},
+      {"+CMS ERROR: 321\r\n", true},                // no echo
+      {"AT+CMGR=5\r\r\n+CMS ERROR: 321", false},    // line not ended yet
+      {"AT+CMGR=5\r\r\n+CMS ERROR: 321\r", false},  // half the line end
+      {"AT+CMGR=5\r\r\nERROR\r\n", false},
+      {"AT+CMGR=5\r\r\n\r\nOK\r\n", false},
+      // A text that mentions the error is not the result line.
+      {"AT+CMGR=5\r\r\n+CMGR: 0,,3\r\n+CMS ERROR: 1 in a PDU line\r\nmore\r\n", false},
+      {"", false},
+  };
+  for (const auto& [reply, want] : cases) EXPECT_EQ(EndsInCmsError(reply), want) << reply;
+}
+
 }  // namespace
 }  // namespace smslink

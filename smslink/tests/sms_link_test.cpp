@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/serial_port.h"
 #include "platform/unicode.h"
 #include "smslink/sms_pdu.h"
@@ -264,15 +265,156 @@ TEST(ReceiveSms, TellsOfEachRecordAsItIsAppended) {
   EXPECT_EQ(told, want);
 }
 
-TEST(ReceiveSms, UndecodablePduKeepsEarlierRecordsAndStaysOnTheCard) {
-  std::string bad = kAbcPdu;
-  bad[60] = 'X';  // inside the UCS2 text
-  ModemSimulatorProcess modem({"--slot", "1", kAbcPdu, "--slot", "2", bad});
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// An SmsLink whose host keeps its log lines.
+struct LoggingLink {
+  static SmsHost Host(std::vector<std::string>& lines) {
+    SmsHost host;
+    host.log = [&lines](const std::string& line) { lines.push_back(line); };
+    return host;
+  }
+  std::vector<std::string> lines;
+  SmsLink link{Host(lines)};
+};
+
+TEST(ReceiveSms, CmsErrorSlotsAreEmptyAtOnce) {
+  ModemSimulatorProcess modem(
+      {"--empty-slot", "error", "--capacity", "31", "--slot", "31", kAbcPdu});
   SmsLink link;
   std::string messages;
-  EXPECT_THROW(link.ReceiveSMS(messages, modem.Port()), PduConversionError);
+  EXPECT_EQ(link.ReceiveSMS(messages, modem.Port()), 1);
   EXPECT_EQ(messages, kAbcRecord);
-  EXPECT_EQ(modem.Received(), kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\r");
+  EXPECT_EQ(Count(modem.Received(), "AT+CMGR="), 31u) << "each slot is read once";
+  EXPECT_EQ(modem.Received(), kStorage + Reads(1, 31) + "AT+CMGD=31\r");
+}
+
+// A message in slot 2 between good ones in slots 1 and 3; two more arrive for the next call.
+struct BadSlotCase {
+  const char* name;
+  std::string pdu;
+  std::string record;  // empty: cannot be decoded, stays on the card
+};
+
+class BadSlot : public ::testing::TestWithParam<BadSlotCase> {};
+
+TEST_P(BadSlot, NeverBlocksTheSlotsAfterIt) {
+  const BadSlotCase& c = GetParam();
+  ModemSimulatorProcess modem({"--capacity", "4", "--slot", "1", kAbcPdu, "--slot", "2", c.pdu,
+                               "--slot", "3", kChinesePdu, "--next-slot", "1", kChinesePdu,
+                               "--next-slot", "4", kAbcPdu});
+  LoggingLink host;
+  std::string messages;
+  EXPECT_EQ(host.link.ReceiveSMS(messages, modem.Port()), 1);
+  EXPECT_EQ(messages, kAbcRecord + c.record + kChineseRecord);
+  const std::string slot_two = c.record.empty() ? "AT+CMGR=2\r" : "AT+CMGR=2\rAT+CMGD=2\r";
+  const std::string first =
+      kStorage + "AT+CMGR=1\rAT+CMGD=1\r" + slot_two + "AT+CMGR=3\rAT+CMGD=3\r";
+  EXPECT_EQ(modem.Received(), first);
+  ASSERT_EQ(host.lines.size(), c.record.empty() ? 1u : 0u);
+  if (c.record.empty()) {
+    EXPECT_NE(host.lines[0].find("slot 2"), std::string::npos) << host.lines[0];
+  }
+
+  // The next call passes over what is left in slot 2 again and reads the new messages.
+  EXPECT_EQ(host.link.ReceiveSMS(messages, modem.Port()), 1);
+  EXPECT_EQ(messages, kChineseRecord + kAbcRecord);
+  EXPECT_EQ(modem.Received(),
+            first + kStorage + "AT+CMGR=1\rAT+CMGD=1\r" + Reads(2, 4) + "AT+CMGD=4\r");
+}
+
+std::string WithCharacter(std::string pdu, size_t at, char c) {
+  pdu[at] = c;
+  return pdu;
+}
+
+const std::string kHead = "0891683109000000F0040D91682143658709F1000";
+const std::string kTime = "52115141203223";
+const std::string kRecordHead = "2025-11-15 14:02:23#12345678901#";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdus, BadSlot,
+    ::testing::Values(
+        BadSlotCase{"ShortUcs2TextGivesItsUnits", kHead + "8" + kTime + "0A00610062",
+                    kRecordHead + "ab|"},
+        BadSlotCase{"ShortEightBitDataGivesItsOctets", kHead + "4" + kTime + "0A48690A",
+                    kRecordHead + "Hi\n|"},
+        BadSlotCase{"HeaderLongerThanTheDataGivesNoText",
+                    "0891683109000000F0440D91682143658709F1000852115141203223060A0003A7020100",
+                    kRecordHead + "|"},
+        BadSlotCase{"NotHexadecimalStaysOnTheCard", WithCharacter(kAbcPdu, 60, 'X'), ""},
+        BadSlotCase{"CutBeforeTheTimeStampStaysOnTheCard",
+                    "0891683109000000F0041B91111111111111111111111111111100085211", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The modem hangs up at a command: the messages read and deleted before are the caller's.
+struct HangUpCase {
+  const char* name;
+  std::string command;
+  bool raises;
+  std::string messages;
+  std::string received;
+};
+
+class ErrorDuringReceive : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(ErrorDuringReceive, KeepsEveryRecordRead) {
+  const HangUpCase& c = GetParam();
+  ModemSimulatorProcess modem({"--slot", "1", kAbcPdu, "--slot", "2", kChinesePdu, "--slot", "3",
+                               kAbcPdu, "--hang-up", c.command});
+  LoggingLink host;
+  std::string messages;
+  if (c.raises) {
+    EXPECT_THROW(host.link.ReceiveSMS(messages, modem.Port()), platform::SerialPortError);
+    EXPECT_TRUE(host.lines.empty());
+  } else {
+    EXPECT_EQ(host.link.ReceiveSMS(messages, modem.Port()), 1);
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_NE(host.lines[0].find("Unable to"), std::string::npos) << host.lines[0];
+  }
+  EXPECT_EQ(messages, c.messages);
+  EXPECT_EQ(modem.Received(), c.received);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HangUps, ErrorDuringReceive,
+    ::testing::Values(
+        HangUpCase{"BeforeAnyRecordRaises", "AT+CMGR=1", true, "", kStorage + "AT+CMGR=1\r"},
+        HangUpCase{"AfterOneRecord", "AT+CMGR=2", false, kAbcRecord,
+                   kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\r"},
+        HangUpCase{"WhileDeletingTheSecond", "AT+CMGD=2", false, kAbcRecord + kChineseRecord,
+                   kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\rAT+CMGD=2\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An 8-bit message from 8612345678901 with the given octets as its user data.
+std::string EightBitPdu(int first, int count) {
+  std::string hex;
+  for (int octet = first; octet < first + count; ++octet) {
+    hex += "0123456789ABCDEF"[octet >> 4];
+    hex += "0123456789ABCDEF"[octet & 0xF];
+  }
+  return kHead + "4" + kTime + "80" + hex;
+}
+
+TEST(ReceiveSms, EightBitOctetsReachTheHostAsTheyAre) {
+  ModemSimulatorProcess modem({"--slot", "1", EightBitPdu(0x00, 0x80), "--slot", "2",
+                               EightBitPdu(0x80, 0x80), "--slot", "3", kChinesePdu});
+  // A host whose text is GBK: text is converted into it, 8-bit octets are not text.
+  SmsHost gbk;
+  gbk.text = [](std::string_view utf8) { return platform::Utf8ToAnsi(utf8); };
+  SmsLink link(gbk);
+  std::string messages;
+  ASSERT_EQ(link.ReceiveSMS(messages, modem.Port()), 1);
+  std::string all_bytes;
+  for (int octet = 0; octet < 0x100; ++octet) all_bytes += static_cast<char>(octet);
+  EXPECT_EQ(messages, kRecordHead + all_bytes.substr(0, 0x80) + "|" + kRecordHead +
+                          all_bytes.substr(0x80) + "|" + platform::Utf8ToAnsi(kChineseRecord));
+  EXPECT_EQ(platform::Utf8ToAnsi(kChineseRecord).size(), kRecordHead.size() + 10 + 1)
+      << "the Chinese text is GBK";
 }
 
 TEST(ReceiveSms, PortThatDoesNotExistRaisesItsError) {

@@ -8,7 +8,6 @@
 #include "platform/serial_port.h"
 #include "platform/unicode.h"
 #include "smslink/sms_link.h"
-#include "smslink/sms_pdu.h"
 #include "tools/common/parse_arguments.h"
 
 namespace {
@@ -31,8 +30,12 @@ const char* CheckMeaning(int32_t result) {
   }
 }
 
+void Report(const std::string& line) {
+  std::cerr << "smslink: " << platform::ToConsole(line) << std::endl;
+}
+
 int Fail(const std::string& reason) {
-  std::cerr << "smslink: " << platform::ToConsole(reason) << "\n";
+  Report(reason);
   return kFailure;
 }
 
@@ -69,7 +72,9 @@ int main(int argc, char** argv) {
     return Fail(e.what());
   }
 
-  smslink::SmsLink link;
+  smslink::SmsHost host;
+  host.log = Report;
+  smslink::SmsLink link(host);
   try {
     if (*check) {
       const int32_t result = link.CheckModem(port);
@@ -83,8 +88,6 @@ int main(int argc, char** argv) {
     });
     return result == 1 ? 0 : kNotDone;
   } catch (const platform::SerialPortError& e) {
-    return Fail(e.what());
-  } catch (const smslink::PduError& e) {
     return Fail(e.what());
   }
 }

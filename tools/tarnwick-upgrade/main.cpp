@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/console_text.h"
 #include "platform/queued_ui_handoff.h"
 #include "upgrade/app_path.h"
 #include "upgrade/tarnwick_upgrade.h"
@@ -15,17 +15,8 @@ namespace {
 
 constexpr int kFailure = 1;
 
-// Windows consoles show the ANSI code page; elsewhere the text stays UTF-8.
-std::string ConsoleText(const std::string& utf8) {
-#ifdef _WIN32
-  return platform::Utf8ToAnsi(utf8);
-#else
-  return utf8;
-#endif
-}
-
 int Fail(const std::string& reason) {
-  std::cerr << "tarnwick-upgrade: " << ConsoleText(reason) << "\n";
+  std::cerr << "tarnwick-upgrade: " << platform::ToConsole(reason) << "\n";
   return kFailure;
 }
 
@@ -37,7 +28,8 @@ class ProgressLines : public upgrade::UpgradeNotifications {
   void ShowFileDone(const upgrade::TTarnwickUpgrade& engine) override {
     const auto& entry = engine.Files()[static_cast<size_t>(engine.CurrentIndex())].second;
     std::cout << "[" << engine.CurrentIndex() + 1 << "/" << engine.UpdateCount() << "] "
-              << ConsoleText(entry.FileName) << " " << entry.FileSize << " bytes" << std::endl;
+              << platform::ToConsole(entry.FileName) << " " << entry.FileSize << " bytes"
+              << std::endl;
   }
 };
 

@@ -144,6 +144,26 @@ TEST(ModemModel, SendOutcomesComeInTurnAfterTheDelay) {
   EXPECT_EQ(Output(modem, send), "\r\n> ");
 }
 
+TEST(ModemModel, HangsUpAtItsCommandAndTakesNothingMore) {
+  ModemConfig c;
+  c.hang_up_commands = {"AT+CMGR=2"};
+  ModemModel modem(c);
+  EXPECT_EQ(Output(modem, "AT+CMGR=1\rAT+CMGR=2\rAT+CPIN?\r"), "AT+CMGR=1\r\r\nOK\r\nAT+CMGR=2\r");
+  EXPECT_TRUE(modem.HungUp());
+  EXPECT_EQ(Output(modem, "AT+CPIN?\r"), "");
+}
+
+TEST(ModemModel, NextSlotsArriveAtTheSecondStorageQuery) {
+  ModemConfig c;
+  c.echo = false;
+  c.slots = {{2, kPdu}};
+  c.next_slots = {{1, kPdu}, {2, kPdu + "00"}};
+  ModemModel modem(c);
+  EXPECT_EQ(Output(modem, "AT+CPMS=\"SM\"\r"), "\r\n+CPMS: 1,10,1,10,1,10\r\n\r\nOK\r\n");
+  EXPECT_EQ(Output(modem, "AT+CPMS=\"SM\"\r"), "\r\n+CPMS: 2,10,2,10,2,10\r\n\r\nOK\r\n");
+  EXPECT_EQ(modem.Slots().at(2), kPdu + "00");
+}
+
 TEST(ModemModel, EchoesThePduAsItComes) {
   ModemModel modem({});
   EXPECT_EQ(Output(modem, "AT+CMGS=20\r00110"), "AT+CMGS=20\r\r\n> 00110");

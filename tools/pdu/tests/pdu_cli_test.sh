@@ -39,8 +39,10 @@ expect "decode too short" 0 $'sender: \ntime: \ntext: ' "" -- decode 0011
 
 expect "bad hex" 2 "" "pdu: '\$X' is not a valid integer value" -- \
   decode 0891683109000000F0040D9168214365870XF100085211514120322306006100620063
-expect "cut user data" 2 "" "pdu: PDU text ends inside the user data" -- \
+expect "cut user data gives what it holds" 0 $'sender: 12345678901\ntime: 2025-11-15 14:02:23\ntext: ab' "" -- \
   decode 0891683109000000F0040D91682143658709F10008521151412032230600610062
+expect "cut time stamp" 2 "" "pdu: PDU text ends inside the time stamp" -- \
+  decode 0891683109000000F0041B91111111111111111111111111111100085211
 
 # Usage errors: one line on stderr, status 2; help goes to stdout with status 0.
 "$pdu" >"$out" 2>"$err"

@@ -1,0 +1,24 @@
+// The portrait made from a grabbed frame: the region under the cut frame, brought to 102 x 136.
+#pragma once
+
+#include "camsnap/bitmap.h"
+#include "camsnap/cut_geometry.h"
+
+namespace camsnap {
+
+// A copy of the region of `source`, which must lie inside it.
+Bitmap CutRegion(const Bitmap& source, Rect region);
+
+// `source` stretched onto a new width x height bitmap. Each new pixel is the average of the source
+// area it covers, so a shrunken picture keeps its detail without stair steps; at the same size
+// every pixel stays as it was.
+Bitmap ZoomImage(const Bitmap& source, int width, int height);
+
+// The region of `source` (inside it) stretched as by ZoomImage, without copying it first.
+Bitmap ZoomRegion(const Bitmap& source, Rect region, int width, int height);
+
+// The portrait of a frame: the cut frame on the 320 x 240 display mapped to the frame's pixels,
+// that region zoomed to 102 x 136.
+Bitmap CutPortrait(const Bitmap& frame, Rect cut_frame);
+
+}  // namespace camsnap

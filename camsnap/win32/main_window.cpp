@@ -1,0 +1,306 @@
+// The webcam window, written against the Win32 API: one class, one window procedure.
+#include "camsnap/win32/main_window.h"
+
+#include <commdlg.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "camsnap/camsnap_texts.h"
+#include "camsnap/win32/panel.h"
+#include "camsnap/win32/picture_box.h"
+#include "platform/win32/wide_text.h"
+
+namespace camsnap::win32 {
+
+using platform::win32::Narrow;
+using platform::win32::Wide;
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TfrmMain";
+constexpr int kClientWidth = 576;
+constexpr int kClientHeight = 342;
+constexpr int kBottomHeight = 44;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = 15723503;  // the panels' colour
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// Button identifiers.
+constexpr int kBtnCap = 101;
+constexpr int kBtnSave = 102;
+constexpr int kBtnOk = 103;
+constexpr int kBtnVideoRule = 104;
+constexpr int kBtnVideoSet = 105;
+constexpr int kBtnClose = 106;
+
+// FormShow runs once the window is on the screen, so its message box shows over it.
+constexpr UINT kFormShow = WM_APP + 2;
+// WM_SYSCOMMAND: move by the caption.
+constexpr WPARAM kMoveByCaption = 61458;
+
+HFONT CreateSongFont(int height, int weight) {
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
+}
+
+PanelLook Plain(COLORREF colour) {
+  PanelLook look;
+  look.colour = colour;
+  return look;
+}
+
+PanelLook Raised() {
+  PanelLook look = Plain(kGrey);
+  look.raised_bevel = true;
+  return look;
+}
+
+PanelLook Labelled(std::string_view caption, HFONT font) {
+  PanelLook look = Plain(kWhite);
+  look.caption = Wide(caption);
+  look.font = font;
+  return look;
+}
+
+void BringToTop(HWND window) {
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+std::wstring SaveFilter() {
+  std::wstring filter;
+  for (const std::string_view part : {texts::kJpegFilterName, texts::kJpegFilterPattern,
+                                      texts::kBitmapFilterName, texts::kBitmapFilterPattern}) {
+    filter += Wide(part);
+    filter.push_back(L'\0');
+  }
+  return filter;  // the final empty entry is the string's own terminator
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, const CaptureFactory& make_capture,
+                       const std::string& program_folder)
+    : instance_(instance) {
+  white_ = CreateSolidBrush(kWhite);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = Procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = white_;
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassW(&window_class);
+
+  font_ = CreateSongFont(-12, FW_NORMAL);
+  label_font_ = CreateSongFont(-16, FW_BOLD);
+  button_font_ = CreateSongFont(-15, FW_NORMAL);
+  bold_button_font_ = CreateSongFont(-15, FW_BOLD);
+
+  // A dialog border with the system menu around a 576 x 342 client area, centred on the screen.
+  constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  constexpr DWORD kExtended = WS_EX_DLGMODALFRAME;
+  RECT frame{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, kExtended);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  CreateWindowExW(kExtended, kWindowClass, Wide(texts::kTitle).c_str(), kStyle, x, y, width, height,
+                  nullptr, nullptr, instance, this);
+  if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
+  CreateControls();
+  capture_ = make_capture(VCap_);
+  presenter_ = std::make_unique<PortraitPresenter>(*capture_, *this, program_folder,
+                                                   std::string(texts::kReturnFile));
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  presenter_.reset();
+  capture_.reset();
+  for (const HGDIOBJ object :
+       {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(label_font_),
+        static_cast<HGDIOBJ>(button_font_), static_cast<HGDIOBJ>(bold_button_font_),
+        static_cast<HGDIOBJ>(white_)}) {
+    if (object != nullptr) DeleteObject(object);
+  }
+}
+
+HWND MainWindow::Button(HWND parent, std::string_view text, int id, HFONT font, int x, int y,
+                        int width, int height) {
+  const HWND button = CreateWindowExW(
+      0, L"BUTTON", Wide(text).c_str(),
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, x, y, width, height,
+      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return button;
+}
+
+void MainWindow::CreateControls() {
+  CreatePanel(window_, Labelled(texts::kVideoLabel, label_font_), 7, 4, 185, 31);
+  CreatePanel(window_, Labelled(texts::kPreviewLabel, label_font_), 377, 5, 185, 31);
+
+  const HWND pnlVideo = CreatePanel(window_, Raised(), 6, 38, 337, 251);
+  VCap_ = CreatePanel(pnlVideo, Plain(kBlack), 10, 7, kPreviewSize.width, kPreviewSize.height);
+  // The viewfinder: four masks over the video leave x 91 to 247 and y 32 to 217 of pnlVideo.
+  for (const RECT mask :
+       {RECT{1, 3, 90, 244}, RECT{247, 2, 87, 245}, RECT{91, 2, 157, 30}, RECT{91, 217, 157, 30}}) {
+    BringToTop(CreatePanel(pnlVideo, Plain(kGrey), mask.left, mask.top, mask.right, mask.bottom));
+  }
+
+  const HWND pnlPic = CreatePanel(window_, Raised(), 380, 38, 162, 169);
+  imgPicPreview_ =
+      CreatePictureBox(pnlPic, kGrey, 31, 16, kPortraitSize.width, kPortraitSize.height);
+
+  Button(window_, texts::kButtonCapture, kBtnCap, bold_button_font_, 382, 218, 159, 38);
+  Button(window_, texts::kButtonSave, kBtnSave, button_font_, 383, 264, 75, 25);
+  Button(window_, texts::kButtonOk, kBtnOk, bold_button_font_, 466, 264, 75, 25);
+
+  // The cut's working area lies under the bottom bar, unseen.
+  const HWND GroupBox1 = CreateWindowExW(0, L"BUTTON", Wide(texts::kCutGroup).c_str(),
+                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 16,
+                                         334, 377, 265, window_, nullptr, instance_, nullptr);
+  SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  Panel1_ = CreatePanel(GroupBox1, Plain(kGrey), 10, 17, kPreviewSize.width, kPreviewSize.height);
+  PanelLook cut_frame;
+  cut_frame.border_width = 2;
+  cut_frame.border_colour = kRed;
+  pnlCapPicSource_ = CreatePanel(Panel1_, cut_frame, kStartCutFrame.left, kStartCutFrame.top,
+                                 kStartCutFrame.width, kStartCutFrame.height);
+
+  const HWND pnlBottom = CreatePanel(window_, Plain(kWhite), 0, kClientHeight - kBottomHeight,
+                                     kClientWidth, kBottomHeight);
+  BringToTop(pnlBottom);
+  Button(pnlBottom, texts::kButtonVideoFormat, kBtnVideoRule, button_font_, 21, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonVideoSource, kBtnVideoSet, button_font_, 133, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonClose, kBtnClose, button_font_, 492, 9, 75, 25);
+}
+
+void MainWindow::Show(int show_command) {
+  ShowWindow(window_, show_command);
+  UpdateWindow(window_);
+}
+
+void MainWindow::ShowMessage(const std::string& text, const std::string& caption) {
+  MessageBoxW(window_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
+}
+
+Rect MainWindow::CutFrame() const {
+  RECT place;
+  GetWindowRect(pnlCapPicSource_, &place);
+  MapWindowPoints(nullptr, Panel1_, reinterpret_cast<POINT*>(&place), 2);
+  return {place.left, place.top, place.right - place.left, place.bottom - place.top};
+}
+
+void MainWindow::MoveCutFrame(Rect frame) {
+  MoveWindow(pnlCapPicSource_, frame.left, frame.top, frame.width, frame.height, TRUE);
+}
+
+void MainWindow::DragCutFrame() {
+  ReleaseCapture();
+  SendMessageW(pnlCapPicSource_, WM_SYSCOMMAND, kMoveByCaption, 0);
+}
+
+void MainWindow::ShowPortrait(const Bitmap& portrait) {
+  SetPicture(imgPicPreview_, portrait);
+}
+
+std::optional<SaveChoice> MainWindow::AskSaveFile() {
+  const std::wstring filter = SaveFilter();
+  const std::wstring title = Wide(texts::kSaveTitle);
+  std::wstring file(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = window_;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;  // JPEG
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrDefExt = L"jpg";
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  return SaveChoice{Narrow(file.c_str()), dialog.nFilterIndex == 2};
+}
+
+void MainWindow::Close() {
+  if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  // Nothing raised may cross into the system: the error's text in a box.
+  try {
+    return self->Handle(message, wparam, lparam);
+  } catch (const std::exception& e) {
+    MessageBoxW(window, Wide(e.what()).c_str(), Wide(texts::kTitle).c_str(), MB_OK);
+    return 0;
+  }
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) != BN_CLICKED || !presenter_) break;
+      switch (LOWORD(wparam)) {
+        case kBtnCap:
+          presenter_->btnCapClick();
+          return 0;
+        case kBtnSave:
+          presenter_->btnSaveClick();
+          return 0;
+        case kBtnOk:
+          presenter_->btnOkClick();
+          return 0;
+        case kBtnVideoRule:
+          presenter_->btnVideoRuleClick();
+          return 0;
+        case kBtnVideoSet:
+          presenter_->btnVideoSetClick();
+          return 0;
+        case kBtnClose:
+          Close();
+          return 0;
+      }
+      break;
+    case kPanelMouseDown:
+      if (reinterpret_cast<HWND>(wparam) == pnlCapPicSource_ && presenter_) {
+        presenter_->pnlCapPicSourceMouseDown();
+      }
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wparam && !shown_) {
+        shown_ = true;
+        PostMessageW(window_, kFormShow, 0, 0);
+      }
+      break;
+    case kFormShow:
+      if (presenter_) presenter_->FormShow();
+      return 0;
+    case WM_CLOSE:
+      if (presenter_) presenter_->FormClose();
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);  // the only window: its end is the program's
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND window = window_;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+}  // namespace camsnap::win32

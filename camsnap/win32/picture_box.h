@@ -1,0 +1,15 @@
+// An image control: a picture drawn stretched over the whole control, or the control's colour
+// while it has none.
+#pragma once
+
+#include <windows.h>
+
+#include "camsnap/bitmap.h"
+
+namespace camsnap::win32 {
+
+HWND CreatePictureBox(HWND parent, COLORREF empty_colour, int x, int y, int width, int height);
+// Keeps a copy of `picture` and repaints.
+void SetPicture(HWND box, const Bitmap& picture);
+
+}  // namespace camsnap::win32

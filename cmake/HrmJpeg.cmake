@@ -1,0 +1,16 @@
+# libjpeg-turbo as the target hrm_jpeg: the system's library natively, the static library that
+# scripts/setup.sh cross-builds into build/deps (HRM_JPEG_PREFIX) for mingw.
+if(TARGET hrm_jpeg)
+  return()
+endif()
+add_library(hrm_jpeg INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+  if(NOT HRM_JPEG_PREFIX OR NOT EXISTS ${HRM_JPEG_PREFIX}/lib/libjpeg.a)
+    message(FATAL_ERROR "libjpeg-turbo for mingw missing in '${HRM_JPEG_PREFIX}': run scripts/setup.sh")
+  endif()
+  target_include_directories(hrm_jpeg SYSTEM INTERFACE ${HRM_JPEG_PREFIX}/include)
+  target_link_libraries(hrm_jpeg INTERFACE ${HRM_JPEG_PREFIX}/lib/libjpeg.a)
+else()
+  find_package(JPEG REQUIRED)
+  target_link_libraries(hrm_jpeg INTERFACE JPEG::JPEG)
+endif()

@@ -1,0 +1,227 @@
+#!/bin/bash
+# hrm-servers_<version>_amd64.deb as CPack builds it from this build: its name, file list,
+# conffiles and maintainer scripts read with dpkg-deb; the units checked and their exposure
+# scored by systemd-analyze where it is available; unpacked into a scratch root where postinst (with the user tools
+# stubbed) makes the password and dbcon.dll, and the programs answer --help and serve on loopback
+# as their units start them with the shipped settings.
+set -u
+cpack_config=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+expect() {  # expect WHAT EXPECTED ACTUAL
+  [[ "$2" == "$3" ]] || fail "$1: expected [$2], got [$3]"
+}
+
+cpack -G DEB --config "$cpack_config" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; echo "FAIL cpack"; exit 1; }
+debs=("$work"/out/*.deb)
+[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || { echo "FAIL no single .deb: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+expect "file name" "hrm-servers_${version}_amd64.deb" "$(basename "$deb")"
+expect "package" "hrm-servers" "$(dpkg-deb -f "$deb" Package)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libsqlite3-0 libssl3 passwd; do
+  [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
+done
+
+# Every path of the package, directories with a trailing slash.
+expect "file list" "./etc/hrm/
+./etc/hrm/dataserver.conf
+./etc/hrm/punchfetch.conf
+./etc/hrm/terminals/
+./etc/hrm/upgrade-server.conf
+./lib/systemd/system/
+./lib/systemd/system/hrm-.service.d/
+./lib/systemd/system/hrm-.service.d/hardening.conf
+./lib/systemd/system/hrm-dataserver.service
+./lib/systemd/system/hrm-punchfetch.service
+./lib/systemd/system/hrm-upgrade-server.service
+./usr/bin/
+./usr/bin/dataserver
+./usr/bin/dbcon
+./usr/bin/punchfetchsvc
+./usr/bin/terminal-sim
+./usr/bin/upgrade-server
+./usr/share/man/man1/
+./usr/share/man/man1/dataserver.1.gz
+./usr/share/man/man1/dbcon.1.gz
+./usr/share/man/man1/punchfetchsvc.1.gz
+./usr/share/man/man1/terminal-sim.1.gz
+./usr/share/man/man1/upgrade-server.1.gz" \
+  "$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -vE '^\./$|^\./(etc|lib|lib/systemd|usr|usr/share|usr/share/man)/$' | sort)"
+expect "owner" "root/root" "$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)"
+
+control=$work/control
+dpkg-deb -e "$deb" "$control"
+expect "conffiles" "/etc/hrm/dataserver.conf
+/etc/hrm/upgrade-server.conf
+/etc/hrm/punchfetch.conf" "$(cat "$control/conffiles")"
+for script in postinst prerm postrm; do
+  [[ -x $control/$script ]] || fail "$script missing or not executable"
+  sh -n "$control/$script" || fail "$script: syntax"
+done
+
+root=$work/root
+dpkg -x "$deb" "$root"
+
+# The units: systemd's own checks, where systemd-analyze can run them here, in a root that holds
+# this system's units (the targets ours start after) with the package over them.
+if command -v systemd-analyze >/dev/null && [[ -d /lib/systemd/system ]]; then
+  verify=$work/verify
+  mkdir -p "$verify/lib/systemd"
+  cp -a /lib/systemd/system "$verify/lib/systemd/"
+  cp -a "$root/." "$verify/"
+  out=$(systemd-analyze verify --man=no --root="$verify" \
+    "$verify"/lib/systemd/system/hrm-{dataserver,upgrade-server,punchfetch}.service 2>&1)
+  [[ $? == 0 && -z $out ]] || fail "systemd-analyze verify: $out"
+  # Exposure on systemd's scale of 0 to 10: an unhardened service scores about 9.6.
+  for unit in dataserver upgrade-server punchfetch; do
+    out=$(systemd-analyze security --offline=yes --threshold=30 --root="$verify" \
+      "$verify/lib/systemd/system/hrm-$unit.service" 2>&1) ||
+      fail "hrm-$unit.service not hardened: $(tail -n 1 <<<"$out")"
+  done
+else
+  echo "systemd-analyze not available: units not verified"
+fi
+for unit in dataserver upgrade-server punchfetch; do
+  [[ $(grep -c '^WantedBy=multi-user.target$' "$root/lib/systemd/system/hrm-$unit.service") == 1 ]] ||
+    fail "hrm-$unit.service: no [Install] section"
+done
+hardening=$root/lib/systemd/system/hrm-.service.d/hardening.conf
+for line in User=hrm ProtectSystem=strict NoNewPrivileges=yes Restart=on-failure; do
+  grep -qx "$line" "$hardening" || fail "hardening.conf lacks $line"
+done
+
+for program in dataserver upgrade-server punchfetchsvc dbcon terminal-sim; do
+  out=$("$root/usr/bin/$program" --help 2>&1) || fail "$program --help: status $?"
+  [[ $out == *[Uu]sage:* ]] || fail "$program --help: no usage: $out"
+  zcat "$root/usr/share/man/man1/$program.1.gz" | grep -q "^\.SH DESCRIPTION" ||
+    fail "$program.1.gz: no description section"
+done
+# A subcommand's options are in its program's manual page.
+zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--password-file' ||
+  fail "dataserver.1.gz: no serve options"
+
+# postinst configure into the scratch root: user tools and chown stubbed, logging their calls.
+stubs=$work/stubs
+mkdir -p "$stubs"
+for tool in getent groupadd useradd chown chgrp systemctl; do
+  status=0
+  [[ $tool == getent ]] && status=2  # no user hrm yet
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit %s\n' "$tool" "$work/calls" "$status" >"$stubs/$tool"
+  chmod +x "$stubs/$tool"
+done
+# install without the owner options: only root could hand files to the user hrm.
+cat >"$stubs/install" <<'STUB'
+#!/bin/bash
+args=()
+while [ $# -gt 0 ]; do
+  case $1 in -o | -g) shift 2 ;; *) args+=("$1"); shift ;; esac
+done
+exec /usr/bin/install "${args[@]}"
+STUB
+chmod +x "$stubs/install"
+run_postinst() { DPKG_ROOT=$root PATH=$stubs:$PATH sh "$control/postinst" configure; }
+run_postinst || fail "postinst: status $?"
+calls=$(cat "$work/calls")
+[[ $calls == *"groupadd --system hrm"* ]] || fail "postinst made no system group: $calls"
+[[ $calls == *"useradd --system --gid hrm"*"--shell /usr/sbin/nologin"*" hrm"* ]] ||
+  fail "postinst made no system user: $calls"
+[[ $calls != *systemctl* ]] || fail "postinst asked systemd for something: $calls"
+password_file=$root/etc/hrm/dataserver.password
+password=$(head -n 1 "$password_file")
+expect "password file mode" "640" "$(stat -c %a "$password_file")"
+[[ ${#password} -ge 20 ]] || fail "password too short: ${#password} characters"
+expect "dbcon.dll" "address: 127.0.0.1
+port: 8008
+password: set
+idle minutes: 0" "$("$root/usr/bin/dbcon" show "$root/var/lib/hrm/punchfetch/dbcon.dll")"
+expect "dbcon.dll mode" "640" "$(stat -c %a "$root/var/lib/hrm/punchfetch/dbcon.dll")"
+run_postinst || fail "second postinst: status $?"
+expect "password kept by a second postinst" "$password" "$(head -n 1 "$password_file")"
+for script in prerm postrm; do
+  grep -E 'systemctl (enable|start)' "$control/$script" && fail "$script enables or starts units"
+done
+
+# A unit's ExecStart as the array `cmd`: ${NAME} from its settings file (or NAME=VALUE
+# overrides), the package's paths inside the scratch root.
+unit_command() {  # unit_command UNIT [NAME=VALUE...]
+  local unit=$root/lib/systemd/system/$1
+  shift
+  local -A vars=()
+  local name value word
+  while IFS='=' read -r name value; do
+    [[ $name =~ ^[A-Z_]+$ ]] && vars[$name]=$value
+  done <"$root$(sed -n 's/^EnvironmentFile=//p' "$unit")"
+  for word in "$@"; do vars[${word%%=*}]=${word#*=}; done
+  cmd=()
+  set -f
+  for word in $(sed -n 's/^ExecStart=//p' "$unit"); do
+    while [[ $word =~ \$\{([A-Z_]+)\} ]]; do
+      word=${word//"${BASH_REMATCH[0]}"/"${vars[${BASH_REMATCH[1]}]}"}
+    done
+    [[ $word == /usr/* || $word == /etc/* || $word == /var/* ]] && word=$root$word
+    cmd+=("$word")
+  done
+  set +f
+}
+# The shipped listen address with a free port; the address must be loopback.
+loopback_any_port() {  # loopback_any_port CONF NAME
+  local listen
+  listen=$(sed -n "s/^$2=//p" "$root/etc/hrm/$1")
+  expect "$1 $2 on loopback" "127.0.0.1" "${listen%:*}"
+  echo "${listen%:*}:0"
+}
+# Starts `cmd` in the background; the port of its first line "listening on ADDRESS:PORT".
+serve() {  # serve NAME
+  "${cmd[@]}" >"$work/$1.out" 2>"$work/$1.log" &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q '^listening on' "$work/$1.out" && break; sleep 0.1; done
+  sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$1.out"
+}
+
+# The dataserver as its unit starts it, with a demo database where the settings put the file.
+unit_command hrm-dataserver.service "HRM_LISTEN=$(loopback_any_port dataserver.conf HRM_LISTEN)"
+database=$(sed -n 's/^HRM_DATABASE=//p' "$root/etc/hrm/dataserver.conf")
+"$root/usr/bin/dataserver" init-demo "$root$database" >/dev/null || fail "init-demo"
+port=$(serve dataserver)
+if [[ -z $port ]]; then
+  fail "dataserver did not start: $(cat "$work/dataserver.log")"
+else
+  grep -q 'password required' "$work/dataserver.log" ||
+    fail "dataserver serves without the password: $(cat "$work/dataserver.log")"
+  # The download service as its unit starts it, once, with dbcon.dll moved to the free port:
+  # the password postinst gave both lets it in; another one does not.
+  folder=$root/var/lib/hrm/punchfetch
+  for case in "the password:$password:0" "a wrong password:not-the-password:1"; do
+    IFS=: read -r what given status <<<"$case"
+    printf '%s\n' "$given" | "$root/usr/bin/dbcon" write --address 127.0.0.1 --port "$port" \
+      --idle-minutes 0 "$folder/dbcon.dll" >/dev/null
+    unit_command hrm-punchfetch.service
+    "${cmd[@]}" --once >"$work/punchfetch.out" 2>&1
+    expect "punchfetchsvc --once with $what" "$status" "$?"
+  done
+fi
+
+# The upgrade server as its unit starts it, serving its folder.
+unit_command hrm-upgrade-server.service \
+  "HRM_UPGRADE_LISTEN=$(loopback_any_port upgrade-server.conf HRM_UPGRADE_LISTEN)"
+upgrade_root=$(sed -n 's/^HRM_UPGRADE_ROOT=//p' "$root/etc/hrm/upgrade-server.conf")
+echo "served" >"$root$upgrade_root/AppVersion"
+port=$(serve upgrade-server)
+if [[ -z $port ]]; then
+  fail "upgrade-server did not start: $(cat "$work/upgrade-server.log")"
+elif ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  fail "upgrade-server does not accept connections on port $port"
+fi
+
+echo "$failures failed"
+[[ $failures == 0 ]]

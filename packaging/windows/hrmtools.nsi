@@ -1,0 +1,277 @@
+; The setup program HRMTools-Setup-<version>.exe: the Windows deliverables as components, the
+; download service registered through its own switches, an uninstaller in Apps and Features.
+; makensis -DVERSION=... -DTARGET_CPU=x86|amd64 -DCOMPONENTS=<components.nsh> -DOUTFILE=...
+; COMPONENTS, written by the build, says which components exist and which files each carries.
+
+Unicode true
+!if "${TARGET_CPU}" == "amd64"
+  Target amd64-unicode
+!else
+  Target x86-unicode
+!endif
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+ManifestSupportedOS all
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "StrFunc.nsh"
+!include "${COMPONENTS}"
+
+${StrStr}
+
+!define PRODUCT "HRM Tools"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\HRMTools"
+!define UNINSTALLER "Uninstall.exe"
+!define SERVICE "QXPunchFetchSvc"
+!define START_MENU "$SMPROGRAMS\${PRODUCT}"
+
+Name "${PRODUCT} ${VERSION}"
+BrandingText "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+!if "${TARGET_CPU}" == "amd64"
+  InstallDir "$PROGRAMFILES64\${PRODUCT}"
+!else
+  InstallDir "$PROGRAMFILES\${PRODUCT}"
+!endif
+; A second setup offers the folder of the first.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" ""
+
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+; English where the system speaks neither language.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!include "texts.nsh"
+
+; The service QXPunchFetchSvc asked to stop; returns once it has stopped and its process has
+; ended (so its program file can be replaced), or after 30 s and 10 s. Through the service control
+; manager itself: sc.exe's output differs between Windows languages.
+!macro DefineStopService prefix
+  Function ${prefix}StopService
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    StrCpy $5 0
+    System::Call 'advapi32::OpenSCManager(p 0, p 0, i 0x0001) p.r0'  ; SC_MANAGER_CONNECT
+    ${If} $0 != 0
+      ; SERVICE_STOP | SERVICE_QUERY_STATUS
+      System::Call 'advapi32::OpenService(p r0, t "${SERVICE}", i 0x0024) p.r1'
+      ${If} $1 != 0
+        ; SERVICE_STATUS_PROCESS: a SERVICE_STATUS, then the process id.
+        System::Call '*(i, i, i, i, i, i, i, i, i) p.r2'
+        System::Call 'advapi32::QueryServiceStatusEx(p r1, i 0, p r2, i 36, *i .r4) i.r3'
+        ${If} $3 != 0
+          System::Call '*$2(i, i, i, i, i, i, i, i .r4)'
+          ${If} $4 != 0
+            System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r4) p.r5'  ; SYNCHRONIZE
+          ${EndIf}
+        ${EndIf}
+        System::Call 'advapi32::ControlService(p r1, i 1, p r2) i'  ; SERVICE_CONTROL_STOP
+        ${For} $3 1 300
+          System::Call 'advapi32::QueryServiceStatus(p r1, p r2) i.r4'
+          ${If} $4 == 0
+            ${Break}
+          ${EndIf}
+          System::Call '*$2(i, i .r4)'
+          ${If} $4 == 1  ; SERVICE_STOPPED
+            ${Break}
+          ${EndIf}
+          Sleep 100
+        ${Next}
+        System::Free $2
+        System::Call 'advapi32::CloseServiceHandle(p r1)'
+      ${EndIf}
+      System::Call 'advapi32::CloseServiceHandle(p r0)'
+    ${EndIf}
+    ${If} $5 != 0
+      System::Call 'kernel32::WaitForSingleObject(p r5, i 10000) i'
+      System::Call 'kernel32::CloseHandle(p r5)'
+    ${EndIf}
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro DefineStopService ""
+!insertmacro DefineStopService "un."
+
+; Starts QXPunchFetchSvc; $0 is 1 when the service manager took the start, else 0.
+Function StartService
+  StrCpy $0 0
+  System::Call 'advapi32::OpenSCManager(p 0, p 0, i 0x0001) p.r1'
+  ${If} $1 != 0
+    System::Call 'advapi32::OpenService(p r1, t "${SERVICE}", i 0x0010) p.r2'  ; SERVICE_START
+    ${If} $2 != 0
+      System::Call 'advapi32::StartService(p r2, i 0, p 0) i.r0'
+      System::Call 'advapi32::CloseServiceHandle(p r2)'
+    ${EndIf}
+    System::Call 'advapi32::CloseServiceHandle(p r1)'
+  ${EndIf}
+FunctionEnd
+
+Section "-Common"
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; A window program: its files and its Start-menu entry.
+!macro WindowProgram id
+  SetOutPath "$INSTDIR"
+  !insertmacro InstallFiles_${id}
+  CreateDirectory "${START_MENU}"
+  CreateShortcut "${START_MENU}\${id}.lnk" "$INSTDIR\${id}.exe"
+!macroend
+
+!ifdef HAVE_PunchFetch
+Section "$(SecPunchFetch)" SecPunchFetch
+  !insertmacro WindowProgram PunchFetch
+SectionEnd
+!endif
+
+!ifdef HAVE_PunchFetchSvc
+Section "$(SecPunchFetchSvc)" SecPunchFetchSvc
+  ; An earlier setup's service: stopped before its program file is replaced, and its
+  ; registration, wherever its program was, removed for the new one.
+  Call StopService
+  SetOutPath "$INSTDIR"
+  !insertmacro InstallFiles_PunchFetchSvc
+  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /INSTALL /SILENT' $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONSTOP "$(ServiceInstallFailed)" /SD IDOK
+    SetErrorLevel 3
+  ${Else}
+    Call StartService
+    ${If} $0 != 1
+      MessageBox MB_OK|MB_ICONEXCLAMATION "$(ServiceStartFailed)" /SD IDOK
+    ${EndIf}
+  ${EndIf}
+SectionEnd
+!endif
+
+!ifdef HAVE_DocSnap
+Section "$(SecDocSnap)" SecDocSnap
+  !insertmacro WindowProgram DocSnap
+SectionEnd
+!endif
+
+; Off unless chosen: where the camera maker's control is installed, this one must not replace
+; its registration.
+!ifdef HAVE_DocCamera
+Section /o "$(SecDocCamera)" SecDocCamera
+  SetOutPath "$INSTDIR"
+  !insertmacro InstallFiles_DocCamera
+  ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\DocCameraSubstitute.dll"' $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONSTOP "$(ControlRegisterFailed)" /SD IDOK
+    SetErrorLevel 3
+  ${EndIf}
+SectionEnd
+!endif
+
+!ifdef HAVE_CamSnap
+Section "$(SecCamSnap)" SecCamSnap
+  !insertmacro WindowProgram CamSnap
+SectionEnd
+!endif
+
+!ifdef HAVE_TarnwickUpgrade
+Section "$(SecTarnwickUpgrade)" SecTarnwickUpgrade
+  !insertmacro WindowProgram TarnwickUpgrade
+SectionEnd
+!endif
+
+!ifdef HAVE_SmsLink
+Section "$(SecSmsLink)" SecSmsLink
+  SetOutPath "$INSTDIR"
+  !insertmacro InstallFiles_SmsLink
+SectionEnd
+!endif
+
+!ifdef HAVE_TarnwickUpgradeLib
+Section "$(SecTarnwickUpgradeLib)" SecTarnwickUpgradeLib
+  SetOutPath "$INSTDIR"
+  !insertmacro InstallFiles_TarnwickUpgradeLib
+SectionEnd
+!endif
+
+!macro Describe id
+  !insertmacro MUI_DESCRIPTION_TEXT ${Sec${id}} $(Desc${id})
+!macroend
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro ForEachComponent Describe
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; /COMPONENTS=A,B,... (for a silent roll-out): exactly the components named are installed.
+!macro PickComponent id
+  ${StrStr} $1 ",$0," ",${id},"
+  ${If} $1 == ""
+    SectionSetFlags ${Sec${id}} 0
+  ${Else}
+    SectionSetFlags ${Sec${id}} ${SF_SELECTED}
+  ${EndIf}
+!macroend
+
+Function .onInit
+  SetShellVarContext all
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/COMPONENTS=" $0
+  ${IfNot} ${Errors}
+    !insertmacro ForEachComponent PickComponent
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext all
+FunctionEnd
+
+!macro RemoveFiles id
+  !insertmacro RemoveFiles_${id}
+!macroend
+
+; Only what setup put there goes: dbcon.dll, SysPar.ini, TarnwickUpgrade.ini, Rec\, DocSnap\
+; and whatever else the programs or their users left stay, and with them the folder.
+Section "Uninstall"
+  ${If} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
+    Call un.StopService
+    ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\DocCameraSubstitute.dll"
+    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\DocCameraSubstitute.dll"'
+  ${EndIf}
+  !insertmacro ForEachComponent RemoveFiles
+  Delete "${START_MENU}\*.lnk"
+  RMDir "${START_MENU}"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,404 @@
+// The setup program under Wine: a silent install into a scratch folder with every component, the
+// service registered and started; a second install that keeps the site's dbcon.dll; the silent
+// uninstall that removes the service and the program files but keeps Rec\ and the settings; the
+// /COMPONENTS switch choosing what is installed; the first page in Chinese.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "attendance/dbcon_record.h"
+#include "platform/codepage.h"
+#include "platform/win32/wide_text.h"
+#include "tests/e2e/download_world.h"
+#include "tests/e2e/wine_native_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DownloadWorld;
+using platform::win32::Narrow;
+using platform::win32::Wide;
+
+constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HRMTools";
+constexpr DWORD kSetupMilliseconds = 120000;
+
+template <typename Condition>
+bool Eventually(Condition condition, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The components the build put into the setup program: id -> the built file (Windows path).
+std::map<std::string, std::string> BuiltComponents() {
+  std::map<std::string, std::string> components;
+  std::ifstream in(fs::path(e2e::WinePath(SETUP_MANIFEST_PATH)));
+  std::string id, file;
+  while (in >> id >> file) components[id] = e2e::WinePath(file);
+  return components;
+}
+
+std::string FileName(const std::string& windows_path) {
+  return windows_path.substr(windows_path.find_last_of('\\') + 1);
+}
+
+// Runs `command_line` to its end, at most `milliseconds`; its exit code, or a failure that says
+// what did not end.
+::testing::AssertionResult RunToEnd(const std::string& command_line, DWORD milliseconds,
+                                    DWORD& exit_code) {
+  std::wstring command = Wide(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return ::testing::AssertionFailure() << "cannot start " << command_line;
+  }
+  const DWORD waited = WaitForSingleObject(process.hProcess, milliseconds);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 255);
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (waited != WAIT_OBJECT_0) {
+    return ::testing::AssertionFailure()
+           << command_line << " did not end within " << milliseconds << " ms";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The setup program, silent, into `folder` (no trailing backslash): /D= comes last and unquoted.
+::testing::AssertionResult RunSetup(const std::string& options, const std::string& folder) {
+  DWORD code = 0;
+  const std::string line =
+      "\"" + e2e::WinePath(SETUP_PROGRAM_PATH) + "\" /S " + options + " /D=" + folder;
+  auto ran = RunToEnd(line, kSetupMilliseconds, code);
+  if (!ran) return ran;
+  if (code != 0) return ::testing::AssertionFailure() << line << " ended with " << code;
+  return ::testing::AssertionSuccess();
+}
+
+// A silent uninstaller copies itself away and runs from there: done once it has removed itself.
+::testing::AssertionResult RunUninstaller(const std::string& folder) {
+  const std::string uninstaller = folder + "\\Uninstall.exe";
+  DWORD code = 0;
+  auto ran = RunToEnd("\"" + uninstaller + "\" /S", kSetupMilliseconds, code);
+  if (!ran) return ran;
+  if (code != 0) return ::testing::AssertionFailure() << "the uninstaller ended with " << code;
+  if (!Eventually([&] { return !fs::exists(fs::path(Wide(uninstaller))); }, kSetupMilliseconds)) {
+    return ::testing::AssertionFailure()
+           << "the uninstaller did not finish within " << kSetupMilliseconds << " ms";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The Start-menu folder of the window programs, for all users.
+fs::path StartMenuFolder() {
+  wchar_t programs[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
+  return fs::path(programs) / L"HRM Tools";
+}
+
+// The components that are programs with a window, and so have a Start-menu entry.
+const std::set<std::string> kWindowPrograms = {"PunchFetch", "DocSnap", "CamSnap",
+                                               "TarnwickUpgrade"};
+
+// True when a COM class has this file as its in-process server (as regsvr32 leaves it).
+bool RegisteredAsInprocServer(const fs::path& dll) {
+  HKEY classes = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
+    return false;
+  bool found = false;
+  wchar_t name[128];
+  for (DWORD i = 0, size = 128; !found && RegEnumKeyExW(classes, i, name, &size, nullptr, nullptr,
+                                                        nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, size = 128) {
+    wchar_t server[1024] = {};
+    DWORD bytes = sizeof server;
+    found = RegGetValueW(classes, (std::wstring(name) + L"\\InprocServer32").c_str(), nullptr,
+                         RRF_RT_REG_SZ, nullptr, server, &bytes) == ERROR_SUCCESS &&
+            _wcsicmp(server, dll.c_str()) == 0;
+  }
+  RegCloseKey(classes);
+  return found;
+}
+
+std::wstring UninstallValue(const wchar_t* name) {
+  wchar_t value[1024] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
+    return L"(none)";
+  }
+  return value;
+}
+
+class Service {
+ public:
+  Service() : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+    if (manager_ != nullptr) service_ = OpenServiceW(manager_, kServiceName, SERVICE_ALL_ACCESS);
+  }
+  ~Service() {
+    if (service_ != nullptr) CloseServiceHandle(service_);
+    if (manager_ != nullptr) CloseServiceHandle(manager_);
+  }
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  bool exists() const { return service_ != nullptr; }
+  DWORD State() const {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                         sizeof status, &needed);
+    return status.dwCurrentState;
+  }
+  bool WaitFor(DWORD state, DWORD milliseconds) const {
+    return Eventually([&] { return State() == state; }, milliseconds);
+  }
+  QUERY_SERVICE_CONFIGW* Config() {
+    DWORD needed = 0;
+    config_.resize(8192);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config_.data());
+    return QueryServiceConfigW(service_, config, static_cast<DWORD>(config_.size()), &needed)
+               ? config
+               : nullptr;
+  }
+  // Stopped and removed, for a test that failed half way.
+  void Remove() {
+    if (service_ == nullptr) return;
+    SERVICE_STATUS status{};
+    ControlService(service_, SERVICE_CONTROL_STOP, &status);
+    WaitFor(SERVICE_STOPPED, 30000);
+    DeleteService(service_);
+  }
+
+ private:
+  SC_HANDLE manager_;
+  SC_HANDLE service_ = nullptr;
+  std::vector<BYTE> config_;
+};
+
+// dbcon.dll of the site: the test's dataserver, with the idle minutes the site chose.
+std::string SiteSettings(std::uint16_t port, std::int32_t idle_minutes) {
+  return attendance::WriteDbConRecord({"127.0.0.1", port, "", idle_minutes},
+                                      platform::Utf8ToAnsi(attendance::DbConKeyText));
+}
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  InstallerTest()
+      : world_(*DownloadWorld::Dataserver(), "installer"),
+        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)),
+        folder_(world_.ProgramFolder().substr(0, world_.ProgramFolder().size() - 1)),
+        built_(BuiltComponents()) {}
+
+  void SetUp() override {
+    Service().Remove();  // one a crashed earlier run may have left
+    ASSERT_TRUE(sdk_.registered());
+    ASSERT_TRUE(built_.count("PunchFetchSvc")) << "the build has no PunchFetchSvc.exe";
+    fs::create_directories(Path("Rec"));
+    std::ofstream(Path("Rec\\1-201206050758.dat"), std::ios::binary) << "    10025\r\n";
+  }
+  void TearDown() override {
+    Service().Remove();
+    if (fs::exists(Path("Uninstall.exe"))) RunUninstaller(folder_);
+  }
+
+  fs::path Path(const std::string& name) const { return fs::path(Wide(folder_ + "\\" + name)); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  // Every file of these components is in the folder as built; those of the others are not.
+  void ExpectInstalled(const std::set<std::string>& ids) const {
+    for (const auto& [id, built] : built_) {
+      const fs::path installed = Path(FileName(built));
+      if (ids.count(id)) {
+        EXPECT_TRUE(fs::exists(installed)) << id << ": " << installed.string() << " missing";
+        EXPECT_TRUE(ReadBytes(installed) == ReadBytes(fs::path(Wide(built))))
+            << id << ": " << installed.string() << " differs from the build's";
+      } else {
+        EXPECT_FALSE(fs::exists(installed)) << id << " installed without being asked for";
+      }
+    }
+  }
+
+  std::string AllComponents() const {
+    std::string list;
+    for (const auto& entry : built_) list += (list.empty() ? "" : ",") + entry.first;
+    return list;
+  }
+
+  DownloadWorld world_;
+  e2e::RegisteredComServer sdk_;
+  std::string folder_;
+  std::map<std::string, std::string> built_;
+};
+
+TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
+  const std::string site_settings = SiteSettings(world_.port(), 0);
+  Write("dbcon.dll", site_settings);
+
+  ASSERT_TRUE(RunSetup("/COMPONENTS=" + AllComponents(), folder_));
+  {
+    SCOPED_TRACE("first install");
+    std::set<std::string> all;
+    for (const auto& entry : built_) all.insert(entry.first);
+    ExpectInstalled(all);
+    EXPECT_EQ(ReadBytes(Path("dbcon.dll")), site_settings) << "the site's dbcon.dll was replaced";
+    EXPECT_TRUE(fs::exists(Path("Uninstall.exe")));
+    EXPECT_EQ(Narrow(UninstallValue(L"DisplayName")), "HRM Tools");
+    EXPECT_EQ(Narrow(UninstallValue(L"InstallLocation")), folder_);
+    EXPECT_EQ(Narrow(UninstallValue(L"UninstallString")), "\"" + folder_ + "\\Uninstall.exe\"");
+    if (built_.count("DocCamera")) {
+      EXPECT_TRUE(RegisteredAsInprocServer(Path(FileName(built_.at("DocCamera")))))
+          << "the substitute camera control is not registered";
+    }
+    for (const auto& entry : built_) {
+      EXPECT_EQ(fs::exists(StartMenuFolder() / Wide(entry.first + ".lnk")),
+                kWindowPrograms.count(entry.first) == 1)
+          << entry.first << " in the Start menu";
+    }
+
+    Service service;
+    ASSERT_TRUE(service.exists()) << "the service is not registered";
+    const QUERY_SERVICE_CONFIGW* config = service.Config();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(Narrow(config->lpBinaryPathName), "\"" + folder_ + "\\PunchFetchSvc.exe\"");
+    EXPECT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000))
+        << "not started by setup; state " << service.State();
+  }
+
+  // The site changes its settings; a second setup over the running service keeps them.
+  const std::string changed_settings = SiteSettings(world_.port(), 5);
+  ASSERT_NE(changed_settings, site_settings);
+  Write("dbcon.dll", changed_settings);
+  ASSERT_TRUE(RunSetup("/COMPONENTS=" + AllComponents(), folder_));
+  {
+    SCOPED_TRACE("second install");
+    EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings)
+        << "the changed dbcon.dll was replaced";
+    Service service;
+    ASSERT_TRUE(service.exists());
+    EXPECT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000))
+        << "not running after the second setup; state " << service.State();
+  }
+
+  ASSERT_TRUE(RunUninstaller(folder_));
+  {
+    SCOPED_TRACE("uninstall");
+    EXPECT_FALSE(Service().exists()) << "the service is still registered";
+    ExpectInstalled({});
+    EXPECT_EQ(UninstallValue(L"DisplayName"), L"(none)") << "still in Apps and Features";
+    EXPECT_FALSE(fs::exists(StartMenuFolder())) << "the Start-menu folder is left";
+    if (built_.count("DocCamera")) {
+      EXPECT_FALSE(RegisteredAsInprocServer(Path(FileName(built_.at("DocCamera")))))
+          << "the substitute camera control is still registered";
+    }
+    EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings);
+    EXPECT_EQ(ReadBytes(Path("Rec\\1-201206050758.dat")), "    10025\r\n");
+  }
+}
+
+// A visible top-level window of the process, null when it has none (yet).
+HWND VisibleWindowOf(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    HWND found;
+  } search{process_id, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search->process_id || !IsWindowVisible(window)) return TRUE;
+        search->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Started by hand on this Chinese system, setup speaks Chinese from its first page on: the
+// component choice, pictured for a person to look at.
+TEST_F(InstallerTest, ShowsTheComponentChoiceInChinese) {
+  e2e::StartedProgram setup(e2e::WinePath(SETUP_PROGRAM_PATH), {});
+  HWND window = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (window = VisibleWindowOf(setup.id())) != nullptr; }, 30000))
+      << "no setup window within 30 s";
+  EXPECT_TRUE(
+      Eventually([&] { return e2e::FindChildByText(window, L"下一步(&N) >") != nullptr; }, 10000))
+      << "no Chinese \"next\" button on the first page";
+  EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\installer-components.bmp"));
+}
+
+// What a silent setup installs with and without /COMPONENTS.
+struct Choice {
+  const char* name;
+  const char* options;
+  // These components, or, when none is named, every one the build has but those left out.
+  std::set<std::string> installed;
+  std::set<std::string> left_out;
+};
+
+class ComponentChoiceTest : public InstallerTest, public ::testing::WithParamInterface<Choice> {};
+
+TEST_P(ComponentChoiceTest, InstallsExactlyTheChosenComponents) {
+  const Choice& choice = GetParam();
+  std::set<std::string> expected = choice.installed;
+  if (expected.empty()) {
+    for (const auto& entry : built_)
+      if (!choice.left_out.count(entry.first)) expected.insert(entry.first);
+  }
+  // Nothing listens on port 1: a started service ends at once without disturbing anything.
+  Write("dbcon.dll", SiteSettings(1, 0));
+  ASSERT_TRUE(RunSetup(choice.options, folder_));
+  ExpectInstalled(expected);
+  EXPECT_EQ(Service().exists(), expected.count("PunchFetchSvc") == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silent, ComponentChoiceTest,
+    ::testing::Values(
+        // The substitute camera control is the one component that is off unless chosen.
+        Choice{"Default", "", {}, {"DocCamera"}},
+        Choice{"TwoLibraries",
+               "/COMPONENTS=SmsLink,TarnwickUpgradeLib",
+               {"SmsLink", "TarnwickUpgradeLib"},
+               {}},
+        Choice{"TrayProgramWithoutService", "/COMPONENTS=PunchFetch", {"PunchFetch"}, {}}),
+    [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!DownloadWorld::Dataserver()) {
+    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
+    return 77;
+  }
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
