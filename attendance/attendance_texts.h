@@ -36,6 +36,10 @@ inline constexpr std::string_view kLogRecalculationStart = " 开始处理计算�
 inline constexpr std::string_view kLogRecalculationEnd = " 处理计算考勤数据结束...";
 // The service's completion line ends with it after the count.
 inline constexpr std::string_view kEllipsis = "...";
+// The terminal SDK's control could not be created: TCP/IP terminals are reached over their own
+// network protocol instead.
+inline constexpr std::string_view kLogSdkMissingNetworkUsed =
+    " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
 // An error ended a cycle; the error's own text follows.
 inline constexpr std::string_view kLogCycleError = " 下载出错:";
 

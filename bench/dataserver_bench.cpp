@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/demo_server_world.h"
+#include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
 
@@ -30,22 +31,24 @@ void ThroughServer(benchmark::State& state, uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = bench::TakeRounds(argc, argv);
   bench::DemoServerWorld world("dataserver_bench");
 
   // Wall time: the server's work and the disk's syncs happen outside the benchmark's thread.
-  benchmark::RegisterBenchmark("punch/through_server", ThroughServer, world.Port())->UseRealTime();
-  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, world.RawDb())->UseRealTime();
+  const std::string served = "punch/through_server", raw = "punch/raw_sqlite";
+  benchmark::RegisterBenchmark(served.c_str(), ThroughServer, world.Port())
+      ->UseRealTime()
+      ->MinTime(2);
+  benchmark::RegisterBenchmark(raw.c_str(), bench::RawSqlite, world.RawDb())
+      ->UseRealTime()
+      ->MinTime(2);
   benchmark::Initialize(&argc, argv);
-  bench::BestFigureReporter reporter("items_per_second");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter("items_per_second");
+  const bench::Pair pair{served, raw};
+  bench::RunRounds(reporter, {pair}, rounds);
   benchmark::Shutdown();
 
-  const double served_rate = reporter.Best("punch/through_server");
-  const double raw_rate = reporter.Best("punch/raw_sqlite");
-  if (served_rate > 0 && raw_rate > 0) {
-    std::printf("\npunches per second (WAL, synchronous FULL, one transaction each):\n");
-    std::printf("  through server %10.0f/s   raw SQLite %10.0f/s   ratio %.3f (goal >= 0.5)\n",
-                served_rate, raw_rate, served_rate / raw_rate);
-  }
+  std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
+  bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.5");
   return 0;
 }

@@ -1,9 +1,12 @@
 // One download cycle of a terminal holding 5,000 and 50,000 punches, from the in-memory terminal
 // through the data module, client and server into SQLite (one saveTIMCDA per punch), in punches
-// per second against raw in-process SQLite doing the same insert. Equal rates for both sizes
-// show that nothing in the cycle grows worse than linearly with the number of records.
+// per second against raw in-process SQLite doing the same insert: in rounds around each download,
+// and in slices between its punches. Equal rates for both sizes show that nothing in the cycle
+// grows worse than linearly with the number of records.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "attendance/record_store.h"
 #include "attendance/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
+#include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
@@ -56,9 +60,57 @@ class FixedClock : public attendance::DownloadClock {
   }
 };
 
+// CPU of the whole process (cycle, client and in-process server), in seconds.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The terminal of the benchmark, which stores a slice of raw SQLite rows now and then between two
+// punches, timed on their own: a reference measured in the very seconds of the download, so a
+// change of the disk's or the machine's pace weighs on both.
+class AlongsideTerminal : public attendance::SimulatedTerminal {
+ public:
+  static constexpr int kEvery = 1000;  // punches between two slices
+  static constexpr int kSlice = 100;   // raw rows per slice
+
+  AlongsideTerminal(attendance::SimulatedTerminalConfig config, bench::RawInsert& raw)
+      : SimulatedTerminal(std::move(config)), raw_(raw) {}
+
+  bool NextRecordNumber(int32_t machine_number, int32_t& enrolment_number, int32_t& extra1,
+                        int32_t& extra2, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
+                        int32_t& minute, int32_t& second, int32_t& extra3,
+                        int32_t& extra4) override {
+    if (++reads_ % kEvery == 0) RawSlice();
+    return SimulatedTerminal::NextRecordNumber(machine_number, enrolment_number, extra1, extra2,
+                                               year, month, day, hour, minute, second, extra3,
+                                               extra4);
+  }
+
+  double raw_seconds = 0;
+  double raw_cpu_seconds = 0;
+  int raw_rows = 0;
+
+ private:
+  void RawSlice() {
+    static int64_t n = 10'000'000;  // punch times apart from the raw benchmark's
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ProcessCpuSeconds();
+    for (int i = 0; i < kSlice; ++i) raw_.Row(n++);
+    raw_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    raw_cpu_seconds += ProcessCpuSeconds() - cpu_start;
+    raw_rows += kSlice;
+  }
+
+  bench::RawInsert& raw_;
+  int reads_ = 0;
+};
+
 struct Served {
   std::string folder;  // program folder with dbcon.dll, ending in '/'
   uint16_t port = 0;
+  std::string raw_db;  // the raw reference's database
 };
 
 void Download(benchmark::State& state, Served served, int punches) {
@@ -75,8 +127,11 @@ void Download(benchmark::State& state, Served served, int punches) {
   options.port = served.port;
   admin.Connect(options);
   static int64_t n = 1'000'000;  // punch times apart from the raw benchmark's
+  double cpu_seconds = 0;
+  double raw_seconds = 0;
+  int raw_rows = 0;
+  bench::RawInsert raw(served.raw_db);
   for (auto _ : state) {
-    state.PauseTiming();
     admin.Execute(
         "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
@@ -87,56 +142,73 @@ void Download(benchmark::State& state, Served served, int punches) {
       const auto t = bench::PunchTime(n++);
       config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
     }
-    attendance::SimulatedTerminal terminal(std::move(config));
+    AlongsideTerminal terminal(std::move(config), raw);
     attendance::DownloadPresenter presenter(dm, store, terminal, view, records, clock,
                                             served.folder, attendance::kServiceCycle);
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ProcessCpuSeconds();
     presenter.btnDownClick();
-    state.PauseTiming();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The raw slices' time is the reference's, not the download's.
+    state.SetIterationTime(wall - terminal.raw_seconds);
+    cpu_seconds += ProcessCpuSeconds() - cpu_start - terminal.raw_cpu_seconds;
+    raw_seconds += terminal.raw_seconds;
+    raw_rows += terminal.raw_rows;
     if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
       state.SkipWithError(("download incomplete: " + view.last_line).c_str());
       break;
     }
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * punches);
+  state.counters["cpu_us_per_punch"] =
+      cpu_seconds * 1e6 / static_cast<double>(state.iterations() * punches);
+  state.counters["raw_alongside_per_s"] = raw_rows / raw_seconds;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = bench::TakeRounds(argc, argv);
   bench::DemoServerWorld world("download_bench");
   const fs::path dir = world.Dir();
   fs::create_directories(dir / "prog");
 
-  Served served{(dir / "prog").string() + "/", world.Port()};
+  Served served{(dir / "prog").string() + "/", world.Port(), world.RawDb()};
   std::ofstream(dir / "prog" / "dbcon.dll", std::ios::binary) << attendance::WriteDbConRecord(
       {"127.0.0.1", served.port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
 
   // Wall time: the server's work and the disk's syncs happen outside the benchmark's thread.
-  benchmark::RegisterBenchmark("download/5000_punches", Download, served, 5000)
-      ->Iterations(1)
+  const std::string sizes[] = {"download/5000_punches", "download/50000_punches"};
+  const std::string raw = "punch/raw_sqlite";
+  for (const int punches : {5000, 50000}) {
+    benchmark::RegisterBenchmark(sizes[punches == 5000 ? 0 : 1].c_str(), Download, served, punches)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+  }
+  benchmark::RegisterBenchmark(raw.c_str(), bench::RawSqlite, world.RawDb())
       ->UseRealTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("download/50000_punches", Download, served, 50000)
-      ->Iterations(1)
-      ->UseRealTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("punch/raw_sqlite", bench::RawSqlite, world.RawDb())->UseRealTime();
+      ->MinTime(3);
   benchmark::Initialize(&argc, argv);
-  bench::BestFigureReporter reporter("items_per_second");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter("items_per_second");
+  const std::vector<bench::Pair> pairs = {{sizes[0], raw}, {sizes[1], raw}};
+  bench::RunRounds(reporter, pairs, rounds);
   benchmark::Shutdown();
 
-  const double raw_rate = reporter.Best("punch/raw_sqlite");
-  if (raw_rate > 0) {
-    std::printf("\npunches per second (WAL, synchronous FULL, one transaction each):\n");
-    std::printf("  raw SQLite %10.0f/s\n", raw_rate);
-    for (const char* name : {"download/5000_punches", "download/50000_punches"}) {
-      const double rate = reporter.Best(name);
-      if (rate > 0)
-        std::printf("  %-24s %10.0f/s   ratio to raw %.3f\n", name, rate, rate / raw_rate);
-    }
+  std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
+  for (const bench::Pair& pair : pairs) bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.6");
+  std::printf("against the raw rows stored in slices during the download itself, medians:\n");
+  for (const bench::Pair& pair : pairs) {
+    const auto& rates = reporter.Figures(pair.measured);
+    const auto& raw_rates = reporter.Figures(pair.measured + ":raw_alongside_per_s");
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(rates.size(), raw_rates.size()); ++i)
+      ratios.push_back(rates[i] / raw_rates[i]);
+    std::printf("  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 0.6), CPU %.1f us/punch\n",
+                pair.measured.c_str(), bench::Median(rates), bench::Median(raw_rates),
+                bench::Median(ratios),
+                bench::Median(reporter.Figures(pair.measured + ":cpu_us_per_punch")));
   }
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_figure_reporter.h"
+#include "bench/interleaved_rounds.h"
 #include "platform/shared_read_file.h"
 #include "upgrade/md5.h"
 
@@ -95,6 +95,7 @@ void FileBench(benchmark::State& state, std::string (*digest)(const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = bench::TakeRounds(argc, argv);
   const fs::path path =
       fs::temp_directory_path() / ("md5_bench_" + std::to_string(std::random_device{}()) + ".bin");
   {
@@ -117,18 +118,14 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
-  bench::BestFigureReporter reporter("bytes_per_second");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter("bytes_per_second");
+  std::vector<bench::Pair> names;
+  for (const auto& pair : pairs) names.push_back({pair + "/ours", pair + "/openssl"});
+  bench::RunRounds(reporter, names, rounds);
   benchmark::Shutdown();
   fs::remove(path);
 
-  std::printf("\nratio ours/OpenSSL (best run of each):\n");
-  for (const auto& pair : pairs) {
-    const double ours = reporter.Best(pair + "/ours");
-    const double openssl = reporter.Best(pair + "/openssl");
-    if (ours > 0 && openssl > 0)
-      std::printf("  %-16s %8.1f MiB/s vs %8.1f MiB/s  ratio %.3f\n", pair.c_str(), ours / 1048576,
-                  openssl / 1048576, ours / openssl);
-  }
+  std::printf("\nours/OpenSSL, medians:\n");
+  for (const auto& pair : names) bench::PrintPair(reporter, pair, 1 << 20, "MiB/s", "goal >= 0.9");
   return 0;
 }

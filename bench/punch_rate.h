@@ -1,5 +1,5 @@
-// Shared by the punch benchmarks: distinct punches, the raw in-process SQLite rate they are
-// measured against, and a reporter that keeps each benchmark's best rate for the ratio.
+// Shared by the punch benchmarks: distinct punches and the raw in-process SQLite rate they are
+// measured against.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_figure_reporter.h"
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/wire/value.h"
 
@@ -39,28 +38,40 @@ inline std::vector<dataserver::Param> PunchParams(int64_t n) {
 }
 
 // The procedure's insert on a demo database at `path`, prepared once, each row in a transaction
-// of its own: the reference rate of every punch benchmark.
-inline void RawSqlite(benchmark::State& state, std::string path) {
-  dataserver::Db db(path, false);
-  dataserver::Stmt begin(db.get(), "BEGIN IMMEDIATE");
-  dataserver::Stmt commit(db.get(), "COMMIT");
-  dataserver::Stmt insert(
-      db.get(),
-      "INSERT INTO TIMCDA (CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, "
-      "CDA007, Cardno, EmpCode) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, EmpCode "
-      "FROM EMPLOYEE WHERE CardNo = ?8 ON CONFLICT (Cardno, CDA002) DO NOTHING");
-  static int64_t n = 0;
-  for (auto _ : state) {
-    const auto params = PunchParams(n++);
-    begin.Reset();
-    begin.Step();
-    insert.Reset();
+// of its own: the reference of every punch benchmark.
+class RawInsert {
+ public:
+  explicit RawInsert(const std::string& path)
+      : db_(path, false),
+        begin_(db_.get(), "BEGIN IMMEDIATE"),
+        commit_(db_.get(), "COMMIT"),
+        insert_(db_.get(),
+                "INSERT INTO TIMCDA (CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, "
+                "CDA007, Cardno, EmpCode) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, EmpCode "
+                "FROM EMPLOYEE WHERE CardNo = ?8 ON CONFLICT (Cardno, CDA002) DO NOTHING") {}
+
+  // Stores the n-th punch.
+  void Row(int64_t n) {
+    const auto params = PunchParams(n);
+    begin_.Reset();
+    begin_.Step();
+    insert_.Reset();
     for (int i = 0; i < 8; ++i)
-      insert.Bind(i + 1, params[static_cast<size_t>(i == 7 ? 8 : i + 1)].value);
-    insert.Step();
-    commit.Reset();
-    commit.Step();
+      insert_.Bind(i + 1, params[static_cast<size_t>(i == 7 ? 8 : i + 1)].value);
+    insert_.Step();
+    commit_.Reset();
+    commit_.Step();
   }
+
+ private:
+  dataserver::Db db_;
+  dataserver::Stmt begin_, commit_, insert_;
+};
+
+inline void RawSqlite(benchmark::State& state, std::string path) {
+  RawInsert raw(path);
+  static int64_t n = 0;
+  for (auto _ : state) raw.Row(n++);
   state.SetItemsProcessed(state.iterations());
 }
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/best_figure_reporter.h"
+#include "bench/interleaved_rounds.h"
 #include "upgrade/app_path.h"
 #include "upgrade/tarnwick_upgrade.h"
 #include "upgrade_server/tests/server_process.h"
@@ -238,6 +238,7 @@ void Md5sumCurrent(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = bench::TakeRounds(argc, argv);
   benchmark::Initialize(&argc, argv);
   Fixture setup;
   fixture = &setup;
@@ -251,41 +252,34 @@ int main(int argc, char** argv) {
     warm_big.CheckForUpdates();
   }
   const struct {
-    const char* ours;
-    const char* naive;
-    double goal;
+    std::string ours, naive;
+    const char* goal;
+    void (*run_ours)(benchmark::State&);
+    void (*run_naive)(benchmark::State&);
   } pairs[] = {
-      {"fetch_1GiB/engine_run", "fetch_1GiB/tcp_copy_then_md5sum", 0.8},
-      {"check_10000_current/engine_check", "check_10000_current/md5sum", 1.2},
+      {"fetch_1GiB/engine_run", "fetch_1GiB/tcp_copy_then_md5sum", "goal <= 0.8", RunFetch,
+       RunNaive},
+      {"check_10000_current/engine_check", "check_10000_current/md5sum", "goal <= 1.2",
+       CheckCurrent, Md5sumCurrent},
   };
-  benchmark::RegisterBenchmark(pairs[0].ours, RunFetch)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark(pairs[0].naive, RunNaive)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark(pairs[1].ours, CheckCurrent)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(5);
-  benchmark::RegisterBenchmark(pairs[1].naive, Md5sumCurrent)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(5);
+  std::vector<bench::Pair> names;
+  for (const auto& pair : pairs) {
+    names.push_back({pair.ours, pair.naive});
+    for (const auto& [name, run] :
+         {std::pair(pair.ours, pair.run_ours), std::pair(pair.naive, pair.run_naive)}) {
+      benchmark::RegisterBenchmark(name.c_str(), run)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
+    }
+  }
 
-  bench::BestFigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter;
+  bench::RunRounds(reporter, names, rounds);
   benchmark::Shutdown();
 
-  std::printf("\ntime ours/reference (mean over the iterations):\n");
-  for (const auto& pair : pairs) {
-    const double ours = reporter.Best(pair.ours);
-    const double naive = reporter.Best(pair.naive);
-    if (ours > 0 && naive > 0)
-      std::printf("  %-34s %9.1f ms vs %9.1f ms  ratio %.3f (goal <= %.1f)\n", pair.ours, ours,
-                  naive, ours / naive, pair.goal);
-  }
+  std::printf("\ntime ours/reference, medians:\n");
+  for (size_t i = 0; i < names.size(); ++i)
+    bench::PrintPair(reporter, names[i], 1, "ms", pairs[i].goal);
   return 0;
 }

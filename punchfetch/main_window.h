@@ -11,6 +11,7 @@
 #include "attendance/download_view.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/win32/com_terminal.h"
+#include "attendance/terminal_fallback.h"
 #include "punchfetch/tray_icon.h"
 
 namespace punchfetch {
@@ -25,7 +26,10 @@ class MainWindow final : public attendance::DownloadView {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND handle() const { return window_; }
-  attendance::AttendanceTerminal& Terminal() { return CZKEM_; }
+  // The SDK's control, or the terminals' network protocol when the control cannot be created.
+  attendance::AttendanceTerminal& Terminal() {
+    return terminal_fallback_.Choose(CZKEM_, CZKEM_.Available());
+  }
   attendance::RecordList& Records() { return memoGLog_; }
   // The program-wide user values; FormShow sets them.
   const attendance::SysUserValues& UserValues() const { return user_values_; }
@@ -68,6 +72,8 @@ class MainWindow final : public attendance::DownloadView {
   HMENU popMore_ = nullptr;
   attendance::MemoryRecordList memoGLog_;
   attendance::ComTerminal CZKEM_;
+  attendance::SystemClock log_clock_;
+  attendance::TerminalFallback terminal_fallback_{*this, log_clock_};
   std::unique_ptr<TrayIcon> TrayAutoDown_;
   attendance::SysUserValues user_values_;
   attendance::DownloadPresenter* presenter_ = nullptr;

@@ -1,5 +1,7 @@
 // punchfetchsvc: the download service on Linux. Connects to the data-access server as the data
 // module does, then runs the service's download cycle 51 seconds after the previous one, or once.
+// "TCP/IP" terminals are reached over their network protocol; a folder of terminal files stands
+// in for every terminal when one is named.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -7,12 +9,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "attendance/data_module.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
+#include "attendance/terminal/network/network_terminal.h"
 #include "platform/console_text.h"
 #include "platform/file_ops.h"
 #include "platform/program_file.h"
@@ -63,14 +67,30 @@ struct Options {
   bool once = false;
   std::string program_folder;
   std::string terminal_folder;
+  std::uint32_t comm_key = 0;
+  bool udp = false;
+  int terminal_timeout_ms = 5000;
 };
+
+// The terminal binding: the network protocol, or the files of a folder when one is named.
+std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& options) {
+  if (!options.terminal_folder.empty())
+    return std::make_unique<sim::TerminalFolder>(options.terminal_folder);
+  attendance::network::NetworkSettings settings;
+  settings.transport =
+      options.udp ? attendance::network::Transport::kUdp : attendance::network::Transport::kTcp;
+  settings.comm_key = options.comm_key;
+  settings.connect_timeout = settings.reply_timeout =
+      std::chrono::milliseconds(options.terminal_timeout_ms);
+  return std::make_unique<attendance::network::NetworkTerminal>(
+      settings, [](const std::string& line) {
+        std::cerr << "punchfetchsvc: " << platform::ToConsole(line) << std::endl;
+      });
+}
 
 int Run(const Options& options) {
   const std::string program_folder =
       options.program_folder.empty() ? FolderOfProgram() : WithSeparator(options.program_folder);
-  const std::string terminal_folder =
-      options.terminal_folder.empty() ? program_folder + "terminals" : options.terminal_folder;
-
   punchfetchsvc::ConsoleHost host(program_folder);
   attendance::TdllDM dm(host);
   dm.DataModuleCreate();
@@ -78,12 +98,12 @@ int Run(const Options& options) {
 
   const attendance::SysUserValues user = attendance::StartUserValues();
   attendance::RecordStore store(dm, user);
-  sim::TerminalFolder terminal(terminal_folder);
+  const auto terminal = MakeTerminal(options);
   punchfetchsvc::ConsoleView view;
   attendance::MemoryRecordList records;
   attendance::SystemClock clock;
-  attendance::DownloadPresenter presenter(dm, store, terminal, view, records, clock, program_folder,
-                                          attendance::kServiceCycle);
+  attendance::DownloadPresenter presenter(dm, store, *terminal, view, records, clock,
+                                          program_folder, attendance::kServiceCycle);
   if (options.once) {
     presenter.btnDownClick();
     return 0;
@@ -116,7 +136,16 @@ int main(int argc, char** argv) {
   app.add_option("--program-folder", options.program_folder,
                  "Folder of dbcon.dll, RelayHub.exe and Rec (default: the program's folder)");
   app.add_option("--terminal-folder", options.terminal_folder,
-                 "Folder of the terminal files (default: terminals in the program folder)");
+                 "Play every terminal from the files of this folder instead (tests, demo)");
+  // From the environment too, so that the key need not stand on a command line others can read.
+  app.add_option("--comm-key", options.comm_key,
+                 "Communication key of the network terminals (default 0: none)")
+      ->envname("HRM_TERMINAL_COMM_KEY");
+  app.add_flag("--udp", options.udp, "Reach network terminals over UDP instead of TCP");
+  app.add_option("--terminal-timeout-ms", options.terminal_timeout_ms,
+                 "Time-out of a network terminal's connect and of each reply")
+      ->check(CLI::Range(100, 600000))
+      ->capture_default_str();
   try {
     tools::ParseArguments(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help

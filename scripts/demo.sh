@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# The main job: a demo HRM database served by dataserver, two simulated terminals due now, and
-# the Linux download service run once twice in a row, taking one terminal each time; then its
-# log, the text copies under Rec and the SYSLOG and punch rows it left.
+# The main job: a demo HRM database served by dataserver, two simulated terminals due now (the
+# TCP/IP one served by terminal-sim over the terminals' network protocol), and the Linux download
+# service run once twice in a row, taking one terminal each time; then its log, the text copies
+# under Rec and the SYSLOG and punch rows it left.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/setup.sh --native
 build=${HRM_DEMO_BUILD_DIR:-build/native}
 cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" --target dataserver dbcon punchfetchsvc >/dev/null
+cmake --build "$build" --target dataserver dbcon punchfetchsvc terminal-sim >/dev/null
 dataserver=$build/dataserver/dataserver
 dbcon=$build/tools/dbcon/dbcon
 punchfetchsvc=$build/punchfetchsvc/punchfetchsvc
+terminal_sim=$build/sim/terminal/terminal-sim
 
 work=$(mktemp -d)
 server_pid=
+terminal_pid=
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$terminal_pid" ]; then kill "$terminal_pid" 2>/dev/null || true; wait "$terminal_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,23 +42,14 @@ for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; slee
 cat "$work/listening"
 port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
 
-echo "== program folder: dbcon.dll for 127.0.0.1:$port (no password), two terminal files"
+echo "== program folder: dbcon.dll for 127.0.0.1:$port (no password)"
 prog=$work/prog
-mkdir -p "$prog/terminals"
+mkdir -p "$prog"
 printf '\n' | "$dbcon" write --address 127.0.0.1 --port "$port" --idle-minutes 0 "$prog/dbcon.dll"
-cat >"$prog/terminals/gate.ini" <<'INI'
-; terminal 1 at the gate: serial port 1, integer enrolment numbers
-[link]
-type = RS232/RS485
-port = 1
-[terminal]
-machine = 1
-enrolment = number
-[punches]
-10025 2012-06-05 07:58:13
-10026 2012-06-05 07:59:02
-INI
-cat >"$prog/terminals/office.ini" <<'INI'
+ls "$prog"
+
+echo "== terminal 2 (TCP/IP): terminal-sim serves its file over the terminals' network protocol"
+cat >"$work/office.ini" <<'INI'
 ; terminal 2 in the office: TCP/IP, text enrolment numbers, one of them blank
 [link]
 type = TCP/IP
@@ -67,12 +62,33 @@ machine = 2
 "  " 2012-06-05 08:01:30
 123456789012 2012-06-05 08:02:00
 INI
-ls "$prog" "$prog/terminals"
+"$terminal_sim" serve --listen 127.0.0.1:0 "$work/office.ini" >"$work/terminal-listening" &
+terminal_pid=$!
+for _ in $(seq 100); do grep -q '^listening on' "$work/terminal-listening" && break; sleep 0.1; done
+cat "$work/terminal-listening"
+terminal_port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/terminal-listening")
+sqlite3 "$work/hrm.db" "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $terminal_port where MAC001 = 2"
+sql "select MAC001, MAC002, MAC012_Name as link, MAC013 as address, MAC010 as port from vTIMMAC where MAC001 = 2"
 
-echo "== punchfetchsvc --foreground --once (first run)"
-"$punchfetchsvc" --foreground --once --program-folder "$prog"
-echo "== punchfetchsvc --foreground --once (second run)"
-"$punchfetchsvc" --foreground --once --program-folder "$prog"
+echo "== terminal 1 (RS232/RS485): no serial port here, so its file plays it (--terminal-folder)"
+mkdir -p "$work/terminals"
+cat >"$work/terminals/gate.ini" <<'INI'
+; terminal 1 at the gate: serial port 1, integer enrolment numbers
+[link]
+type = RS232/RS485
+port = 1
+[terminal]
+machine = 1
+enrolment = number
+[punches]
+10025 2012-06-05 07:58:13
+10026 2012-06-05 07:59:02
+INI
+
+echo "== punchfetchsvc --foreground --once --terminal-folder (first run: terminal 1 from its file)"
+"$punchfetchsvc" --foreground --once --program-folder "$prog" --terminal-folder "$work/terminals" 2>&1
+echo "== punchfetchsvc --foreground --once (second run: terminal 2 over the network protocol)"
+"$punchfetchsvc" --foreground --once --program-folder "$prog" 2>&1
 
 echo "== text copies under Rec (TAB shown as ^I, CR LF line ends)"
 for f in "$prog"/Rec/*; do
@@ -87,7 +103,8 @@ sql "select CDA002, CDA005, Cardno, EmpCode from TIMCDA"
 echo "== device rows"
 sql "select MAC001, MAC002, MAC005 as last_download from TIMMAC"
 
-kill "$server_pid"
-wait "$server_pid" 2>/dev/null || true
+kill "$server_pid" "$terminal_pid"
+wait "$server_pid" "$terminal_pid" 2>/dev/null || true
 server_pid=
-echo "== dataserver stopped"
+terminal_pid=
+echo "== dataserver and terminal-sim stopped"

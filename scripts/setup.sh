@@ -21,6 +21,10 @@ windows_packages=(
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# node and npm run the open-source protocol client's test; Debian's packages unless the machine
+# already has them (a nodejs that bundles npm conflicts with Debian's npm).
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -66,6 +70,14 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$' || ! locale -a 2>/dev/null 
     grep -q "^$l" /etc/locale.gen 2>/dev/null || echo "$l" | sudo_ tee -a /etc/locale.gen >/dev/null
   done
   sudo_ locale-gen >/dev/null
+fi
+
+# An open-source client of the terminals' network protocol, for the test that checks the
+# terminal simulator with it.
+node_dir="$here/build/node"
+if [ ! -f "$node_dir/node_modules/node-zklib/package.json" ]; then
+  mkdir -p "$node_dir"
+  npm install --prefix "$node_dir" --no-audit --no-fund --no-save node-zklib@1.3.0 >/dev/null
 fi
 
 [ $native_only = 1 ] || "$here/scripts/build-libjpeg-mingw.sh"

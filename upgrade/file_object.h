@@ -13,6 +13,9 @@ class TTWFileObject {
   int32_t FileSize = 0;
   int32_t Attributes = 0;  // Windows attribute bits to give the written file
   std::string Digest;      // the server's MD5 text
+  // The name's bytes exactly as the list line gave them (ANSI code page): what a request names.
+  // FileName is their UTF-8 text, which cannot carry bytes the code page does not define.
+  std::string ListName;
 
   // Reads name|size|md5|attributes (further fields ignored). Raises UpgradeError for fewer than
   // four fields, a size or attribute field that is not a 32-bit decimal integer, or a name that

@@ -37,6 +37,8 @@ void PrepareTarget(const std::string& target) {
 
 bool ReplaceTarget(const std::string& target) {
   if (!platform::EntryExists(target)) return true;
+  // A folder of that name is someone's, not an old copy: it is neither moved nor hidden.
+  if (platform::IsDirectory(target)) return false;
   if (platform::RemoveFile(target)) return true;
   const std::string swap = SwapName(target);
   if (!platform::RenameFile(target, swap)) return false;

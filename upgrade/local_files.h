@@ -35,6 +35,7 @@ void PrepareTarget(const std::string& target);
 
 // Frees the target's name: true when no file is there or it was deleted; otherwise (in use,
 // read-only) renames it to the swap name, hides that, and returns whether the rename succeeded.
+// False for a folder at the target, which stays as it is.
 bool ReplaceTarget(const std::string& target);
 
 // Gives the file the hidden and system attributes only; errors are ignored.

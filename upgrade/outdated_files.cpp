@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/codepage.h"
 #include "upgrade/list_name.h"
 #include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
@@ -46,7 +47,8 @@ FileList OutdatedFiles(const std::vector<std::string>& lines, const std::string&
   for (size_t i = 1; i < lines.size(); ++i) {
     try {
       TTWFileObject entry;
-      entry.LoadFromLine(lines[i]);
+      entry.LoadFromLine(platform::AnsiToUtf8(lines[i]));
+      entry.ListName = lines[i].substr(0, lines[i].find('|'));
       if (links.Leaves(entry.FileName)) throw UpgradeError(texts::kRefusedName + entry.FileName);
       std::string path = LocalPath(app_path, entry.FileName);
       candidates.push_back({std::move(path), std::move(entry), false, nullptr});

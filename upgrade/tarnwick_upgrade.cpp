@@ -113,12 +113,11 @@ bool TTarnwickUpgrade::CheckForUpdates() {
   }
   // The block's last byte is a terminator, not text.
   if (!block.empty()) block.pop_back();
-  const std::string text = platform::AnsiToUtf8(block);
   if (status != kListFollows) {
-    error_text_ = text;
+    error_text_ = platform::AnsiToUtf8(block);
     return false;
   }
-  ParseFileList(text);
+  ParseFileList(block);
   return true;
 }
 
@@ -156,7 +155,7 @@ void TTarnwickUpgrade::Execute() {
 
 bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument) {
   request_buffer_.assign(1, static_cast<char>(command));
-  request_buffer_ += platform::Utf8ToAnsi(argument);
+  request_buffer_ += argument;
   const auto length = static_cast<uint32_t>(request_buffer_.size());
   const std::array<uint8_t, 4> head = {
       static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
@@ -170,11 +169,11 @@ bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument)
   }
 }
 
-void TTarnwickUpgrade::ParseFileList(const std::string& text) {
-  const std::vector<std::string> lines = SplitLines(text);
-  ListHeader header = ReadListHeader(lines);
+void TTarnwickUpgrade::ParseFileList(const std::string& ansi_text) {
+  const std::vector<std::string> lines = SplitLines(ansi_text);
+  const ListHeader header = ReadListHeader(lines);
   update_mode_ = header.mode;
-  server_version_ = std::move(header.version);
+  server_version_ = platform::AnsiToUtf8(header.version);
   if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
     files_ = OutdatedFiles(lines, app_path_);
   }
@@ -204,7 +203,7 @@ bool TTarnwickUpgrade::DownloadFile(size_t index, DigestPipe& digests) {
   Notify(&UpgradeNotifications::ShowFileStarted);
 
   bool replaced = false;
-  if (!SendCommand(kFileCommand, entry.FileName)) {
+  if (!SendCommand(kFileCommand, entry.ListName)) {
     Fail(send_failure_);
   } else if (ReceiveFile(temp, target, entry, digests)) {
     if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
@@ -212,7 +211,8 @@ bool TTarnwickUpgrade::DownloadFile(size_t index, DigestPipe& digests) {
       Notify(&UpgradeNotifications::ShowFileDone);
       platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.Attributes));
     } else {
-      Fail(FileText(target, texts::kCreateFailedTail));
+      Fail(FileText(target, platform::IsDirectory(target) ? texts::kFolderInTheWayTail
+                                                          : texts::kCreateFailedTail));
     }
   }
   if (platform::IsFile(temp)) platform::RemoveFile(temp);
@@ -273,12 +273,13 @@ bool TTarnwickUpgrade::ReceiveContents(platform::OutputFile& file, int32_t size,
       }
       // Buffers start on chunk boundaries, so these are the very chunks of a chunk-wise read.
       const size_t complete = arrived == fill ? fill : arrived - arrived % kChunk;
+      // All complete chunks in one write; the window still sees a step per chunk.
+      if (complete > written && !file.Write(buffer.data() + written, complete - written)) {
+        Fail(FileText(target, texts::kWriteFailedTail));
+        return false;
+      }
       while (written < complete) {
         const size_t count = std::min(kChunk, complete - written);
-        if (!file.Write(buffer.data() + written, count)) {
-          Fail(FileText(target, texts::kWriteFailedTail));
-          return false;
-        }
         written += count;
         received += static_cast<int32_t>(count);
         progress_ = static_cast<double>(received) / static_cast<double>(size);

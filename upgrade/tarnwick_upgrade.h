@@ -80,8 +80,10 @@ class TTarnwickUpgrade {
   struct RunSync;
 
   void Execute();
+  // `argument` goes as it is: bytes of the ANSI code page.
   bool SendCommand(uint8_t command, const std::string& argument);
-  void ParseFileList(const std::string& text);
+  // The list text in the ANSI code page, as the server sent it.
+  void ParseFileList(const std::string& ansi_text);
   void DownloadFiles();
   // Fetches Files[index]; false (with ErrorText set) when the run must stop.
   bool DownloadFile(size_t index, DigestPipe& digests);

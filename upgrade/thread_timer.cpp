@@ -14,9 +14,19 @@ struct TThreadTimer::State {
   std::atomic<bool> enabled{false};
   std::atomic<int32_t> interval{1000};
   std::atomic<bool> abandoned{false};
-  std::mutex mutex;  // guards callback; the sleep waits on it so destruction can wake it
+  std::mutex mutex;  // guards callback and changes; the sleep waits on it so it can be woken
   std::condition_variable wake;
   Callback callback;
+  // Counts switches and interval changes: each one starts the sleep anew with the current
+  // interval, so a timer switched on calls back after its interval, not after a longer one that
+  // an earlier sleep began with.
+  uint64_t changes = 0;
+
+  void Changed() {
+    std::lock_guard lock(mutex);
+    ++changes;
+    wake.notify_all();
+  }
 };
 
 void TThreadTimer::Sender::SetEnabled(bool enabled) {
@@ -35,9 +45,12 @@ void Poll(std::shared_ptr<TThreadTimer::State> state) {
   TThreadTimer::Sender sender(state);
   std::unique_lock lock(state->mutex);
   for (;;) {
-    state->wake.wait_for(lock, std::chrono::milliseconds(std::max(state->interval.load(), 1)),
-                         [&] { return state->abandoned.load(); });
+    const uint64_t changes = state->changes;
+    const bool changed =
+        state->wake.wait_for(lock, std::chrono::milliseconds(std::max(state->interval.load(), 1)),
+                             [&] { return state->abandoned.load() || state->changes != changes; });
     if (state->abandoned) return;
+    if (changed) continue;
     if (!state->enabled || !state->callback) continue;
     TThreadTimer::Callback callback = state->callback;
     lock.unlock();
@@ -65,12 +78,14 @@ TThreadTimer::~TThreadTimer() {
 
 void TThreadTimer::SetEnabled(bool enabled) {
   state_->enabled = enabled;
+  state_->Changed();
 }
 bool TThreadTimer::Enabled() const {
   return state_->enabled;
 }
 void TThreadTimer::SetInterval(int32_t milliseconds) {
   state_->interval = milliseconds;
+  state_->Changed();
 }
 int32_t TThreadTimer::Interval() const {
   return state_->interval;

@@ -11,6 +11,7 @@ inline constexpr char kFilePrefix[] = "文件";
 inline constexpr char kCreateFailedTail[] = "创建失败!";
 inline constexpr char kDigestMismatchTail[] = "校验失败!";
 inline constexpr char kWriteFailedTail[] = "写入失败!";
+inline constexpr char kFolderInTheWayTail[] = "是一个文件夹, 不能替换!";
 inline constexpr char kUnreadableTail[] = "无法读取!";
 inline constexpr char kTransferBrokenTail[] = "下载中断!";
 inline constexpr char kSizeRefusedTail[] = "的大小与列表不符!";

@@ -23,6 +23,9 @@ class DemoServer {
   std::uint16_t port() const { return port_; }
   const std::filesystem::path& dir() const { return dir_; }
   void Stop() { process_.reset(); }
+  // Ends the server process at once (SIGKILL); may be called from another thread while a
+  // download runs against it.
+  void Kill() { process_->Kill(); }
   // Starts the server again on the same port, over the same database.
   void Start();
 

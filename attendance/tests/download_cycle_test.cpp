@@ -1,10 +1,12 @@
 // The download cycle against a demo HRM database on the real dataserver and the in-memory
 // terminal: terminal calls, log lines, text copies and rows for each kind of download, and the
-// differences of the service's cycle.
+// differences of the service's cycle; then the whole cycle against a served network terminal.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "attendance/terminal/network/network_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
+#include "sim/terminal/network_server.h"
 
 namespace attendance::testing {
 namespace {
@@ -361,6 +363,62 @@ TEST_F(CycleFixtureTest, ServiceReopensALinkThatDroppedBetweenCycles) {
               ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共1..."));
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "1");
 }
+
+struct NetworkCycleCase {
+  const char* name;
+  sim::Misbehaviour misbehaviour;
+  std::string outcome_line;  // after the time
+  std::size_t punches_left;
+  std::string summary;
+  Files copies;
+};
+
+void PrintTo(const NetworkCycleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NetworkCycle : public CycleFixture, public ::testing::WithParamInterface<NetworkCycleCase> {};
+
+// The TCP/IP terminal of device 2 served over the network protocol and reached through the
+// binding: a good download clears it; a terminal that fails mid-read fails only its download,
+// keeps its records, and the device row and SYSLOG are written as for a failed link.
+TEST_P(NetworkCycle, DownloadsATerminalOverTheNetworkProtocol) {
+  SimulatedTerminalConfig served;
+  served.punches = {Punch("10025", 58, 13), Punch("123456789012", 59, 30)};
+  sim::ServeOptions options;
+  options.misbehaviour = GetParam().misbehaviour;
+  sim::NetworkTerminalServer server("127.0.0.1", 0, served, options);
+  server.Start();
+  Execute("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(server.Port()) +
+          " where MAC001 = 2");
+  MakeDue(2);
+  network::NetworkSettings settings;
+  settings.reply_timeout = std::chrono::milliseconds(500);
+  network::NetworkTerminal terminal(settings);
+
+  Presenter(terminal)->btnDownClick();
+
+  EXPECT_EQ(std::vector<std::string>(view_.log.begin(), view_.log.begin() + 2),
+            Logged({" 开始下载机器2的数据...", GetParam().outcome_line}));
+  EXPECT_EQ(server.Punches().size(), GetParam().punches_left);
+  EXPECT_EQ(SysLog(), (Table{{"Tovan", GetParam().summary, "11040"}}));
+  EXPECT_EQ(TextCopies(), GetParam().copies);
+  EXPECT_EQ(Rows("select MAC005 from TIMMAC where MAC001 = 2"), (Table{{"2012-06-05 08:00:07"}}));
+  EXPECT_TRUE(view_.timer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkCycle,
+    ::testing::Values(NetworkCycleCase{"Good", sim::Misbehaviour::kNone, " 机器2的数据下载完成,共2",
+                                       0, Summary(2, 2, 2, 0),
+                                       Files{{"2-201206050800.dat",
+                                              "    10025\t2012-06-05 07:58:13\t2\r\n"
+                                              "123456789012\t2012-06-05 07:59:30\t2\r\n"}}},
+                      NetworkCycleCase{"DropMidRead", sim::Misbehaviour::kDropMidRead,
+                                       " 机器2的数据下载失败...", 2, Summary(2, 2, 0, 0), Files{}},
+                      NetworkCycleCase{"BadChecksum", sim::Misbehaviour::kBadChecksum,
+                                       " 机器2的数据下载失败...", 2, Summary(2, 2, 0, 0), Files{}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace attendance::testing

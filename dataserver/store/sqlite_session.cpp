@@ -130,10 +130,10 @@ std::vector<Param> BindInputs(const Procedure& proc, const std::vector<Param>& p
   return env;
 }
 
-// Runs the body's statements with the parameter values of `env`; returns the first row that
-// the last statement selects (no row when it selects none).
-ResultSet RunBody(Db& db, const Procedure& proc, const std::vector<Param>& env) {
-  const auto statements = TranslateScript(proc.body);
+// Runs the body's translated statements with the parameter values of `env`; returns the first
+// row that the last statement selects (no row when it selects none).
+ResultSet RunBody(Db& db, const Procedure& proc, const std::vector<Statement>& statements,
+                  const std::vector<Param>& env) {
   ResultSet last_row;
   for (size_t i = 0; i < statements.size(); ++i) {
     const auto* s = std::get_if<SqlStatement>(&statements[i]);
@@ -255,6 +255,17 @@ std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
   return Require(db_, name).params;
 }
 
+const std::vector<Statement>& SqliteSession::TranslatedBody(const std::string& body) {
+  // Bounded like the prepared statements: a client redefining procedures without end must not
+  // grow the session.
+  constexpr size_t kMaxBodies = 64;
+  if (const auto found = translated_bodies_.find(body); found != translated_bodies_.end()) {
+    return found->second;
+  }
+  if (translated_bodies_.size() >= kMaxBodies) translated_bodies_.clear();
+  return translated_bodies_.emplace(body, TranslateScript(body)).first->second;
+}
+
 std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
   db_.TrimCache();
@@ -262,7 +273,7 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
   Transaction transaction = Transaction::Immediate(db_);
   const Procedure proc = Require(db_, name);
   const std::vector<Param> env = BindInputs(proc, params);
-  const ResultSet last_row = RunBody(db_, proc, env);
+  const ResultSet last_row = RunBody(db_, proc, TranslatedBody(proc.body), env);
   transaction.Commit();
   return CollectOutputs(proc, env, last_row);
 }

@@ -3,9 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dataserver/store/sqlite_db.h"
+#include "dataserver/store/tsql_translator.h"
 #include "dataserver/wire/messages.h"
 
 namespace dataserver {
@@ -35,8 +37,13 @@ class SqliteSession {
     int64_t changes = 0;
   };
   Outcome RunOne(std::string_view sql, const std::vector<Param>& params, bool want_rows);
+  // The statements of a procedure body, translated once per text: a download calls the same
+  // procedure for every punch, and the body read from the catalog is the key, so a redefined
+  // procedure is translated anew.
+  const std::vector<Statement>& TranslatedBody(const std::string& body);
 
   Db db_;
+  std::unordered_map<std::string, std::vector<Statement>> translated_bodies_;
 };
 
 }  // namespace dataserver

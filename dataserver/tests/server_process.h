@@ -31,8 +31,12 @@ class ServerProcess {
   uint16_t port() const { return port_; }
   // Ends the server (SIGTERM, then waits for it).
   void Stop();
+  // Ends the server at once, as a crash or a power cut would (SIGKILL, then waits for it).
+  void Kill();
 
  private:
+  void End(int signal);
+
   int pid_ = -1;
   uint16_t port_ = 0;
 };

@@ -98,8 +98,16 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::Stop() {
+  End(SIGTERM);
+}
+
+void ServerProcess::Kill() {
+  End(SIGKILL);
+}
+
+void ServerProcess::End(int signal) {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

@@ -1,5 +1,6 @@
 // The SQLite store on a demo database: procedure catalog, calls, queries and their errors.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -148,6 +149,43 @@ TEST_F(DemoStore, ProcedureCallErrorsStoreNothing) {
   // The session works on after the failures.
   EXPECT_EQ(session_->CallProcedure("saveTIMCDA", Punch("10025", kMorning))[0].value,
             Value{std::string("1")});
+}
+
+// A punch counts as stored at its commit: one commit (and so one sync of the log) per call,
+// whatever the outcome, however many statements the body runs.
+TEST_F(DemoStore, EachProcedureCallIsOneCommit) {
+  int commits = 0;
+  sqlite3_commit_hook(
+      session_->db().get(),
+      [](void* count) {
+        ++*static_cast<int*>(count);
+        return 0;
+      },
+      &commits);
+  const struct {
+    const char* what;
+    std::string card;
+  } cases[] = {{"stored", "10025"}, {"duplicate", "10025"}, {"unknown card", "99999"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    commits = 0;
+    session_->CallProcedure("saveTIMCDA", Punch(c.card, kMorning));
+    EXPECT_EQ(commits, 1);
+  }
+  sqlite3_commit_hook(session_->db().get(), nullptr, nullptr);
+}
+
+// Bodies are translated once per session; a body redefined in between is the one that runs.
+TEST_F(DemoStore, RedefinedProcedureRunsItsNewBody) {
+  const auto text = [](const char* n) {
+    return ParamInfo{n, ParamType::kText, ParamDirection::kInOut};
+  };
+  DefineProcedure(session_->db(), {"echo", {text("@a")}, "select @a || '1' as a"});
+  EXPECT_EQ(session_->CallProcedure("echo", {{"@a", std::string("x")}})[0].value,
+            Value{std::string("x1")});
+  DefineProcedure(session_->db(), {"echo", {text("@a")}, "select @a || '2' as a"});
+  EXPECT_EQ(session_->CallProcedure("echo", {{"@a", std::string("x")}})[0].value,
+            Value{std::string("x2")});
 }
 
 TEST_F(DemoStore, DeviceRowAndRecalculation) {

@@ -10,6 +10,7 @@
 #include "attendance/download_presenter.h"
 #include "attendance/download_view.h"
 #include "attendance/terminal/win32/com_terminal.h"
+#include "attendance/terminal_fallback.h"
 
 namespace punchfetchsvc {
 
@@ -25,7 +26,10 @@ class HiddenWindow final : public attendance::DownloadView {
   HiddenWindow& operator=(const HiddenWindow&) = delete;
 
   HWND handle() const { return window_; }
-  attendance::AttendanceTerminal& Terminal() { return CZKEM_; }
+  // The SDK's control, or the terminals' network protocol when the control cannot be created.
+  attendance::AttendanceTerminal& Terminal() {
+    return terminal_fallback_.Choose(CZKEM_, CZKEM_.Available());
+  }
   attendance::RecordList& Records() { return memoGLog_; }
 
   // Starts timeAutoDown (enabled from creation) with the presenter its ticks run.
@@ -47,6 +51,8 @@ class HiddenWindow final : public attendance::DownloadView {
   LogSink log_;
   attendance::MemoryRecordList memoGLog_;
   attendance::ComTerminal CZKEM_;
+  attendance::SystemClock log_clock_;
+  attendance::TerminalFallback terminal_fallback_{*this, log_clock_};
   attendance::DownloadPresenter* presenter_ = nullptr;
   bool timer_enabled_ = false;
 };

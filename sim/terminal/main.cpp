@@ -1,11 +1,14 @@
-// terminal-sim: checks, shows and finds the INI files that describe simulated terminals.
+// terminal-sim: checks, shows and finds the INI files that describe simulated terminals, and serves
+// one over the terminals' network protocol.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/console_text.h"
+#include "sim/terminal/network_server.h"
 #include "sim/terminal/terminal_folder.h"
 #include "tools/common/parse_arguments.h"
 
@@ -60,11 +63,56 @@ int Find(const std::string& folder, const std::string& type, const sim::LinkRequ
   return 0;
 }
 
+struct ServeSettings {
+  std::string listen = "127.0.0.1:4370";
+  std::string path;
+  std::uint32_t comm_key = 0;
+  std::size_t layout = 40;
+  std::size_t direct_limit = 0;
+  int packet_gap_ms = 0;
+  std::string misbehave = "none";
+};
+
+sim::NetworkTerminalServer* serving = nullptr;
+
+extern "C" void StopServing(int) {
+  if (serving != nullptr) serving->Stop();
+}
+
+int Serve(const ServeSettings& settings) {
+  const auto colon = settings.listen.rfind(':');
+  if (colon == std::string::npos) {
+    std::cerr << "terminal-sim: --listen takes ADDRESS:PORT\n";
+    return kFailure;
+  }
+  const auto file = sim::ParseTerminalFile(settings.path, sim::ReadTerminalFileText(settings.path));
+  sim::ServeOptions options;
+  options.comm_key = settings.comm_key;
+  options.layout = static_cast<attendance::network::RecordLayout>(settings.layout);
+  options.direct_limit = settings.direct_limit;
+  options.packet_gap = std::chrono::milliseconds(settings.packet_gap_ms);
+  options.misbehaviour = settings.misbehave == "drop"           ? sim::Misbehaviour::kDropMidRead
+                         : settings.misbehave == "stall"        ? sim::Misbehaviour::kStall
+                         : settings.misbehave == "bad-checksum" ? sim::Misbehaviour::kBadChecksum
+                                                                : sim::Misbehaviour::kNone;
+  const std::string address = settings.listen.substr(0, colon);
+  const auto port = static_cast<std::uint16_t>(std::stoi(settings.listen.substr(colon + 1)));
+  sim::NetworkTerminalServer server(address, port, file.terminal, options);
+  std::cout << "listening on " << address << ":" << server.Port() << std::endl;
+  serving = &server;
+  std::signal(SIGTERM, StopServing);
+  std::signal(SIGINT, StopServing);
+  server.Run();
+  serving = nullptr;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "Checks, shows and finds the INI files that describe simulated attendance terminals.\n"
+      "Checks, shows and finds the INI files that describe simulated attendance terminals, and "
+      "serves one over the terminals' network protocol.\n"
       "Exit status: 0 done, 1 no terminal answers (find), 2 a bad file or bad usage.",
       "terminal-sim"};
   app.require_subcommand(1);
@@ -90,6 +138,27 @@ int main(int argc, char** argv) {
   find->add_option("--port", request.port, "TCP port or serial port number");
   find->add_option("--machine", request.machine_number, "Machine number (RS232/RS485, USB)");
 
+  ServeSettings serve_settings;
+  CLI::App* serve = app.add_subcommand(
+      "serve", "Serve FILE's terminal over the network protocol (TCP and UDP) until stopped");
+  serve->add_option("FILE", serve_settings.path, "Terminal file")->required();
+  serve->add_option("--listen", serve_settings.listen, "ADDRESS:PORT (port 0: a free one)")
+      ->capture_default_str();
+  serve->add_option("--comm-key", serve_settings.comm_key, "Communication key (0: none)");
+  serve->add_option("--layout", serve_settings.layout, "Record size: 8, 16 or 40")
+      ->check(CLI::IsMember({8, 16, 40}))
+      ->capture_default_str();
+  serve->add_option("--direct-limit", serve_settings.direct_limit,
+                    "Records up to this many bytes come at once, larger ones in chunks");
+  serve
+      ->add_option("--packet-gap-ms", serve_settings.packet_gap_ms,
+                   "Pause between the packets of one chunk's answer")
+      ->check(CLI::Range(0, 10000));
+  serve
+      ->add_option("--misbehave", serve_settings.misbehave,
+                   "Fail the first read of the records: drop, stall or bad-checksum")
+      ->check(CLI::IsMember({"none", "drop", "stall", "bad-checksum"}));
+
   try {
     tools::ParseArguments(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help
@@ -102,8 +171,9 @@ int main(int argc, char** argv) {
   try {
     if (check->parsed()) return Check(paths);
     if (show->parsed()) return Show(path);
+    if (serve->parsed()) return Serve(serve_settings);
     return Find(folder, type, request);
-  } catch (const sim::TerminalFileError& e) {
+  } catch (const std::exception& e) {
     std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';
     return kFailure;
   }

@@ -26,9 +26,11 @@ class CheckLibUnderWine : public ::testing::Test {
     served_.Write("Sub/b.dat", std::string(40000, 'b'));
   }
 
-  // Runs the host; with a port, TarnwickUpgradeCheckA("127.0.0.1", port).
-  int32_t Check(std::optional<uint16_t> port = std::nullopt) {
+  // Runs the host; with a port, TarnwickUpgradeCheckA("127.0.0.1", port). With an apartment option
+  // the host exits 101 when its thread is not in the expected COM apartment after the call.
+  int32_t Check(std::optional<uint16_t> port = std::nullopt, const char* apartment = nullptr) {
     std::vector<std::string> args = {e2e::WinePath(TARNWICK_UPGRADE_LIB_PATH)};
+    if (apartment != nullptr) args.insert(args.begin(), apartment);
     if (port) args.insert(args.end(), {"127.0.0.1", std::to_string(*port)});
     return e2e::RunWindowsProgram((host_.path() / "check_lib_host.exe").string(), args);
   }
@@ -54,6 +56,15 @@ TEST_F(CheckLibUnderWine, CheckACountsTheFilesThatDifferInTheHostsFolder) {
   EXPECT_EQ(Check(server.port()), 0);
   host_.Write("a.txt", "ALPHA");  // same size, other bytes
   EXPECT_EQ(Check(server.port()), 1);
+}
+
+TEST_F(CheckLibUnderWine, CallingThreadIsLeftInASingleThreadedApartmentUnlessItHadOne) {
+  NativeServer server(*program_, work_, served_.unix_path());
+  EXPECT_EQ(Check(server.port(), "--sta-after"), 2) << "101: no single-threaded apartment after";
+  EXPECT_EQ(Check(server.port(), "--mta"), 2) << "101: the host's multithreaded apartment was lost";
+  host_.Write("TarnwickUpgrade.ini",
+              "[UpgradeConfig]\r\nServerPort=" + std::to_string(server.port()) + "\r\n");
+  EXPECT_EQ(Check(std::nullopt, "--sta-after"), 2) << "101: no single-threaded apartment after";
 }
 
 TEST_F(CheckLibUnderWine, CheckReadsTheSettingsFileOfTheHostsFolder) {

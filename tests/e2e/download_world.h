@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/windows_program.h"
 #include "tests/e2e/wine_native_server.h"
 
 namespace e2e {
@@ -28,22 +29,6 @@ class RegisteredComServer {
  private:
   std::string dll_;
   bool registered_ = false;
-};
-
-// A Windows program started without waiting, ended at the latest with the object.
-class StartedProgram {
- public:
-  StartedProgram(const std::string& program, const std::vector<std::string>& args);
-  ~StartedProgram();
-  StartedProgram(const StartedProgram&) = delete;
-  StartedProgram& operator=(const StartedProgram&) = delete;
-
-  // The exit code once it ended within `milliseconds`, none while it runs.
-  std::optional<DWORD> WaitForExit(DWORD milliseconds);
-  DWORD id() const { return process_.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION process_{};
 };
 
 class DownloadWorld {
@@ -81,18 +66,5 @@ class DownloadWorld {
   std::string db_;  // Unix path
   std::unique_ptr<NativeServer> server_;
 };
-
-// The window of this process with this exact caption, within `milliseconds`; null when none.
-HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds);
-// A descendant window with this exact text, null when none.
-HWND FindChildByText(HWND parent, const std::wstring& text);
-// A descendant window of this class, null when none.
-HWND FindChildByClass(HWND parent, const std::wstring& window_class);
-std::wstring WindowText(HWND window);
-
-// The folder where tests leave what a person may want to look at (screenshots), created.
-std::string TestLogFolder();
-// The window's picture as a 24-bit BMP file, copied from the screen (so keep it uncovered).
-bool SaveWindowPicture(HWND window, const std::string& path);
 
 }  // namespace e2e

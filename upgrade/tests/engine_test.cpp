@@ -321,6 +321,36 @@ TEST_F(EngineTest, LeftoverTemporaryAndSwapFilesAreClearedBeforeTheTransfer) {
 #endif
 }
 
+TEST_F(EngineTest, FolderUnderAListedNameFailsThatFileAndStays) {
+  folder_.Write("Data/keep.txt", "mine");
+  RawPeer peer(Serve("0|v\r\n" + Line("Data", "abc") + Line("b.dll", "b"), {FileReply("abc")}));
+  auto engine = Engine(peer);
+  ASSERT_TRUE(engine->CheckForUpdates());
+  ASSERT_EQ(engine->UpdateCount(), 2);
+  EXPECT_FALSE(Run(*engine));
+  EXPECT_EQ(engine->Status(), 2);
+  EXPECT_EQ(engine->ErrorText(), "文件" + folder_.Path("Data") + "是一个文件夹, 不能替换!");
+  EXPECT_EQ(TestFolder::Read(folder_.Path("Data/keep.txt")), "mine");
+  EXPECT_FALSE(platform::EntryExists(SwapName(folder_.Path("Data"))));
+  EXPECT_FALSE(platform::EntryExists(TempName(folder_.Path("Data"))));
+  EXPECT_FALSE(platform::EntryExists(folder_.Path("b.dll")));
+}
+
+TEST_F(EngineTest, FileRequestNamesTheListsBytesEvenWhereTheCodePageHasNoCharacter) {
+  // A lead byte of GBK followed by a blank is no character: it has no UTF-8 form to go back from.
+  const std::string name = "x\\\x81 y.dll";
+  RawPeer peer(Serve("0|v\r\n" + Line(name, "abc"), {std::string("\0", 1)}));
+  auto engine = Engine(peer);
+  ASSERT_TRUE(engine->CheckForUpdates());
+  ASSERT_EQ(engine->UpdateCount(), 1);
+  EXPECT_EQ(engine->Files()[0].second.ListName, name);
+  EXPECT_FALSE(Run(*engine));
+  engine.reset();
+  const auto requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1], RawPeer::Int32(static_cast<int32_t>(name.size() + 1)) + "\x01" + name);
+}
+
 // The old file must survive every way a transfer can go wrong, and the run must say so.
 class FailedTransferTest : public EngineTest {
  protected:

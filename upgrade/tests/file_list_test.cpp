@@ -270,6 +270,14 @@ TEST_F(LocalFilesTest, ReplaceTargetFreesTheName) {
   EXPECT_TRUE(ReplaceTarget(target));
   EXPECT_FALSE(platform::EntryExists(target));
   EXPECT_FALSE(platform::EntryExists(SwapName(target)));
+
+  // Someone's folder under a listed name is neither removed nor moved aside and hidden.
+  const std::string folder = folder_.Write("Data/keep.txt", "mine");
+  const std::string data = folder_.Path("Data");
+  EXPECT_FALSE(ReplaceTarget(data));
+  EXPECT_EQ(TestFolder::Read(folder), "mine");
+  EXPECT_FALSE(platform::EntryExists(SwapName(data)));
+  EXPECT_EQ(LowBits(data) & (platform::kAttributeHidden | platform::kAttributeSystem), 0u);
 }
 
 #ifdef _WIN32

@@ -57,6 +57,18 @@ TEST(ThreadTimerTest, CallsOnlyWhileEnabled) {
   EXPECT_EQ(calls->Count(), settled);
 }
 
+TEST(ThreadTimerTest, ShortIntervalSetAfterConstructionAppliesToTheFirstCall) {
+  // The thread's first sleep began with the initial second; enabling must not wait that out.
+  const auto calls = std::make_shared<Calls>();
+  TThreadTimer timer;
+  timer.SetInterval(10);
+  timer.SetOnTimer([calls](TThreadTimer::Sender&) { calls->Add(); });
+  const auto enabled = std::chrono::steady_clock::now();
+  timer.SetEnabled(true);
+  ASSERT_TRUE(calls->WaitFor(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - enabled, 900ms);
+}
+
 TEST(ThreadTimerTest, CallbackThatSwitchesItselfOffRunsOnceAndErrorsAreSwallowed) {
   const auto calls = std::make_shared<Calls>();
   TThreadTimer timer;

@@ -1,0 +1,262 @@
+// The cycle's operations as protocol commands: connect (and authenticate), disable and enable,
+// the free sizes, the buffered read in chunks, clear, refresh and exit.
+#include "attendance/terminal/network/network_terminal.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+namespace attendance::network {
+namespace {
+
+// Chunk requests sent ahead of their answers over TCP.
+constexpr std::size_t kChunksAhead = 64;  // about 4 MB
+
+// The reply numbers run from 1 and wrap below 65535.
+std::uint16_t NextReply(std::uint16_t reply) {
+  return static_cast<std::uint16_t>((reply + 1) % 65535);
+}
+
+}  // namespace
+
+NetworkTerminal::NetworkTerminal(NetworkSettings settings, FailureSink failures)
+    : settings_(settings), failures_(std::move(failures)) {}
+
+NetworkTerminal::~NetworkTerminal() = default;
+
+bool NetworkTerminal::Guarded(const std::function<bool()>& step) {
+  if (!Linked()) return false;
+  try {
+    return step();
+  } catch (const ProtocolError& e) {
+    last_failure_ = e.what();
+    link_->Close();
+    if (failures_) failures_("terminal " + where_ + ": " + last_failure_);
+    return false;
+  }
+}
+
+Packet NetworkTerminal::ReceiveReply(std::size_t max_data, std::uint16_t expected) {
+  Packet reply = link_->Receive(max_data);
+  if (reply.reply != expected)
+    throw ProtocolError("reply number " + std::to_string(reply.reply) + " where " +
+                        std::to_string(expected) + " was expected");
+  return reply;
+}
+
+std::uint16_t NetworkTerminal::SendRequest(std::uint16_t command, std::vector<std::uint8_t> data) {
+  reply_ = NextReply(reply_);
+  link_->Send({command, session_, reply_, std::move(data)});
+  return reply_;
+}
+
+Packet NetworkTerminal::Exchange(std::uint16_t command, std::vector<std::uint8_t> data,
+                                 std::size_t max_reply_data) {
+  return ReceiveReply(max_reply_data, SendRequest(command, std::move(data)));
+}
+
+bool NetworkTerminal::Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data) {
+  return Exchange(command, std::move(data)).command == command::kAckOk;
+}
+
+bool NetworkTerminal::NotReached(const std::string& terminal) {
+  CloseLink();
+  last_failure_ = terminal + ": not available, only TCP/IP terminals are reached here";
+  if (failures_) failures_(last_failure_);
+  return false;
+}
+
+bool NetworkTerminal::OpenSerialLink(std::int32_t port, std::int32_t machine_number, std::int32_t) {
+  return NotReached("RS232/RS485 terminal " + std::to_string(machine_number) + " on port " +
+                    std::to_string(port));
+}
+
+bool NetworkTerminal::OpenUsbLink(std::int32_t machine_number) {
+  return NotReached("USB terminal " + std::to_string(machine_number));
+}
+
+bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t port) {
+  CloseLink();
+  where_ = std::string(address) + ":" + std::to_string(port);
+  last_failure_.clear();
+  link_ = std::make_unique<PacketLink>(settings_.transport, settings_.connect_timeout,
+                                       settings_.reply_timeout);
+  try {
+    link_->Open(std::string(address), port);
+  } catch (const ProtocolError& e) {
+    last_failure_ = e.what();
+    if (failures_) failures_("terminal " + where_ + ": " + last_failure_);
+    link_.reset();
+    return false;
+  }
+  session_ = 0;
+  reply_ = 0;
+  count_.reset();
+  return Guarded([&] {
+    const Packet answer = Exchange(command::kConnect);
+    session_ = answer.session;
+    if (answer.command == command::kAckUnauthorized) {
+      if (!Acknowledged(command::kAuth, ScrambleCommKey(settings_.comm_key, session_)))
+        throw ProtocolError("the terminal refused the communication key");
+    } else if (answer.command != command::kAckOk) {
+      throw ProtocolError("the terminal refused the connection (reply " +
+                          std::to_string(answer.command) + ")");
+    }
+    return true;
+  });
+}
+
+bool NetworkTerminal::PostConnectCall(std::int32_t, std::int32_t) {
+  return Linked();
+}
+
+bool NetworkTerminal::SetDeviceEnabled(std::int32_t, bool enabled) {
+  return Guarded(
+      [&] { return Acknowledged(enabled ? command::kEnableDevice : command::kDisableDevice); });
+}
+
+std::int32_t NetworkTerminal::ReadRecordCount() {
+  const Packet answer = Exchange(command::kGetFreeSizes);
+  if (answer.command != command::kAckOk)
+    throw ProtocolError("the terminal refused to tell its free sizes");
+  return RecordCountOfFreeSizes(answer.data);
+}
+
+bool NetworkTerminal::ReadStatus(std::int32_t, std::int32_t status_item, std::int32_t& value) {
+  if (status_item != kRecordCountStatusItem) return false;
+  return Guarded([&] {
+    value = ReadRecordCount();
+    count_ = value;
+    return true;
+  });
+}
+
+void NetworkTerminal::ReceiveChunk(std::uint32_t size, std::uint16_t reply,
+                                   std::vector<std::uint8_t>& buffer) {
+  const std::size_t end = buffer.size() + size;
+  // The announcement before the data packets carries 8 bytes of its own.
+  Packet packet = ReceiveReply(std::max<std::size_t>(size, 8), reply);
+  if (packet.command == command::kData) {  // the whole chunk at once
+    buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
+  } else if (packet.command == command::kPrepareData) {
+    // Data packets follow until the chunk is complete, then an acknowledgement.
+    while (buffer.size() < end) {
+      packet = ReceiveReply(end - buffer.size(), reply);
+      if (packet.command != command::kData)
+        throw ProtocolError("chunk ended after " + std::to_string(size - (end - buffer.size())) +
+                            " of " + std::to_string(size) + " bytes");
+      buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
+    }
+    if (ReceiveReply(kFreeSizesReplySize, reply).command != command::kAckOk)
+      throw ProtocolError("chunk not acknowledged");
+  } else {
+    throw ProtocolError("the terminal refused to send a chunk (reply " +
+                        std::to_string(packet.command) + ")");
+  }
+  if (buffer.size() != end)
+    throw ProtocolError("chunk of " + std::to_string(size) + " bytes came with another size");
+}
+
+std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::size_t max_size) {
+  const Packet answer = Exchange(command::kPrepareBuffer, EncodePrepareBufferRequest(table),
+                                 std::max<std::size_t>(max_size, 5));
+  std::vector<std::uint8_t> buffer;
+  std::optional<std::uint16_t> free_reply;
+  if (answer.command == command::kData) {  // small enough to come with the answer
+    buffer = answer.data;
+  } else if (answer.command == command::kAckOk) {
+    const std::uint32_t size = PreparedSizeOf(answer.data);
+    if (size > max_size)
+      throw ProtocolError("the terminal prepared " + std::to_string(size) +
+                          " bytes, more than its records can fill (" + std::to_string(max_size) +
+                          ")");
+    buffer.reserve(size);
+    std::vector<ChunkRequest> chunks;
+    for (std::uint32_t start = 0; start < size; start += kMaxChunk)
+      chunks.push_back({start, std::min(kMaxChunk, size - start)});
+    // Over TCP requests go out ahead of the answers (the request to free the buffer after the
+    // last chunk's), so the terminal sends chunks back to back instead of waiting a round trip
+    // for each; over UDP one at a time, as a burst of datagrams can overflow a receiver's buffer.
+    const std::size_t ahead = settings_.transport == Transport::kTcp ? kChunksAhead : 1;
+    std::deque<std::uint16_t> pending;
+    std::size_t sent = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      for (; sent < chunks.size() && sent < i + ahead; ++sent)
+        pending.push_back(SendRequest(command::kReadBufferChunk, EncodeChunkRequest(chunks[sent])));
+      if (sent == chunks.size() && !free_reply) free_reply = SendRequest(command::kFreeData);
+      ReceiveChunk(chunks[i].size, pending.front(), buffer);
+      pending.pop_front();
+    }
+  } else {
+    throw ProtocolError("the terminal refused to prepare its records (reply " +
+                        std::to_string(answer.command) + ")");
+  }
+  if (!free_reply) free_reply = SendRequest(command::kFreeData);
+  if (ReceiveReply(kFreeSizesReplySize, *free_reply).command != command::kAckOk)
+    throw ProtocolError("the terminal kept its buffer");
+  return buffer;
+}
+
+bool NetworkTerminal::LoadAttendanceLog(std::int32_t) {
+  loaded_.clear();
+  next_loaded_ = 0;
+  return Guarded([&] {
+    // The terminal is disabled, so the count read before holds; the data may not exceed what
+    // that many records can fill.
+    const std::int32_t count = count_ ? *count_ : ReadRecordCount();
+    const auto buffer = ReadBuffer(command::kAttendanceLogRead, MaxAttendanceBufferSize(count));
+    loaded_ = DecodeAttendanceBuffer(buffer, count);
+    return true;
+  });
+}
+
+bool NetworkTerminal::UsesTextEnrolment(std::int32_t) {
+  return Linked();
+}
+
+bool NetworkTerminal::NextRecordText(std::int32_t, std::string& enrolment_number,
+                                     std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
+                                     std::int32_t& month, std::int32_t& day, std::int32_t& hour,
+                                     std::int32_t& minute, std::int32_t& second, std::int32_t&) {
+  if (!Linked() || next_loaded_ >= loaded_.size()) return false;
+  const NetworkRecord& record = loaded_[next_loaded_++];
+  enrolment_number = record.enrolment;
+  extra1 = extra2 = 0;
+  year = record.time.year, month = record.time.month, day = record.time.day;
+  hour = record.time.hour, minute = record.time.minute, second = record.time.second;
+  return true;
+}
+
+// Every record is read as text: the protocol delivers all layouts that way.
+bool NetworkTerminal::NextRecordNumber(std::int32_t, std::int32_t&, std::int32_t&, std::int32_t&,
+                                       std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&,
+                                       std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) {
+  return false;
+}
+
+bool NetworkTerminal::ClearAttendanceLog(std::int32_t) {
+  return Guarded([&] { return Acknowledged(command::kClearAttendanceLog); });
+}
+
+bool NetworkTerminal::PostDownloadCall(std::int32_t) {
+  return Guarded([&] { return Acknowledged(command::kRefreshData); });
+}
+
+bool NetworkTerminal::CloseLink() {
+  loaded_.clear();
+  next_loaded_ = 0;
+  if (!link_) return false;
+  const bool linked = Linked();
+  if (linked) {
+    try {
+      // The terminal ends the session on the request; its answer is not waited for.
+      SendRequest(command::kExit);
+    } catch (const ProtocolError&) {
+      // It also ends the session on its own when the link goes.
+    }
+  }
+  link_.reset();
+  return linked;
+}
+
+}  // namespace attendance::network

@@ -1,0 +1,99 @@
+// The attendance terminal over the terminals' own network protocol, without the maker's SDK.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "attendance/terminal/attendance_terminal.h"
+#include "attendance/terminal/network/packet_link.h"
+#include "attendance/terminal/network/protocol.h"
+
+namespace attendance::network {
+
+struct NetworkSettings {
+  Transport transport = Transport::kTcp;
+  // The communication key set on the terminals of this installation; 0 when none is.
+  std::uint32_t comm_key = 0;
+  std::chrono::milliseconds connect_timeout{3000};
+  std::chrono::milliseconds reply_timeout{5000};
+};
+
+// Receives one line for each failure of a terminal: what went wrong, for the operator.
+using FailureSink = std::function<void(const std::string& line)>;
+
+// Serves "TCP/IP" terminals only: serial and USB opens answer false and say so to the sink.
+// Machine numbers are not
+// carried by the protocol and are taken as given.
+//
+// A terminal that fails (refuses the key, answers wrongly, late or not at all) ends its link:
+// the operation answers false, the failure goes to the sink, and every later operation answers
+// false until the next open, so nothing is cleared after a failed read.
+class NetworkTerminal final : public AttendanceTerminal {
+ public:
+  explicit NetworkTerminal(NetworkSettings settings = {}, FailureSink failures = {});
+  ~NetworkTerminal() override;
+
+  bool OpenSerialLink(std::int32_t port, std::int32_t machine_number,
+                      std::int32_t baud_rate) override;
+  bool OpenNetworkLink(std::string_view address, std::int32_t port) override;
+  bool OpenUsbLink(std::int32_t machine_number) override;
+  bool PostConnectCall(std::int32_t machine_number, std::int32_t value) override;
+  bool SetDeviceEnabled(std::int32_t machine_number, bool enabled) override;
+  bool ReadStatus(std::int32_t machine_number, std::int32_t status_item,
+                  std::int32_t& value) override;
+  bool LoadAttendanceLog(std::int32_t machine_number) override;
+  bool UsesTextEnrolment(std::int32_t machine_number) override;
+  bool NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
+                      std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
+                      std::int32_t& month, std::int32_t& day, std::int32_t& hour,
+                      std::int32_t& minute, std::int32_t& second,
+                      std::int32_t& extra_inout) override;
+  bool NextRecordNumber(std::int32_t machine_number, std::int32_t& enrolment_number,
+                        std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
+                        std::int32_t& month, std::int32_t& day, std::int32_t& hour,
+                        std::int32_t& minute, std::int32_t& second, std::int32_t& extra3,
+                        std::int32_t& extra4) override;
+  bool ClearAttendanceLog(std::int32_t machine_number) override;
+  bool PostDownloadCall(std::int32_t machine_number) override;
+  bool CloseLink() override;
+
+  // The last failure's text; empty when none happened since the last open.
+  const std::string& LastFailure() const { return last_failure_; }
+
+ private:
+  bool Linked() const { return link_ && link_->IsOpen(); }
+  bool NotReached(const std::string& terminal);
+  // Runs `step` on a linked terminal; a ProtocolError ends the link and answers false.
+  bool Guarded(const std::function<bool()>& step);
+  // Sends a request with the next reply number and returns that number.
+  std::uint16_t SendRequest(std::uint16_t command, std::vector<std::uint8_t> data = {});
+  // The next packet, which must answer the request of reply number `expected`.
+  Packet ReceiveReply(std::size_t max_data, std::uint16_t expected);
+  Packet Exchange(std::uint16_t command, std::vector<std::uint8_t> data = {},
+                  std::size_t max_reply_data = kFreeSizesReplySize);
+  bool Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data = {});
+  std::int32_t ReadRecordCount();
+  std::vector<std::uint8_t> ReadBuffer(std::uint16_t table, std::size_t max_size);
+  // The answer to the chunk request of reply number `reply`, appended to `buffer`.
+  void ReceiveChunk(std::uint32_t size, std::uint16_t reply, std::vector<std::uint8_t>& buffer);
+
+  NetworkSettings settings_;
+  FailureSink failures_;
+  std::string where_;
+  std::unique_ptr<PacketLink> link_;
+  std::uint16_t session_ = 0;
+  std::uint16_t reply_ = 0;
+  std::optional<std::int32_t> count_;  // the record count last read on this link
+  std::string last_failure_;
+  std::vector<NetworkRecord> loaded_;
+  std::size_t next_loaded_ = 0;
+};
+
+}  // namespace attendance::network

@@ -1,0 +1,139 @@
+// The terminals' own network protocol: packets, checksum, the TCP prefix, the free-sizes reply,
+// the communication key scramble and the layouts of attendance records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "attendance/terminal/simulated_terminal.h"
+
+namespace attendance::network {
+
+// A packet that cannot be taken: short, oversized, badly checked, out of order, or holding data
+// that does not fit what it claims.
+class ProtocolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::int32_t kDefaultPort = 4370;
+
+// Commands and replies, as the terminals number them.
+namespace command {
+inline constexpr std::uint16_t kAttendanceLogRead = 13;
+inline constexpr std::uint16_t kClearAttendanceLog = 15;
+inline constexpr std::uint16_t kGetFreeSizes = 50;
+inline constexpr std::uint16_t kConnect = 1000;
+inline constexpr std::uint16_t kExit = 1001;
+inline constexpr std::uint16_t kEnableDevice = 1002;
+inline constexpr std::uint16_t kDisableDevice = 1003;
+inline constexpr std::uint16_t kRefreshData = 1013;
+inline constexpr std::uint16_t kAuth = 1102;
+inline constexpr std::uint16_t kPrepareData = 1500;
+inline constexpr std::uint16_t kData = 1501;
+inline constexpr std::uint16_t kFreeData = 1502;
+inline constexpr std::uint16_t kPrepareBuffer = 1503;
+inline constexpr std::uint16_t kReadBufferChunk = 1504;
+inline constexpr std::uint16_t kAckOk = 2000;
+inline constexpr std::uint16_t kAckError = 2001;
+inline constexpr std::uint16_t kAckUnauthorized = 2005;
+}  // namespace command
+
+inline constexpr std::size_t kHeaderSize = 8;
+inline constexpr std::size_t kTcpPrefixSize = 8;
+// The largest chunk asked for in one buffered read.
+inline constexpr std::uint32_t kMaxChunk = 0xFFC0;
+// Data packets of a chunk sent over UDP carry at most this much.
+inline constexpr std::size_t kUdpDataPacket = 1024;
+// The size of a free-sizes reply that holds the record count.
+inline constexpr std::size_t kFreeSizesReplySize = 80;
+
+struct Packet {
+  std::uint16_t command = 0;
+  std::uint16_t session = 0;
+  std::uint16_t reply = 0;
+  std::vector<std::uint8_t> data;
+
+  bool operator==(const Packet&) const = default;
+};
+
+// Sum of the packet's 16-bit little-endian words (an odd last byte on its own) folded modulo
+// 65535, subtracted from 65534. The packet's own checksum field must be zero in `bytes`.
+std::uint16_t Checksum(std::span<const std::uint8_t> bytes);
+
+// Header and data, the checksum filled in.
+std::vector<std::uint8_t> EncodePacket(const Packet& packet);
+// The same behind the TCP prefix (magic and length).
+std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet);
+
+// One packet of header and data; throws ProtocolError when shorter than a header or badly
+// checked.
+Packet DecodePacket(std::span<const std::uint8_t> bytes);
+// The same from a header and its data read apart.
+Packet DecodePacket(std::span<const std::uint8_t, kHeaderSize> header,
+                    std::vector<std::uint8_t> data);
+// Whether the checksum of `bytes` (a whole packet) is right when its reply number is taken as
+// `reply`: what some senders sum before they advance the number.
+bool ChecksumMatches(std::span<const std::uint8_t> bytes, std::uint16_t reply);
+
+// The length of the packet that follows a TCP prefix; throws ProtocolError for a wrong magic, a
+// length shorter than a header or above `max_length`.
+std::size_t DecodeTcpPrefix(std::span<const std::uint8_t, kTcpPrefixSize> prefix,
+                            std::size_t max_length);
+
+// The packed time of a record and back. Encoding needs a year from 2000 to 2099 and parts in
+// their ranges (ProtocolError otherwise); decoding gives month 1 to 12 and day 1 to 31.
+std::uint32_t EncodeTime(const PunchTime& time);
+PunchTime DecodeTime(std::uint32_t packed);
+
+// The communication key scrambled with the session, as an authentication request carries it.
+std::vector<std::uint8_t> ScrambleCommKey(std::uint32_t key, std::uint16_t session,
+                                          std::uint8_t ticks = 50);
+
+// The free-sizes reply: record count and capacity (and the user count) at their places.
+std::vector<std::uint8_t> EncodeFreeSizes(std::int32_t users, std::int32_t records,
+                                          std::int32_t capacity);
+std::int32_t RecordCountOfFreeSizes(std::span<const std::uint8_t> data);
+
+// The request that prepares a buffered read of one table (the attendance log) and its answer
+// when the data is prepared: the size to read in chunks.
+std::vector<std::uint8_t> EncodePrepareBufferRequest(std::uint16_t table_command);
+std::uint16_t TableOfPrepareBufferRequest(std::span<const std::uint8_t> data);
+std::vector<std::uint8_t> EncodePreparedSize(std::uint32_t size);
+std::uint32_t PreparedSizeOf(std::span<const std::uint8_t> data);
+// The start and size of one chunk to read.
+struct ChunkRequest {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+};
+std::vector<std::uint8_t> EncodeChunkRequest(ChunkRequest chunk);
+ChunkRequest DecodeChunkRequest(std::span<const std::uint8_t> data);
+
+// One attendance record: the enrolment number as text and the punch time.
+struct NetworkRecord {
+  std::string enrolment;
+  PunchTime time;
+
+  bool operator==(const NetworkRecord&) const = default;
+};
+
+// Record layouts by their size: 8 bytes (user serial number), 16 bytes (32-bit enrolment
+// number), 40 bytes (enrolment number as text of up to 24 bytes).
+enum class RecordLayout : std::size_t { k8 = 8, k16 = 16, k40 = 40 };
+
+// The attendance buffer: the size of the records, then the records. Encoding needs decimal
+// enrolment numbers for the 8 and 16 byte layouts (ProtocolError otherwise).
+std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
+                                                 const std::vector<NetworkRecord>& records);
+// `count` is the number of records the terminal reported; the layout is the records' size over
+// it. Throws ProtocolError when the sizes disagree or fit no layout.
+std::vector<NetworkRecord> DecodeAttendanceBuffer(std::span<const std::uint8_t> buffer,
+                                                  std::int32_t count);
+// The largest attendance buffer `count` records can fill.
+std::size_t MaxAttendanceBufferSize(std::int32_t count);
+
+}  // namespace attendance::network

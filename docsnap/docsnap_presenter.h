@@ -1,0 +1,97 @@
+// Every decision of the DocSnap window: start-up, settings, device and resolution detection,
+// opening, cropping, capture, the picture strip with its menu and the two joins. The window only
+// shows what it is told and forwards its events here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "docsnap/camera_control.h"
+#include "docsnap/capture_name.h"
+#include "docsnap/docsnap_view.h"
+#include "docsnap/picture_folder.h"
+
+namespace docsnap {
+
+// Runs on the window's thread. CameraError from the control goes on to the caller, except where
+// an open failing is reported in the status bar.
+class DocSnapPresenter {
+ public:
+  // `program_folder` (UTF-8) ends in the platform's separator.
+  DocSnapPresenter(CameraControl& axCam, DocSnapView& view, SettingsFile& settings,
+                   NameSource& names, const std::string& program_folder);
+
+  // Window events.
+  void FormShow();
+  void FormClose() { CloseCamera(); }
+  // The user closed a list on entry `index` (-1 for none).
+  void cbxDevPropertiesCloseUp(int index);
+  void cbxResPropertiesCloseUp(int index);
+  void cbxCaiQiePropertiesCloseUp(int index);
+  void btnPaizhaoClick();
+  void btnZoomOutClick() { axCam_.ZoomEnlarge(); }
+  void btnZoomInClick() { axCam_.ZoomShrink(); }
+  void btnRotateLClick() { axCam_.RotateLeft(); }
+  void btnRotateRClick() { axCam_.RotateRight(); }
+  void btnBestSizeClick() { axCam_.FitToWindow(); }
+  void btnTrueSizeClick() { axCam_.ActualSize(); }
+  void btnImageSettingClick() { axCam_.ShowSettingsDialog(); }
+  void advGridImageSelectCell(int column) { SelectedColumn = column; }
+  void menu_ShowClick();
+  void menu_PathClick();
+  void menu_DelFileClick();
+  void menu_ClearFileClick();
+  void btnPaiIDClick();
+  void btnComPicClick();
+
+  const PictureFolder& Folder() const { return folder_; }
+  std::int32_t FormatCode = 0;
+  std::int32_t FormatFlag = 0;
+  std::int32_t DeviceIndex = 0;
+  int SelectedColumn = 0;
+
+ private:
+  struct ListChoice {
+    std::vector<std::string> items;
+    int selected = -1;
+    bool HasSelection() const { return !items.empty() && selected >= 0; }
+    std::string Text() const { return HasSelection() ? items[selected] : std::string(); }
+  };
+
+  void SaveSettings();
+  void LoadSettings();
+  void ListDevices();
+  void DetectFormat();
+  void ListResolutions();
+  void ApplyCropMode();
+  void OpenCamera();
+  void CloseCamera();
+  // The path written, none when nothing could be captured (no device or resolution chosen).
+  std::optional<std::string> CaptureImage();
+  void SwitchDevice();
+  void ChangeResolution();
+  void RefreshImageList();
+  // A capture of one side of the card, with automatic crop; none after telling the user.
+  std::optional<std::string> CaptureCardSide();
+  // A name of the picture folder that no file has yet.
+  std::string NewPicturePath(std::string_view ending);
+  // The file of strip column `column`; the folder itself for an empty column.
+  std::string ColumnPath(int column) const;
+  bool ReadyToCapture() const { return devices_.HasSelection() && resolutions_.HasSelection(); }
+  void ShowNotice(std::string_view text);
+  bool Confirm(std::string_view text);
+
+  CameraControl& axCam_;
+  DocSnapView& view_;
+  SettingsFile& settings_;
+  NameSource& names_;
+  PictureFolder folder_;
+  ListChoice devices_;
+  ListChoice resolutions_;
+  int crop_index_ = 0;
+  std::vector<std::string> strip_;
+};
+
+}  // namespace docsnap

@@ -1,0 +1,152 @@
+// JPEG reading and writing, thumbnail scaling and the thumbnail worker.
+#include "docsnap/thumbnail.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "docsnap/thumbnail_loader.h"
+
+namespace docsnap {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FitCase {
+  const char* name;
+  Size picture;
+  Size fitted;
+  int eighths;
+};
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitTest, FitsTheCellAndDecodesAtTheSmallestCoveringScale) {
+  const Size box{98, 76};
+  EXPECT_EQ(FitInside(GetParam().picture, box), GetParam().fitted);
+  EXPECT_EQ(CoveringEighths(GetParam().picture, box), GetParam().eighths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, FitTest,
+    ::testing::Values(FitCase{"FiveMegapixelLandscape", {2592, 1944}, {98, 73}, 1},
+                      FitCase{"Portrait", {1944, 2592}, {57, 76}, 1},
+                      FitCase{"WideStrip", {4000, 500}, {98, 12}, 1},
+                      FitCase{"JustAboveTheCell", {300, 200}, {98, 65}, 3},
+                      FitCase{"SmallerThanTheCell", {50, 40}, {95, 76}, 8},
+                      FitCase{"Empty", {0, 0}, {0, 0}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A picture whose left half is red and right half blue.
+RgbImage Halves(int width, int height) {
+  RgbImage image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = image.Row(y) + x * 3;
+      p[0] = x < width / 2 ? 220 : 20;
+      p[2] = x < width / 2 ? 20 : 220;
+    }
+  }
+  return image;
+}
+
+class JpegFileTest : public ::testing::Test {
+ protected:
+  JpegFileTest()
+      : dir_(fs::temp_directory_path() /
+             ("docsnap-jpeg-" + std::to_string(std::random_device{}()))) {
+    fs::create_directories(dir_);
+  }
+  ~JpegFileTest() override { fs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(JpegFileTest, WrittenPictureReadsBackAtItsSizeAndColours) {
+  WriteJpegFile(PathOf("halves.jpg"), Halves(320, 240), 90);
+  const RgbImage read = ReadJpegFile(PathOf("halves.jpg"));
+  ASSERT_EQ(read.width, 320);
+  ASSERT_EQ(read.height, 240);
+  EXPECT_NEAR(read.Row(120)[10 * 3], 220, 12);
+  EXPECT_NEAR(read.Row(120)[300 * 3 + 2], 220, 12);
+}
+
+TEST_F(JpegFileTest, ThumbnailIsFittedAndKeepsThePicture) {
+  WriteJpegFile(PathOf("big.jpg"), Halves(1600, 1200), 85);
+  const RgbImage thumbnail = DecodeThumbnail(PathOf("big.jpg"));
+  ASSERT_EQ(thumbnail.width, 98);
+  ASSERT_EQ(thumbnail.height, 73);
+  EXPECT_NEAR(thumbnail.Row(36)[5 * 3], 220, 16);       // red on the left
+  EXPECT_NEAR(thumbnail.Row(36)[90 * 3 + 2], 220, 16);  // blue on the right
+}
+
+struct BadFile {
+  const char* name;
+  std::string bytes;
+};
+void PrintTo(const BadFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BadJpegTest : public JpegFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadJpegTest, RaisesAJpegErrorNamingTheFile) {
+  if (GetParam().bytes != "absent") {
+    std::ofstream(dir_ / "bad.jpg", std::ios::binary) << GetParam().bytes;
+  }
+  try {
+    DecodeThumbnail(PathOf("bad.jpg"));
+    FAIL() << "decoded";
+  } catch (const JpegError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.jpg"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadJpegTest,
+                         ::testing::Values(BadFile{"Missing", "absent"}, BadFile{"Empty", ""},
+                                           BadFile{"Text", "not a picture at all"},
+                                           BadFile{"HeaderOnly",
+                                                   std::string("\xFF\xD8\xFF\xE0", 4)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JpegFileTest, LoaderDeliversEveryColumnOfTheNewestBatchOnItsOwnThread) {
+  WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);
+  std::ofstream(dir_ / "broken.jpg") << "broken";
+  std::mutex mutex;
+  std::condition_variable done;
+  std::map<int, Size> delivered;
+  std::uint64_t last_batch = 0;
+  const auto caller = std::this_thread::get_id();
+  bool on_other_thread = true;
+  ThumbnailLoader loader([&](std::uint64_t batch, int column, RgbImage thumbnail) {
+    std::lock_guard lock(mutex);
+    on_other_thread = on_other_thread && std::this_thread::get_id() != caller;
+    if (batch != last_batch) return;
+    delivered[column] = {thumbnail.width, thumbnail.height};
+    done.notify_all();
+  });
+  {
+    std::lock_guard lock(mutex);
+    loader.Load({PathOf("a.jpg"), PathOf("a.jpg"), PathOf("a.jpg")});
+    last_batch = loader.Load({PathOf("a.jpg"), PathOf("broken.jpg")});
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return delivered.size() == 2; }))
+      << "waited 10 s for two thumbnails";
+  EXPECT_EQ(delivered[0], (Size{98, 73}));
+  EXPECT_EQ(delivered[1], (Size{0, 0}));
+  EXPECT_TRUE(on_other_thread);
+}
+
+}  // namespace
+}  // namespace docsnap

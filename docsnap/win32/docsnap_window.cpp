@@ -1,0 +1,364 @@
+// DocSnap's window written against the Win32 API: one class, one window procedure.
+#include "docsnap/win32/docsnap_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <stdexcept>
+
+#include "docsnap/docsnap_texts.h"
+#include "docsnap/thumbnail.h"
+#include "docsnap/win32/cam_ocx.h"
+#include "docsnap/win32/docsnap_commands.h"
+#include "platform/shell_open.h"
+#include "platform/win32/wide_text.h"
+
+namespace docsnap {
+namespace {
+
+using platform::win32::Wide;
+
+constexpr wchar_t kWindowClass[] = L"TfrmDocSnap";
+constexpr int kClientWidth = 790;
+constexpr int kPreviewWidth = 603;
+constexpr int kCameraWidth = 601;
+constexpr int kCameraHeight = 386;
+constexpr int kButtonBarHeight = 41;
+constexpr int kPanelWidth = 187;
+constexpr int kStatusHeight = 19;
+constexpr int kListWidth = 135;
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+
+// The start-up sequence, posted so that it runs with the window already drawn.
+constexpr UINT kFormShow = WM_APP + 1;
+
+struct ViewButton {
+  int id;
+  std::string_view caption;
+};
+constexpr ViewButton kViewButtons[] = {
+    {command::kZoomEnlarge, texts::kZoomEnlarge},
+    {command::kZoomShrink, texts::kZoomShrink},
+    {command::kRotateLeft, texts::kRotateLeft},
+    {command::kRotateRight, texts::kRotateRight},
+    {command::kFitToWindow, texts::kFitToWindow},
+    {command::kActualSize, texts::kActualSize},
+    {command::kSettingsDialog, texts::kSettingsDialog},
+};
+
+HFONT CreateSongFont(int pixels, int weight) {
+  return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
+}
+
+// The strip shows a whole picture cell and its name row above its scroll bar.
+int StripHeight() {
+  return kCellHeight + kNameRowHeight + GetSystemMetrics(SM_CYHSCROLL) +
+         2 * GetSystemMetrics(SM_CYEDGE);
+}
+
+int ClientHeight() {
+  return StripHeight() + kCameraHeight + kButtonBarHeight + kStatusHeight;
+}
+
+UINT MessageBoxStyle(MessageButtons buttons, MessageKind kind) {
+  UINT style = buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK;
+  switch (kind) {
+    case MessageKind::Information:
+      return style | MB_ICONINFORMATION;
+    case MessageKind::Question:
+      return style | MB_ICONQUESTION | MB_DEFBUTTON2;
+    case MessageKind::Warning:
+      return style | MB_ICONWARNING;
+    case MessageKind::Error:
+      return style | MB_ICONERROR;
+  }
+  return style;
+}
+
+void FillList(HWND list, const std::vector<std::string>& items, int selected) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  for (const std::string& item : items) {
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+  }
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+}  // namespace
+
+DocSnapWindow::DocSnapWindow(HINSTANCE instance, const std::string& program_folder)
+    : instance_(instance), settings_(program_folder + std::string(texts::kSettingsFile)) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = Procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassW(&window_class);
+
+  font_ = CreateSongFont(12, FW_NORMAL);
+  bold_font_ = CreateSongFont(16, FW_BOLD);
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  RECT frame{0, 0, kClientWidth, ClientHeight()};
+  AdjustWindowRect(&frame, style, FALSE);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  CreateWindowExW(0, kWindowClass, Wide(texts::kWindowCaption).c_str(), style,
+                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr,
+                  instance, this);
+  if (window_ == nullptr) throw std::runtime_error("the DocSnap window cannot be created");
+  CreateControls();
+
+  axCam_ = std::make_unique<ControlSite>(axCamArea_);
+  // Without the control every camera call reports it missing; the window still opens.
+  camera_ = std::make_unique<DispatchCamera>(
+      SUCCEEDED(axCam_->Create(kCamOcxClassId)) ? axCam_->Dispatch() : nullptr);
+  presenter_ =
+      std::make_unique<DocSnapPresenter>(*camera_, *this, settings_, names_, program_folder);
+}
+
+DocSnapWindow::~DocSnapWindow() {
+  presenter_.reset();
+  camera_.reset();
+  axCam_.reset();
+  advGridImage_.reset();
+  if (window_ != nullptr) DestroyWindow(window_);
+  if (popGrid_ != nullptr) DestroyMenu(popGrid_);
+  if (font_ != nullptr) DeleteObject(font_);
+  if (bold_font_ != nullptr) DeleteObject(bold_font_);
+}
+
+HWND DocSnapWindow::Child(const wchar_t* window_class, std::string_view text, DWORD style, int id,
+                          int x, int y, int width, int height) {
+  const HWND control = CreateWindowExW(
+      0, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+      window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  return control;
+}
+
+void DocSnapWindow::CreateControls() {
+  const int top = StripHeight();
+  advGridImage_ = std::make_unique<PictureStrip>(
+      window_, instance_, 0, 0, kClientWidth, top, font_,
+      [this](int column) { presenter_->advGridImageSelectCell(column); },
+      [this](POINT screen) { ShowStripMenu(screen); });
+
+  // The preview: the control's area, then the bar of view buttons.
+  axCamArea_ =
+      Child(L"STATIC", "", SS_BLACKRECT | WS_CLIPCHILDREN, 0, 1, top, kCameraWidth, kCameraHeight);
+  const int bar = top + kCameraHeight;
+  int x = 10;
+  for (const ViewButton& button : kViewButtons) {
+    Child(L"BUTTON", button.caption, BS_PUSHBUTTON | WS_TABSTOP, button.id, x, bar + 7, 65, 28);
+    x += 65 + 18;
+  }
+
+  // The right panel.
+  const int left = kPreviewWidth;
+  const std::string_view labels[] = {texts::kDeviceLabel, texts::kResolutionLabel,
+                                     texts::kCropLabel};
+  const int list_ids[] = {command::kDevices, command::kResolutions, command::kCropModes};
+  HWND lists[3];
+  for (int i = 0; i < 3; ++i) {
+    Child(L"STATIC", labels[i], SS_RIGHT, 0, left, top + 17 + 32 * i, 48, 16);
+    lists[i] = Child(WC_COMBOBOXW, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, list_ids[i],
+                     left + 50, top + 13 + 32 * i, kListWidth, 200);
+  }
+  cbxDev_ = lists[0];
+  cbxRes_ = lists[1];
+  cbxCaiQie_ = lists[2];
+  FillList(cbxCaiQie_, {texts::kCropModes.begin(), texts::kCropModes.end()}, 0);
+
+  const HWND capture = Child(L"BUTTON", texts::kCapture, BS_PUSHBUTTON | WS_TABSTOP,
+                             command::kCapture, left + 16, top + 118, 155, 47);
+  SendMessageW(capture, WM_SETFONT, reinterpret_cast<WPARAM>(bold_font_), FALSE);
+  lbNote_ = Child(L"STATIC", texts::kCardNote, SS_CENTER, 0, left, top + 178, kPanelWidth, 16);
+  Child(L"BUTTON", texts::kCaptureCard, BS_PUSHBUTTON | WS_TABSTOP, command::kCaptureCard,
+        left + 16, top + 198, 155, 30);
+  rbtn_1_ = Child(L"BUTTON", texts::kJoinVertical, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
+                  command::kJoinVertical, left + 16, top + 238, 76, 20);
+  Child(L"BUTTON", texts::kJoinHorizontal, BS_AUTORADIOBUTTON, command::kJoinHorizontal, left + 96,
+        top + 238, 76, 20);
+  SendMessageW(rbtn_1_, BM_SETCHECK, BST_CHECKED, 0);
+  Child(L"BUTTON", texts::kJoinFirstTwo, BS_PUSHBUTTON | WS_TABSTOP, command::kJoinFirstTwo,
+        left + 16, top + 266, 155, 30);
+  Child(L"BUTTON", texts::kExit, BS_PUSHBUTTON | WS_TABSTOP, command::kExit, left + 16, top + 372,
+        155, 30);
+
+  sBar_ = Child(STATUSCLASSNAMEW, "", 0, command::kStatusBar, 0, 0, 0, 0);
+  const int parts[] = {400, 450};
+  SendMessageW(sBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+
+  popGrid_ = CreatePopupMenu();
+  AppendMenuW(popGrid_, MF_STRING, command::kMenuShow, Wide(texts::kMenuShow).c_str());
+  AppendMenuW(popGrid_, MF_STRING, command::kMenuFolder, Wide(texts::kMenuFolder).c_str());
+  AppendMenuW(popGrid_, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(popGrid_, MF_STRING, command::kMenuDelete, Wide(texts::kMenuDelete).c_str());
+  AppendMenuW(popGrid_, MF_STRING, command::kMenuClear, Wide(texts::kMenuClear).c_str());
+}
+
+void DocSnapWindow::Show(int show_command) {
+  ShowWindow(window_, show_command);
+  UpdateWindow(window_);
+  PostMessageW(window_, kFormShow, 0, 0);
+}
+
+template <class Step>
+void DocSnapWindow::Guarded(Step step) {
+  try {
+    step();
+  } catch (const CameraError& e) {
+    ShowMessageBox(std::string(texts::kCameraFailed) + e.what(), MessageButtons::Ok,
+                   MessageKind::Error);
+  }
+}
+
+void DocSnapWindow::Command(int id, int notification, HWND control) {
+  DocSnapPresenter& p = *presenter_;
+  switch (id) {
+    case command::kZoomEnlarge:
+      return Guarded([&] { p.btnZoomOutClick(); });
+    case command::kZoomShrink:
+      return Guarded([&] { p.btnZoomInClick(); });
+    case command::kRotateLeft:
+      return Guarded([&] { p.btnRotateLClick(); });
+    case command::kRotateRight:
+      return Guarded([&] { p.btnRotateRClick(); });
+    case command::kFitToWindow:
+      return Guarded([&] { p.btnBestSizeClick(); });
+    case command::kActualSize:
+      return Guarded([&] { p.btnTrueSizeClick(); });
+    case command::kSettingsDialog:
+      return Guarded([&] { p.btnImageSettingClick(); });
+    case command::kCapture:
+      return Guarded([&] { p.btnPaizhaoClick(); });
+    case command::kCaptureCard:
+      return Guarded([&] { p.btnPaiIDClick(); });
+    case command::kJoinFirstTwo:
+      return Guarded([&] { p.btnComPicClick(); });
+    case command::kMenuShow:
+      return Guarded([&] { p.menu_ShowClick(); });
+    case command::kMenuFolder:
+      return Guarded([&] { p.menu_PathClick(); });
+    case command::kMenuDelete:
+      return Guarded([&] { p.menu_DelFileClick(); });
+    case command::kMenuClear:
+      return Guarded([&] { p.menu_ClearFileClick(); });
+    case command::kExit:
+      PostMessageW(window_, WM_CLOSE, 0, 0);
+      return;
+    case command::kDevices:
+    case command::kResolutions:
+    case command::kCropModes:
+      if (notification == CBN_CLOSEUP) CloseUp(id, control);
+      return;
+    default:
+      return;
+  }
+}
+
+void DocSnapWindow::CloseUp(int id, HWND control) {
+  // Only a list the user chose from: one that has the keyboard focus.
+  if (GetFocus() != control) return;
+  const int index = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+  DocSnapPresenter& p = *presenter_;
+  if (id == command::kDevices) Guarded([&] { p.cbxDevPropertiesCloseUp(index); });
+  if (id == command::kResolutions) Guarded([&] { p.cbxResPropertiesCloseUp(index); });
+  if (id == command::kCropModes) Guarded([&] { p.cbxCaiQiePropertiesCloseUp(index); });
+}
+
+void DocSnapWindow::ShowStripMenu(POINT screen) {
+  TrackPopupMenu(popGrid_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, window_,
+                 nullptr);
+}
+
+void DocSnapWindow::ShowDevices(const std::vector<std::string>& items, int selected) {
+  FillList(cbxDev_, items, selected);
+}
+
+void DocSnapWindow::ShowResolutions(const std::vector<std::string>& items, int selected) {
+  FillList(cbxRes_, items, selected);
+}
+
+void DocSnapWindow::ShowCropMode(int index) {
+  SendMessageW(cbxCaiQie_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+bool DocSnapWindow::VerticalJoinChosen() const {
+  return SendMessageW(rbtn_1_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void DocSnapWindow::SetStatus(const std::string& text) {
+  SendMessageW(sBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+void DocSnapWindow::ShowStrip(const std::string& folder, const std::vector<std::string>& names) {
+  advGridImage_->Show(folder, names);
+}
+
+int DocSnapWindow::ShowMessageBox(std::string_view text, MessageButtons buttons, MessageKind kind) {
+  const HWND active = GetActiveWindow();
+  return MessageBoxW(active != nullptr ? active : window_, Wide(text).c_str(),
+                     Wide(texts::kMessageCaption).c_str(), MessageBoxStyle(buttons, kind));
+}
+
+void DocSnapWindow::OpenPicture(const std::string& path) {
+  platform::ShellOpen(path, window_);
+}
+
+void DocSnapWindow::ExploreFolder(const std::string& folder) {
+  ShellExecuteW(window_, L"explore", Wide(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+LRESULT CALLBACK DocSnapWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    static_cast<DocSnapWindow*>(create->lpCreateParams)->window_ = window;
+  }
+  auto* self = reinterpret_cast<DocSnapWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT DocSnapWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kFormShow:
+      if (!shown_) {
+        shown_ = true;
+        Guarded([this] { presenter_->FormShow(); });
+      }
+      return 0;
+    case WM_COMMAND:
+      if (presenter_ != nullptr) {
+        Command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+      }
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lparam) == lbNote_) {
+        const HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, kGrey);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      break;
+    case WM_CLOSE:
+      Guarded([this] { presenter_->FormClose(); });
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+}  // namespace docsnap

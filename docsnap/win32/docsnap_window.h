@@ -1,0 +1,77 @@
+// TfrmDocSnap, DocSnap's only window: the picture strip, the live picture of the camera control
+// with its seven view buttons, the lists and buttons of the right panel and the status bar; its
+// events go to the presenter.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "docsnap/capture_name.h"
+#include "docsnap/docsnap_presenter.h"
+#include "docsnap/docsnap_view.h"
+#include "docsnap/win32/control_site.h"
+#include "docsnap/win32/dispatch_camera.h"
+#include "docsnap/win32/picture_strip.h"
+#include "docsnap/win32/profile_settings.h"
+
+namespace docsnap {
+
+// Create, use and destroy on one thread after OleInitialize (the camera control needs it).
+class DocSnapWindow final : public DocSnapView {
+ public:
+  // Creates the window, its controls and the camera control in place, not yet shown.
+  DocSnapWindow(HINSTANCE instance, const std::string& program_folder);
+  ~DocSnapWindow() override;
+  DocSnapWindow(const DocSnapWindow&) = delete;
+  DocSnapWindow& operator=(const DocSnapWindow&) = delete;
+
+  // Shows the window; the start-up sequence runs once it is on the screen.
+  void Show(int show_command);
+
+  void ShowDevices(const std::vector<std::string>& items, int selected) override;
+  void ShowResolutions(const std::vector<std::string>& items, int selected) override;
+  void ShowCropMode(int index) override;
+  bool VerticalJoinChosen() const override;
+  void SetStatus(const std::string& text) override;
+  void ShowStrip(const std::string& folder, const std::vector<std::string>& names) override;
+  int ShowMessageBox(std::string_view text, MessageButtons buttons, MessageKind kind) override;
+  void OpenPicture(const std::string& path) override;
+  void ExploreFolder(const std::string& folder) override;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void CreateControls();
+  HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, int id, int x, int y,
+             int width, int height);
+  void Command(int id, int notification, HWND control);
+  void CloseUp(int id, HWND control);
+  void ShowStripMenu(POINT screen);
+  // Runs a presenter step; an error of the camera control becomes a message box.
+  template <class Step>
+  void Guarded(Step step);
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  HFONT bold_font_ = nullptr;
+  HWND axCamArea_ = nullptr;
+  HWND cbxDev_ = nullptr;
+  HWND cbxRes_ = nullptr;
+  HWND cbxCaiQie_ = nullptr;
+  HWND lbNote_ = nullptr;
+  HWND rbtn_1_ = nullptr;
+  HWND sBar_ = nullptr;
+  HMENU popGrid_ = nullptr;
+  std::unique_ptr<PictureStrip> advGridImage_;
+  std::unique_ptr<ControlSite> axCam_;
+  std::unique_ptr<DispatchCamera> camera_;
+  ProfileSettings settings_;
+  SystemNameSource names_;
+  std::unique_ptr<DocSnapPresenter> presenter_;
+  bool shown_ = false;
+};
+
+}  // namespace docsnap

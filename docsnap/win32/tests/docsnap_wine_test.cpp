@@ -1,0 +1,320 @@
+// DocSnap.exe under Wine with the substitute camera control registered: start-up, capture, the two
+// joins, the card, deletion and clearing with their confirmations, no camera, and a screenshot.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docsnap/jpeg_image.h"
+#include "docsnap/win32/docsnap_commands.h"
+#include "docsnap/win32/picture_strip.h"
+#include "platform/win32/wide_text.h"
+#include "tests/e2e/download_world.h"
+
+namespace docsnap {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::win32::Narrow;
+using platform::win32::Wide;
+
+constexpr DWORD kStartMilliseconds = 20000;
+constexpr DWORD kStepMilliseconds = 15000;
+
+constexpr char kTwoCameras[] =
+    "[Camera]\nDevices=2\n"
+    "[Device0]\nName=Veltro DocCam S500\nFormatKinds=1\nResolutions1=800*600,640*480\n"
+    "[Device1]\nName=Second Camera\nFormatKinds=2\nResolutions2=320*240\n";
+
+// A control's text through a bounded message: the window belongs to another process.
+std::wstring TextOf(HWND window) {
+  wchar_t text[4096] = {};
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
+                           5000, &copied)) {
+    return L"<no answer to WM_GETTEXT within 5 s>";
+  }
+  return std::wstring(text, copied);
+}
+
+// Polls `done` every 50 ms for at most `milliseconds`.
+template <class Done>
+bool WaitUntil(DWORD milliseconds, Done done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+// A program folder with DocSnap.exe and the substitute control beside its DocCamera.ini, the
+// control registered from there; DocSnap started in it.
+class DocSnapTest : public ::testing::Test {
+ protected:
+  DocSnapTest() : folder_("docsnap") {}
+
+  void Install(const std::string& camera_ini) {
+    const std::wstring app = Wide(folder_.windows_path());
+    ASSERT_TRUE(CopyFileW(Wide(e2e::WinePath(DOCSNAP_PATH)).c_str(), (app + L"DocSnap.exe").c_str(),
+                          FALSE));
+    ASSERT_TRUE(CopyFileW(Wide(e2e::WinePath(DOC_CAMERA_SUBSTITUTE_PATH)).c_str(),
+                          (app + L"DocCameraSubstitute.dll").c_str(), FALSE));
+    folder_.Write("DocCamera.ini", camera_ini);
+    control_ = std::make_unique<e2e::RegisteredComServer>(folder_.windows_path() +
+                                                          "DocCameraSubstitute.dll");
+    ASSERT_TRUE(control_->registered()) << "regsvr32 failed";
+  }
+
+  void Start() {
+    program_ = std::make_unique<e2e::StartedProgram>(folder_.windows_path() + "DocSnap.exe",
+                                                     std::vector<std::string>{});
+    window_ = e2e::WaitForWindow(program_->id(), L"图像拍摄", kStartMilliseconds);
+    ASSERT_NE(window_, nullptr) << "no window 图像拍摄 within 20 s";
+    strip_ = e2e::FindChildByClass(window_, kPictureStripClass);
+    status_ = e2e::FindChildByClass(window_, L"msctls_statusbar32");
+    ASSERT_NE(strip_, nullptr);
+    ASSERT_NE(status_, nullptr);
+  }
+
+  // Waits for the status bar to read `text`.
+  void ExpectStatus(const std::wstring& text) {
+    EXPECT_TRUE(WaitUntil(kStepMilliseconds, [&] { return TextOf(status_) == text; }))
+        << "status bar: " << Narrow(TextOf(status_)) << ", waited 15 s for " << Narrow(text);
+  }
+
+  void Press(int command) {
+    ASSERT_TRUE(PostMessageW(window_, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0));
+  }
+
+  // Answers the next message box "系统提示", which must say `text`, with `button`.
+  void Answer(const std::wstring& text, int button = IDOK) {
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil(kStepMilliseconds,
+                          [&] {
+                            box = e2e::WaitForWindow(program_->id(), L"系统提示", 0);
+                            return box != nullptr && IsWindowVisible(box);
+                          }))
+        << "waited 15 s for a message box saying " << Narrow(text);
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), text);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil(kStepMilliseconds, [&] { return !IsWindow(box); }))
+        << "the message box did not close within 15 s";
+  }
+
+  std::vector<std::string> StripNames() {
+    std::vector<std::string> names;
+    std::string text = Narrow(TextOf(strip_));
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      names.push_back(text.substr(start, end - start));
+    }
+    return names;
+  }
+
+  void WaitForStripSize(std::size_t count) {
+    ASSERT_TRUE(WaitUntil(kStepMilliseconds, [&] { return StripNames().size() == count; }))
+        << "the strip lists " << StripNames().size() << " pictures, waited 15 s for " << count;
+  }
+
+  std::vector<std::string> Pictures() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path() / "DocSnap")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string PicturePath(const std::string& name) const {
+    return folder_.windows_path() + "DocSnap\\" + name;
+  }
+
+  // Captures one picture and waits for the strip to list `count`.
+  void Capture(std::size_t count) {
+    Press(command::kCapture);
+    WaitForStripSize(count);
+  }
+
+  std::string Settings() const { return folder_.Read("SysPar.ini"); }
+
+  void Close() {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program_->WaitForExit(kStepMilliseconds).has_value())
+        << "DocSnap did not end within 15 s of WM_CLOSE";
+  }
+
+  e2e::SharedFolder folder_;
+  std::unique_ptr<e2e::RegisteredComServer> control_;
+  std::unique_ptr<e2e::StartedProgram> program_;
+  HWND window_ = nullptr;
+  HWND strip_ = nullptr;
+  HWND status_ = nullptr;
+};
+
+TEST_F(DocSnapTest, StartUpEmptiesTheFolderReplacesAStaleResolutionAndOpensTheDevice) {
+  Install(kTwoCameras);
+  folder_.Write("DocSnap/20200101000000.jpg", "earlier run");
+  folder_.Write("SysPar.ini", "[DocSnap]\r\nDevName=veltro doccam s500\r\nDevRes=4000*3000\r\n");
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  EXPECT_TRUE(Pictures().empty());
+  // The effective choice, written in the ANSI code page (GBK).
+  EXPECT_EQ(Settings(),
+            "[DocSnap]\r\nDevName=Veltro DocCam S500\r\nDevRes=800*600\r\nCaiQie=\xB2\xBB\xB2\xC3"
+            "\xC7\xD0\r\n");
+  Close();
+}
+
+TEST_F(DocSnapTest, CaptureWritesAJpegAtTheChosenResolutionAndListsIt) {
+  Install(kTwoCameras);
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  Capture(1);
+  ASSERT_EQ(Pictures().size(), 1u);
+  EXPECT_EQ(StripNames(), Pictures());
+  const RgbImage picture = ReadJpegFile(PicturePath(Pictures()[0]));
+  EXPECT_EQ(picture.width, 800);
+  EXPECT_EQ(picture.height, 600);
+  Close();
+}
+
+TEST_F(DocSnapTest, JoinsTheFirstTwoSideBySideThenAfterClearingOneAboveTheOther) {
+  Install(kTwoCameras);
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  Capture(1);
+  Capture(2);
+  const HWND horizontal = GetDlgItem(window_, command::kJoinHorizontal);
+  SendMessageTimeoutW(GetDlgItem(window_, command::kJoinVertical), BM_SETCHECK, BST_UNCHECKED, 0,
+                      SMTO_BLOCK, 5000, nullptr);
+  SendMessageTimeoutW(horizontal, BM_SETCHECK, BST_CHECKED, 0, SMTO_BLOCK, 5000, nullptr);
+  Press(command::kJoinFirstTwo);
+  Answer(L"合并完成！");
+  WaitForStripSize(3);
+  const auto joined = [this] {
+    const std::vector<std::string> names = Pictures();
+    const auto it = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+      return name.ends_with("combin.jpg");
+    });
+    return it == names.end() ? RgbImage() : ReadJpegFile(PicturePath(*it));
+  };
+  EXPECT_EQ(joined().width, 1600);
+  EXPECT_EQ(joined().height, 600);
+
+  // "清空": Cancel keeps everything; OK deletes what the strip lists.
+  Press(command::kMenuClear);
+  Answer(L"确定清空所有拍摄的文件？", IDCANCEL);
+  EXPECT_EQ(Pictures().size(), 3u);
+  Press(command::kMenuClear);
+  Answer(L"确定清空所有拍摄的文件？");
+  WaitForStripSize(0);
+  EXPECT_TRUE(Pictures().empty());
+
+  SendMessageTimeoutW(horizontal, BM_SETCHECK, BST_UNCHECKED, 0, SMTO_BLOCK, 5000, nullptr);
+  SendMessageTimeoutW(GetDlgItem(window_, command::kJoinVertical), BM_SETCHECK, BST_CHECKED, 0,
+                      SMTO_BLOCK, 5000, nullptr);
+  Capture(1);
+  Capture(2);
+  Press(command::kJoinFirstTwo);
+  Answer(L"合并完成！");
+  WaitForStripSize(3);
+  EXPECT_EQ(joined().width, 800);
+  EXPECT_EQ(joined().height, 1200);
+  Close();
+}
+
+TEST_F(DocSnapTest, DeleteRemovesTheSelectedPictureAfterItsConfirmation) {
+  Install(kTwoCameras);
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  Capture(1);
+  Capture(2);
+  const std::string second = StripNames()[1];
+  // A click on the second column selects it.
+  SendMessageTimeoutW(strip_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 30), SMTO_BLOCK, 5000,
+                      nullptr);
+  Press(command::kMenuDelete);
+  Answer(L"确定删除选定的文件？", IDCANCEL);
+  EXPECT_EQ(Pictures().size(), 2u);
+  Press(command::kMenuDelete);
+  Answer(L"确定删除选定的文件？");
+  WaitForStripSize(1);
+  EXPECT_NE(StripNames()[0], second);
+  EXPECT_FALSE(fs::exists(folder_.path() / "DocSnap" / second));
+  Close();
+}
+
+TEST_F(DocSnapTest, CardJoinsItsOwnTwoSidesAndLeavesEarlierPicturesAlone) {
+  Install(kTwoCameras);
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  Capture(1);
+  Capture(2);
+  const std::vector<std::string> earlier = Pictures();
+  Press(command::kCaptureCard);
+  Answer(L"请先放身份证的正面后点击【确定】！");
+  Answer(L"请更换成身份证的反面后点击【确定】！");
+  WaitForStripSize(3);
+  const std::vector<std::string> now = Pictures();
+  ASSERT_EQ(now.size(), 3u);
+  for (const std::string& name : earlier) {
+    EXPECT_NE(std::find(now.begin(), now.end(), name), now.end()) << name << " was deleted";
+  }
+  const auto joined = std::find_if(
+      now.begin(), now.end(), [](const std::string& name) { return name.ends_with("combin.jpg"); });
+  ASSERT_NE(joined, now.end());
+  // Both sides automatically cropped to the page (80 % of 800 × 600), one above the other.
+  const RgbImage card = ReadJpegFile(PicturePath(*joined));
+  EXPECT_EQ(card.width, 640);
+  EXPECT_EQ(card.height, 960);
+  Close();
+}
+
+TEST_F(DocSnapTest, WithoutACameraNothingOpensAndTheCardStopsAfterTheFailedCapture) {
+  Install("[Camera]\nDevices=0\n");
+  folder_.Write("SysPar.ini",
+                "[DocSnap]\r\nDevName=Old\r\nDevRes=800*600\r\nCaiQie=\xCA\xD6"
+                "\xB6\xAF\xB2\xC3\xC7\xD0\r\n");
+  Start();
+  ASSERT_TRUE(WaitUntil(kStepMilliseconds,
+                        [&] { return Settings().find("DevName=\r\n") != std::string::npos; }))
+      << "SysPar.ini after 15 s: " << Settings();
+  EXPECT_EQ(Settings(),
+            "[DocSnap]\r\nDevName=\r\nDevRes=\r\nCaiQie=\xCA\xD6\xB6\xAF\xB2\xC3\xC7"
+            "\xD0\r\n");
+  EXPECT_EQ(TextOf(status_), L"");
+  Press(command::kCaptureCard);
+  Answer(L"请先放身份证的正面后点击【确定】！");
+  Answer(L"拍摄失败！");
+  EXPECT_TRUE(Pictures().empty());
+  Close();
+}
+
+TEST_F(DocSnapTest, AnOpenThatRaisesAnErrorIsReportedInTheStatusBar) {
+  Install(
+      "[Camera]\nDevices=1\n[Device0]\nName=Busy\nFormatKinds=1\nResolutions1=640*480\n"
+      "OpenRaises=1\n");
+  Start();
+  ExpectStatus(L"开启设备失败!");
+  Close();
+}
+
+TEST_F(DocSnapTest, ScreenshotOfAFilledStrip) {
+  Install(kTwoCameras);
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  for (std::size_t count = 1; count <= 9; ++count) Capture(count);
+  Sleep(1500);  // the last thumbnails drawn, the live picture moved on
+  const std::string shot = e2e::TestLogFolder() + "\\docsnap_window.bmp";
+  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
+  Close();
+}
+
+}  // namespace
+}  // namespace docsnap

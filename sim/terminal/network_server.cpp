@@ -1,0 +1,349 @@
+// The served terminal: one session per TCP connection or UDP peer over shared terminal state,
+// each request answered by the packets a terminal sends for it.
+#include "sim/terminal/network_server.h"
+
+#include <algorithm>
+#include <asio.hpp>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace sim {
+namespace {
+
+namespace net = attendance::network;
+namespace cmd = attendance::network::command;
+using asio::awaitable;
+using asio::use_awaitable;
+
+constexpr std::size_t kMaxRequestData = 1024;
+
+std::string EnrolmentText(const attendance::SimulatedPunch& punch, attendance::EnrolmentMode mode) {
+  return mode == attendance::EnrolmentMode::kText ? punch.enrolment_text
+                                                  : std::to_string(punch.enrolment_number);
+}
+
+}  // namespace
+
+class NetworkTerminalServer::Impl {
+ public:
+  Impl(const std::string& address, std::uint16_t port, attendance::SimulatedTerminalConfig terminal,
+       ServeOptions options)
+      : terminal_(std::move(terminal)), options_(options) {
+    Buffer();  // punches that do not fit the layout are refused at once
+    const auto ip = asio::ip::make_address(address);
+    for (int attempt = 0;; ++attempt) {
+      try {
+        acceptor_.emplace(io_, asio::ip::tcp::endpoint(ip, port));
+        udp_.emplace(io_, asio::ip::udp::endpoint(ip, acceptor_->local_endpoint().port()));
+        break;
+      } catch (const std::system_error&) {
+        // A free TCP port whose UDP twin is taken: try another when any port will do.
+        acceptor_.reset();
+        if (port != 0 || attempt == 20) throw;
+      }
+    }
+  }
+
+  ~Impl() { Stop(); }
+
+  std::uint16_t Port() const { return acceptor_->local_endpoint().port(); }
+
+  void Run() {
+    asio::co_spawn(io_, Accept(), asio::detached);
+    asio::co_spawn(io_, ServeUdp(), asio::detached);
+    io_.run();
+  }
+
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  void Stop() {
+    io_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::vector<attendance::SimulatedPunch> Punches() const {
+    std::lock_guard lock(mutex_);
+    return terminal_.punches;
+  }
+
+ private:
+  struct Session {
+    std::uint16_t id = 0;
+    bool authorised = false;
+    std::vector<std::uint8_t> prepared;
+    bool stalled = false;  // answers nothing more until a new connect
+  };
+
+  // The answer to one request: packets sent in order, then maybe the end of the link.
+  struct Answer {
+    std::vector<net::Packet> packets;
+    // The misbehaviour hits the packet at this index (the first one carrying records).
+    std::optional<std::size_t> records_packet;
+    bool close = false;
+  };
+
+  // The records as the terminal keeps them, encoded again only after a change.
+  const std::vector<std::uint8_t>& Buffer() {
+    if (!encoded_) {
+      std::vector<net::NetworkRecord> records;
+      records.reserve(terminal_.punches.size());
+      for (const auto& punch : terminal_.punches)
+        records.push_back({EnrolmentText(punch, terminal_.mode), punch.time});
+      encoded_ = net::EncodeAttendanceBuffer(options_.layout, records);
+    }
+    return *encoded_;
+  }
+
+  std::int32_t RecordCount() const {
+    return terminal_.reported_count.value_or(static_cast<std::int32_t>(terminal_.punches.size()));
+  }
+
+  net::Packet Reply(const net::Packet& request, const Session& session, std::uint16_t command,
+                    std::vector<std::uint8_t> data = {}) const {
+    return {command, session.id, request.reply, std::move(data)};
+  }
+
+  Answer Handle(const net::Packet& request, Session& session, bool udp) {
+    std::lock_guard lock(mutex_);
+    Answer answer;
+    auto reply = [&](std::uint16_t command, std::vector<std::uint8_t> data = {}) {
+      answer.packets.push_back(Reply(request, session, command, std::move(data)));
+    };
+    if (request.command == cmd::kConnect) {
+      session = {++last_session_, options_.comm_key == 0, {}};
+      reply(terminal_.link_refused ? cmd::kAckError
+            : session.authorised   ? cmd::kAckOk
+                                   : cmd::kAckUnauthorized);
+      if (terminal_.link_refused) answer.close = true;
+      return answer;
+    }
+    if (session.id == 0 || request.session != session.id) {
+      reply(cmd::kAckError);
+      return answer;
+    }
+    if (request.command == cmd::kAuth) {
+      session.authorised =
+          request.data == net::ScrambleCommKey(options_.comm_key, session.id,
+                                               request.data.size() > 2 ? request.data[2] : 0);
+      reply(session.authorised ? cmd::kAckOk : cmd::kAckUnauthorized);
+      return answer;
+    }
+    if (request.command == cmd::kExit) {
+      reply(cmd::kAckOk);
+      session = {};
+      answer.close = true;
+      return answer;
+    }
+    if (!session.authorised) {
+      reply(cmd::kAckUnauthorized);
+      return answer;
+    }
+    switch (request.command) {
+      case cmd::kDisableDevice:
+      case cmd::kEnableDevice:
+      case cmd::kRefreshData:
+        reply(cmd::kAckOk);
+        break;
+      case cmd::kGetFreeSizes:
+        reply(cmd::kAckOk, net::EncodeFreeSizes(1, RecordCount(), 100000));
+        break;
+      case cmd::kClearAttendanceLog:
+        terminal_.punches.clear();
+        terminal_.reported_count.reset();
+        encoded_.reset();
+        reply(cmd::kAckOk);
+        break;
+      case cmd::kPrepareBuffer:
+        if (terminal_.load_refused ||
+            net::TableOfPrepareBufferRequest(request.data) != cmd::kAttendanceLogRead) {
+          reply(cmd::kAckError);
+        } else if (session.prepared = Buffer(); session.prepared.size() <= options_.direct_limit) {
+          answer.records_packet = 0;
+          reply(cmd::kData, session.prepared);
+        } else {
+          reply(cmd::kAckOk,
+                net::EncodePreparedSize(static_cast<std::uint32_t>(session.prepared.size())));
+        }
+        break;
+      case cmd::kReadBufferChunk:
+        Chunk(net::DecodeChunkRequest(request.data), session, udp, reply, answer);
+        break;
+      case cmd::kFreeData:
+        session.prepared.clear();
+        reply(cmd::kAckOk);
+        break;
+      default:
+        reply(0xFFFF);  // unknown command
+    }
+    return answer;
+  }
+
+  template <typename ReplyFunction>
+  void Chunk(net::ChunkRequest chunk, const Session& session, bool udp, ReplyFunction& reply,
+             Answer& answer) {
+    const std::size_t size = session.prepared.size();
+    if (chunk.start > size || chunk.size > size - chunk.start || chunk.size > net::kMaxChunk) {
+      reply(cmd::kAckError);
+      return;
+    }
+    std::vector<std::uint8_t> prepare(8);
+    for (int i = 0; i < 4; ++i) prepare[i] = static_cast<std::uint8_t>(chunk.size >> (8 * i));
+    reply(cmd::kPrepareData, std::move(prepare));
+    answer.records_packet = answer.packets.size();
+    const auto begin = session.prepared.begin() + chunk.start;
+    const std::size_t step = udp ? net::kUdpDataPacket : chunk.size;
+    for (std::size_t at = 0; at < chunk.size; at += step) {
+      const std::size_t n = std::min(step, chunk.size - at);
+      reply(cmd::kData, std::vector<std::uint8_t>(begin + at, begin + at + n));
+    }
+    reply(cmd::kAckOk);
+  }
+
+  // Whether the request is one this terminal takes. Widely used clients sum the header before
+  // they advance its reply number; both sums are taken.
+  static std::optional<net::Packet> Accepted(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < net::kHeaderSize) return std::nullopt;
+    const auto reply = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
+    const auto previous = static_cast<std::uint16_t>(reply == 0 ? 65534 : reply - 1);
+    if (!net::ChecksumMatches(bytes, reply) && !net::ChecksumMatches(bytes, previous))
+      return std::nullopt;
+    net::Packet packet;
+    packet.command = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    packet.session = static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8);
+    packet.reply = reply;
+    packet.data.assign(bytes.begin() + net::kHeaderSize, bytes.end());
+    return packet;
+  }
+
+  // The misbehaviour applies once, to the first answer carrying records; true when the answer
+  // is to stop there.
+  Misbehaviour TakeMisbehaviour(const Answer& answer, std::size_t index) {
+    if (!answer.records_packet || *answer.records_packet != index ||
+        options_.misbehaviour == Misbehaviour::kNone || misbehaved_)
+      return Misbehaviour::kNone;
+    misbehaved_ = true;
+    return options_.misbehaviour;
+  }
+
+  static void SpoilChecksum(std::vector<std::uint8_t>& bytes, std::size_t header_at) {
+    bytes[header_at + 2] ^= 0x5A;
+  }
+
+  awaitable<void> Pause(std::chrono::milliseconds duration) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+    co_await timer.async_wait(use_awaitable);
+  }
+
+  awaitable<void> Accept() {
+    for (;;) {
+      auto socket = co_await acceptor_->async_accept(use_awaitable);
+      asio::co_spawn(io_, ServeTcp(std::move(socket)), asio::detached);
+    }
+  }
+
+  awaitable<void> ServeTcp(asio::ip::tcp::socket socket) {
+    Session session;
+    std::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    try {
+      for (;;) {
+        std::array<std::uint8_t, net::kTcpPrefixSize> prefix;
+        co_await asio::async_read(socket, asio::buffer(prefix), use_awaitable);
+        std::vector<std::uint8_t> bytes(
+            net::DecodeTcpPrefix(prefix, net::kHeaderSize + kMaxRequestData));
+        co_await asio::async_read(socket, asio::buffer(bytes), use_awaitable);
+        const auto request = Accepted(bytes);
+        if (!request) break;
+        const Answer answer = Handle(*request, session, false);
+        for (std::size_t i = 0; i < answer.packets.size(); ++i) {
+          if (i > 0 && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
+          auto out = net::EncodeTcpPacket(answer.packets[i]);
+          const Misbehaviour misbehaviour = TakeMisbehaviour(answer, i);
+          if (misbehaviour == Misbehaviour::kStall) co_await Pause(std::chrono::hours(1));
+          if (misbehaviour == Misbehaviour::kBadChecksum) SpoilChecksum(out, net::kTcpPrefixSize);
+          if (misbehaviour == Misbehaviour::kDropMidRead) {
+            co_await asio::async_write(socket, asio::buffer(out.data(), out.size() / 2),
+                                       use_awaitable);
+            co_return;
+          }
+          co_await asio::async_write(socket, asio::buffer(out), use_awaitable);
+        }
+        if (answer.close) break;
+      }
+    } catch (const std::exception&) {
+      // The client went, or sent what no terminal takes: the connection ends.
+    }
+  }
+
+  awaitable<void> ServeUdp() {
+    std::map<asio::ip::udp::endpoint, Session> sessions;
+    std::vector<std::uint8_t> bytes(net::kHeaderSize + kMaxRequestData);
+    for (;;) {
+      asio::ip::udp::endpoint peer;
+      std::size_t got = 0;
+      try {
+        got = co_await udp_->async_receive_from(asio::buffer(bytes), peer, use_awaitable);
+      } catch (const std::system_error&) {
+        continue;  // a peer's port closed (an ICMP answer to an earlier datagram)
+      }
+      const auto request = Accepted(std::span(bytes.data(), got));
+      if (!request) continue;
+      Session& session = sessions[peer];
+      if (session.stalled && request->command != cmd::kConnect) continue;
+      const Answer answer = Handle(*request, session, true);
+      for (std::size_t i = 0; i < answer.packets.size(); ++i) {
+        if (i > 0 && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
+        auto out = net::EncodePacket(answer.packets[i]);
+        const Misbehaviour misbehaviour = TakeMisbehaviour(answer, i);
+        if (misbehaviour == Misbehaviour::kStall || misbehaviour == Misbehaviour::kDropMidRead) {
+          session.stalled = true;  // over UDP a dropped read is a silent one
+          break;
+        }
+        if (misbehaviour == Misbehaviour::kBadChecksum) SpoilChecksum(out, 0);
+        std::error_code ignored;
+        co_await udp_->async_send_to(asio::buffer(out), peer,
+                                     asio::redirect_error(use_awaitable, ignored));
+      }
+      if (answer.close) sessions.erase(peer);
+    }
+  }
+
+  attendance::SimulatedTerminalConfig terminal_;
+  ServeOptions options_;
+  mutable std::mutex mutex_;
+  asio::io_context io_;
+  std::optional<asio::ip::tcp::acceptor> acceptor_;
+  std::optional<asio::ip::udp::socket> udp_;
+  std::thread thread_;
+  std::optional<std::vector<std::uint8_t>> encoded_;
+  std::uint16_t last_session_ = 0x4A00;
+  bool misbehaved_ = false;
+};
+
+NetworkTerminalServer::NetworkTerminalServer(const std::string& address, std::uint16_t port,
+                                             attendance::SimulatedTerminalConfig terminal,
+                                             ServeOptions options)
+    : impl_(std::make_unique<Impl>(address, port, std::move(terminal), options)) {}
+NetworkTerminalServer::~NetworkTerminalServer() = default;
+std::uint16_t NetworkTerminalServer::Port() const {
+  return impl_->Port();
+}
+void NetworkTerminalServer::Run() {
+  impl_->Run();
+}
+void NetworkTerminalServer::Start() {
+  impl_->Start();
+}
+void NetworkTerminalServer::Stop() {
+  impl_->Stop();
+}
+std::vector<attendance::SimulatedPunch> NetworkTerminalServer::Punches() const {
+  return impl_->Punches();
+}
+
+}  // namespace sim

@@ -1,0 +1,62 @@
+// A terminal file served over the terminals' network protocol, on TCP and UDP at one port: the
+// communication key, buffered reads in chunks, clearing, and ways to misbehave for tests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "attendance/terminal/network/protocol.h"
+#include "attendance/terminal/simulated_terminal.h"
+
+namespace sim {
+
+// How the terminal fails the first read of its records, for tests of the binding.
+enum class Misbehaviour {
+  kNone,
+  kDropMidRead,  // the connection ends halfway through the records
+  kStall,        // the records never come
+  kBadChecksum,  // the records come with a wrong checksum
+};
+
+struct ServeOptions {
+  std::uint32_t comm_key = 0;
+  attendance::network::RecordLayout layout = attendance::network::RecordLayout::k40;
+  // Record buffers up to this size come with the answer to the prepare request; larger ones
+  // are read in chunks.
+  std::size_t direct_limit = 0;
+  // A pause between the packets of one chunk's answer, as terminals leave between them; some
+  // clients read one packet per receive and need it.
+  std::chrono::milliseconds packet_gap{0};
+  Misbehaviour misbehaviour = Misbehaviour::kNone;
+};
+
+class NetworkTerminalServer {
+ public:
+  // Binds TCP and UDP on `address` and `port` (0: a free port, the same for both). The punches
+  // must fit the layout (attendance::network::ProtocolError otherwise).
+  NetworkTerminalServer(const std::string& address, std::uint16_t port,
+                        attendance::SimulatedTerminalConfig terminal, ServeOptions options);
+  ~NetworkTerminalServer();
+  NetworkTerminalServer(const NetworkTerminalServer&) = delete;
+  NetworkTerminalServer& operator=(const NetworkTerminalServer&) = delete;
+
+  std::uint16_t Port() const;
+  // Serves on this thread until Stop.
+  void Run();
+  // Serves on a thread of its own until Stop or destruction.
+  void Start();
+  void Stop();
+
+  // What the terminal holds now.
+  std::vector<attendance::SimulatedPunch> Punches() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

@@ -1,0 +1,247 @@
+// The network binding against the served terminal over real loopback sockets: TCP and UDP, the
+// communication key, direct and chunked reads, clearing, and a terminal that misbehaves.
+#include "attendance/terminal/network/network_terminal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sim/terminal/network_server.h"
+
+namespace sim {
+namespace {
+
+using attendance::SimulatedPunch;
+using attendance::network::NetworkSettings;
+using attendance::network::NetworkTerminal;
+using attendance::network::RecordLayout;
+using attendance::network::Transport;
+using ::testing::HasSubstr;
+
+std::vector<SimulatedPunch> Punches(int count) {
+  std::vector<SimulatedPunch> punches;
+  for (int i = 0; i < count; ++i)
+    punches.push_back({std::to_string(10000 + i), 0, {2012, 6, 5 + i % 20, i % 24, i % 60, 13}});
+  return punches;
+}
+
+attendance::SimulatedTerminalConfig Config(std::vector<SimulatedPunch> punches) {
+  attendance::SimulatedTerminalConfig config;
+  config.punches = std::move(punches);
+  return config;
+}
+
+struct Read {
+  bool opened = false;
+  std::int32_t count = -1;
+  bool loaded = false;
+  std::vector<SimulatedPunch> records;
+};
+
+// The download's reading steps as the cycle makes them.
+Read ReadAll(NetworkTerminal& terminal, std::uint16_t port) {
+  Read read;
+  read.opened = terminal.OpenNetworkLink("127.0.0.1", port);
+  if (!read.opened) return read;
+  terminal.PostConnectCall(1, 65535);
+  terminal.SetDeviceEnabled(1, false);
+  terminal.ReadStatus(1, 6, read.count);
+  read.loaded = terminal.LoadAttendanceLog(1);
+  if (read.loaded && terminal.UsesTextEnrolment(1)) {
+    SimulatedPunch punch;
+    std::int32_t extra = 0;
+    while (terminal.NextRecordText(1, punch.enrolment_text, extra, extra, punch.time.year,
+                                   punch.time.month, punch.time.day, punch.time.hour,
+                                   punch.time.minute, punch.time.second, extra))
+      read.records.push_back(punch);
+  }
+  return read;
+}
+
+struct TransferCase {
+  const char* name;
+  Transport transport;
+  RecordLayout layout;
+  int punches;
+  std::size_t direct_limit;
+};
+
+void PrintTo(const TransferCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NetworkTransfer : public ::testing::TestWithParam<TransferCase> {};
+
+TEST_P(NetworkTransfer, ReadsEveryRecordAndClears) {
+  const auto& param = GetParam();
+  ServeOptions options;
+  options.layout = param.layout;
+  options.direct_limit = param.direct_limit;
+  NetworkTerminalServer server("127.0.0.1", 0, Config(Punches(param.punches)), options);
+  server.Start();
+  NetworkSettings settings;
+  settings.transport = param.transport;
+  NetworkTerminal terminal(settings);
+
+  const Read read = ReadAll(terminal, server.Port());
+  ASSERT_TRUE(read.opened) << terminal.LastFailure();
+  EXPECT_EQ(read.count, param.punches);
+  EXPECT_TRUE(read.loaded) << terminal.LastFailure();
+  EXPECT_EQ(read.records, Punches(param.punches));
+  EXPECT_TRUE(terminal.ClearAttendanceLog(1));
+  EXPECT_TRUE(terminal.PostDownloadCall(1));
+  EXPECT_TRUE(terminal.SetDeviceEnabled(1, true));
+  EXPECT_TRUE(terminal.CloseLink());
+  EXPECT_TRUE(server.Punches().empty());
+  EXPECT_EQ(terminal.LastFailure(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkTransfer,
+    ::testing::Values(
+        TransferCase{"TcpFortyBytesInChunks", Transport::kTcp, RecordLayout::k40, 3500, 0},
+        TransferCase{"TcpFortyBytesAtOnce", Transport::kTcp, RecordLayout::k40, 30, 4096},
+        TransferCase{"TcpSixteenBytes", Transport::kTcp, RecordLayout::k16, 100, 0},
+        TransferCase{"TcpEightBytes", Transport::kTcp, RecordLayout::k8, 100, 0},
+        TransferCase{"TcpNoRecords", Transport::kTcp, RecordLayout::k40, 0, 0},
+        TransferCase{"UdpFortyBytesInChunks", Transport::kUdp, RecordLayout::k40, 2000, 0},
+        TransferCase{"UdpSixteenBytesAtOnce", Transport::kUdp, RecordLayout::k16, 20, 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyCase {
+  const char* name;
+  std::uint32_t terminal_key;
+  std::uint32_t our_key;
+  bool opens;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CommunicationKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(CommunicationKey, OpensOnlyWithTheTerminalsKey) {
+  ServeOptions options;
+  options.comm_key = GetParam().terminal_key;
+  NetworkTerminalServer server("127.0.0.1", 0, Config(Punches(2)), options);
+  server.Start();
+  NetworkSettings settings;
+  settings.comm_key = GetParam().our_key;
+  std::vector<std::string> failures;
+  NetworkTerminal terminal(settings, [&](const std::string& line) { failures.push_back(line); });
+  const Read read = ReadAll(terminal, server.Port());
+  EXPECT_EQ(read.opened, GetParam().opens);
+  EXPECT_EQ(read.records.size(), GetParam().opens ? 2u : 0u);
+  if (!GetParam().opens) {
+    EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr("communication key")));
+    EXPECT_FALSE(terminal.ClearAttendanceLog(1));
+    EXPECT_EQ(server.Punches().size(), 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommunicationKey,
+                         ::testing::Values(KeyCase{"NoneSet", 0, 0, true},
+                                           KeyCase{"Right", 123456, 123456, true},
+                                           KeyCase{"Wrong", 123456, 123457, false},
+                                           KeyCase{"Missing", 123456, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MisbehaviourCase {
+  const char* name;
+  Transport transport;
+  Misbehaviour misbehaviour;
+  const char* failure;
+};
+
+void PrintTo(const MisbehaviourCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MisbehavingTerminal : public ::testing::TestWithParam<MisbehaviourCase> {};
+
+// The read fails, the link ends, and nothing later reaches the terminal: its records stay.
+TEST_P(MisbehavingTerminal, FailsTheLoadAndKeepsItsRecords) {
+  ServeOptions options;
+  options.misbehaviour = GetParam().misbehaviour;
+  NetworkTerminalServer server("127.0.0.1", 0, Config(Punches(50)), options);
+  server.Start();
+  NetworkSettings settings;
+  settings.transport = GetParam().transport;
+  settings.reply_timeout = std::chrono::milliseconds(300);
+  std::vector<std::string> failures;
+  NetworkTerminal terminal(settings, [&](const std::string& line) { failures.push_back(line); });
+
+  const Read read = ReadAll(terminal, server.Port());
+  ASSERT_TRUE(read.opened);
+  EXPECT_EQ(read.count, 50);
+  EXPECT_FALSE(read.loaded);
+  EXPECT_THAT(terminal.LastFailure(), HasSubstr(GetParam().failure));
+  EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr("terminal 127.0.0.1:")));
+  EXPECT_FALSE(terminal.ClearAttendanceLog(1));
+  EXPECT_FALSE(terminal.SetDeviceEnabled(1, true));
+  EXPECT_FALSE(terminal.CloseLink());
+  EXPECT_EQ(server.Punches().size(), 50u);
+
+  // The next download finds the terminal well again.
+  NetworkTerminal again(settings);
+  EXPECT_EQ(ReadAll(again, server.Port()).records.size(), 50u) << again.LastFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MisbehavingTerminal,
+    ::testing::Values(
+        MisbehaviourCase{"TcpDropMidRead", Transport::kTcp, Misbehaviour::kDropMidRead,
+                         "cut short"},
+        MisbehaviourCase{"TcpStall", Transport::kTcp, Misbehaviour::kStall, "no answer within"},
+        MisbehaviourCase{"TcpBadChecksum", Transport::kTcp, Misbehaviour::kBadChecksum, "checksum"},
+        MisbehaviourCase{"UdpStall", Transport::kUdp, Misbehaviour::kStall, "no answer within"},
+        MisbehaviourCase{"UdpBadChecksum", Transport::kUdp, Misbehaviour::kBadChecksum,
+                         "checksum"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetworkTerminalLinks, NoTerminalListeningFailsTheOpen) {
+  std::uint16_t port = 0;
+  {
+    NetworkTerminalServer gone("127.0.0.1", 0, Config({}), {});
+    port = gone.Port();
+  }
+  NetworkSettings settings;
+  settings.connect_timeout = std::chrono::milliseconds(500);
+  NetworkTerminal terminal(settings);
+  EXPECT_FALSE(terminal.OpenNetworkLink("127.0.0.1", port));
+  EXPECT_THAT(terminal.LastFailure(), HasSubstr("cannot connect"));
+  std::int32_t count = 7;
+  EXPECT_FALSE(terminal.ReadStatus(1, 6, count));
+  EXPECT_EQ(count, 7);
+}
+
+TEST(NetworkTerminalLinks, SerialAndUsbAreNotReachedAndSaySo) {
+  std::vector<std::string> failures;
+  NetworkTerminal terminal({}, [&](const std::string& line) { failures.push_back(line); });
+  EXPECT_FALSE(terminal.OpenSerialLink(3, 1, 115200));
+  EXPECT_FALSE(terminal.OpenUsbLink(4));
+  EXPECT_FALSE(terminal.LoadAttendanceLog(1));
+  EXPECT_THAT(failures,
+              ::testing::ElementsAre(
+                  "RS232/RS485 terminal 1 on port 3: not available, only TCP/IP terminals are "
+                  "reached here",
+                  "USB terminal 4: not available, only TCP/IP terminals are reached here"));
+}
+
+TEST(NetworkTerminalLinks, ARefusedLoadAnswersFalse) {
+  auto config = Config(Punches(3));
+  config.load_refused = true;
+  NetworkTerminalServer server("127.0.0.1", 0, config, {});
+  server.Start();
+  NetworkTerminal terminal;
+  const Read read = ReadAll(terminal, server.Port());
+  EXPECT_FALSE(read.loaded);
+  EXPECT_THAT(terminal.LastFailure(), HasSubstr("refused to prepare"));
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,337 @@
+// The upgrade window's logic with a fake view and the real engine against a scripted server on
+// loopback: every state of the window, the run off the UI thread, and what closing does.
+#include "upgrade_program/upgrade_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_ops.h"
+#include "platform/queued_ui_handoff.h"
+#include "upgrade/app_path.h"
+#include "upgrade/md5.h"
+#include "upgrade/tests/raw_peer.h"
+#include "upgrade/tests/test_folder.h"
+
+namespace upgrade_program {
+namespace {
+
+using namespace std::chrono_literals;
+using upgrade::testing::RawPeer;
+using upgrade::testing::TestFolder;
+using Socket = RawPeer::Socket;
+
+struct Row {
+  std::string name, size, state;
+  bool operator==(const Row&) const = default;
+};
+
+// Records what the window would show; Close ends the window as the real one does.
+class FakeView final : public UpgradeView {
+ public:
+  void SetTitle(const std::string& text) override { title = text; }
+  void SetInfo(const std::string& text) override { info = text; }
+  void SetCurrentFile(const std::string& text) override { current_file = text; }
+  void SetProgress(int percent) override {
+    progress = percent;
+    progress_steps.push_back(percent);
+  }
+  void SetButtonCaption(const std::string& text) override { button = text; }
+  void SetButtonEnabled(bool enabled) override { button_enabled = enabled; }
+  void ClearRows() override { rows.clear(); }
+  void AddRow(const std::string& name, const std::string& size, const std::string& state) override {
+    rows.push_back({name, size, state});
+  }
+  void SetRowState(int row, const std::string& state) override { rows.at(row).state = state; }
+  void SelectRow(int row) override { selected = row; }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void Close() override {
+    closed = true;
+    if (on_close) on_close();
+  }
+  void OpenProgram(const std::string& path) override { opened.push_back(path); }
+
+  std::string title = "unset", info = "正在检测更新...", current_file = "unset",
+              button = "开始更新";
+  int progress = -1;
+  std::vector<int> progress_steps;
+  bool button_enabled = false;
+  std::vector<Row> rows;
+  int selected = -1;
+  std::vector<std::string> errors, opened;
+  bool closed = false;
+  std::function<void()> on_close;
+};
+
+std::string Md5Of(const std::string& bytes) {
+  upgrade::Md5 md5;
+  md5.Update(bytes.data(), bytes.size());
+  return upgrade::ToHex(md5.Final());
+}
+
+std::string Line(const std::string& name, const std::string& content) {
+  return name + "|" + std::to_string(content.size()) + "|" + Md5Of(content) + "|32\r\n";
+}
+
+std::string FileReply(const std::string& content) {
+  std::string reply(1, '\x01');
+  reply += RawPeer::Int32(static_cast<int32_t>(content.size()));
+  return reply + content;
+}
+
+// Answers the list request with `list`, then each file request with the next reply.
+RawPeer::Script Serve(std::string list, std::vector<std::string> replies = {}) {
+  return [list, replies](RawPeer& peer, Socket& socket) {
+    peer.ReadRequest(socket);
+    RawPeer::SendList(socket, 0, list);
+    for (const std::string& reply : replies) {
+      peer.ReadRequest(socket);
+      RawPeer::Send(socket, reply);
+    }
+    RawPeer::ReadUntilClosed(socket);
+  };
+}
+
+class UpgradePresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { upgrade::SetAppPath(folder_.Path()); }
+
+  // FormCreate with these arguments (none: the settings file), as the window is created.
+  UpgradePresenter& Create(std::vector<std::string> arguments) {
+    presenter_ = std::make_unique<UpgradePresenter>(
+        view_, ui_, ProgramPlace{folder_.Path("TarnwickUpgrade.exe"), std::move(arguments)}, ",");
+    view_.on_close = [this] { presenter_->FormDestroy(); };
+    presenter_->FormCreate();
+    return *presenter_;
+  }
+  UpgradePresenter& Create(const RawPeer& peer, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = {"-ServerHost=127.0.0.1",
+                                          "-ServerPort=" + std::to_string(peer.Port())};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return Create(arguments);
+  }
+
+  // Runs the hand-offs on this (the UI) thread until `condition` holds, for at most ten seconds.
+  void PumpUntil(const std::function<bool()>& condition, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
+      ui_->RunPending(10ms);
+    }
+  }
+
+  TestFolder folder_;
+  std::shared_ptr<platform::QueuedUiHandoff> ui_ = std::make_shared<platform::QueuedUiHandoff>();
+  FakeView view_;
+  std::unique_ptr<UpgradePresenter> presenter_;
+};
+
+TEST_F(UpgradePresenterTest, FilesFoundWaitForTheButtonThenRunToDone) {
+  const std::string big(1536, 'b');
+  RawPeer peer(Serve("0|v\r\n" + Line("a.txt", "alpha") + Line("Bin\\big.dll", big),
+                     {FileReply("alpha"), FileReply(big)}));
+  UpgradePresenter& presenter = Create(peer, {"-AutoRunApps=x.exe|Sub\\y.exe", "-AppName=升级"});
+  EXPECT_EQ(view_.title, "升级");
+  EXPECT_EQ(view_.current_file, "");
+  EXPECT_EQ(view_.progress, 0);
+  presenter.FormShow();
+  EXPECT_EQ(view_.info, "检测到2项更新.");
+  const std::vector<Row> listed = {{"a.txt", "1 KB", "等待更新"},
+                                   {"Bin\\big.dll", "2 KB", "等待更新"}};
+  EXPECT_EQ(view_.rows, listed);
+  EXPECT_EQ(view_.button, "开始更新");
+  EXPECT_TRUE(view_.button_enabled);
+
+  presenter.btnUpgradeClick();
+  EXPECT_FALSE(view_.button_enabled) << "disabled while the run goes on";
+  EXPECT_EQ(view_.selected, 0);
+  PumpUntil([&] { return view_.button == "关闭"; }, "the end of the run");
+  EXPECT_TRUE(view_.button_enabled);
+  EXPECT_EQ(view_.info, "更新完成");
+  EXPECT_EQ(view_.progress, 100);
+  EXPECT_EQ(view_.current_file, "Bin\\big.dll");
+  EXPECT_EQ(view_.selected, 1);
+  for (const Row& row : view_.rows) EXPECT_EQ(row.state, "更新完成") << row.name;
+  EXPECT_EQ(TestFolder::Read(folder_.Path("Bin/big.dll")), big);
+  EXPECT_TRUE(presenter.RunSucceeded());
+
+  presenter.btnUpgradeClick();  // 关闭
+  EXPECT_TRUE(view_.closed);
+  const std::vector<std::string> started = {folder_.Path() + "x.exe",
+                                            folder_.Path() + "Sub\\y.exe"};
+  EXPECT_EQ(view_.opened, started);
+}
+
+TEST_F(UpgradePresenterTest, AutoUpgradeRunsWithoutAClickAndAutoExitClosesAfterIt) {
+  RawPeer peer(Serve("0|v\r\n" + Line("a.txt", "alpha"), {FileReply("alpha")}));
+  UpgradePresenter& presenter =
+      Create(peer, {"-autoupgrade=TRUE", "-AUTOEXIT=True", "-AutoRunApps=\"my app.exe\""});
+  presenter.FormShow();
+  EXPECT_FALSE(view_.button_enabled) << "the button stays disabled during the run";
+  PumpUntil([&] { return view_.closed; }, "the window to close after the run");
+  EXPECT_EQ(view_.info, "更新完成");
+  EXPECT_EQ(view_.button, "开始更新") << "closed before the button turned into 关闭";
+  EXPECT_EQ(view_.opened, std::vector<std::string>{folder_.Path() + "my app.exe"});
+  EXPECT_EQ(TestFolder::Read(folder_.Path("a.txt")), "alpha");
+}
+
+TEST_F(UpgradePresenterTest, NothingToDoOrCheckFailedTurnTheButtonIntoClose) {
+  folder_.Write("a.txt", "alpha");
+  uint16_t closed_port = 0;
+  {
+    closed_port = RawPeer([](RawPeer&, Socket&) {}).Port();
+  }
+  const struct {
+    const char* name;
+    std::function<RawPeer::Script()> server;
+    std::vector<std::string> options;
+    std::string info;
+    bool closes_by_itself;
+  } cases[] = {
+      {"up to date",
+       [] { return Serve("0|v\r\n" + Line("a.txt", "alpha")); },
+       {},
+       "已经是最新版本",
+       false},
+      {"up to date with AutoExit",
+       [] { return Serve("0|v\r\n" + Line("a.txt", "alpha")); },
+       {"-AutoExit=true", "-AutoRunApps=x.exe"},
+       "已经是最新版本",
+       true},
+      {"server error",
+       [] {
+         return [](RawPeer& peer, Socket& socket) {
+           peer.ReadRequest(socket);
+           RawPeer::SendList(socket, 3, "busy");
+           RawPeer::ReadUntilClosed(socket);
+         };
+       },
+       {"-AutoExit=true"},
+       "busy",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_ = FakeView();
+    RawPeer peer(c.server());
+    UpgradePresenter& presenter = Create(peer, c.options);
+    presenter.FormShow();
+    EXPECT_EQ(view_.info, c.info);
+    EXPECT_EQ(view_.button, "关闭");
+    EXPECT_TRUE(view_.rows.empty());
+    EXPECT_EQ(view_.closed, c.closes_by_itself);
+    if (!c.closes_by_itself) {
+      EXPECT_TRUE(view_.button_enabled);
+      presenter.btnUpgradeClick();
+      EXPECT_TRUE(view_.closed);
+    }
+    EXPECT_TRUE(view_.opened.empty()) << "AutoRunApps only after a successful run";
+    presenter_.reset();
+  }
+  view_ = FakeView();
+  Create({"-ServerHost=127.0.0.1", "-ServerPort=" + std::to_string(closed_port)}).FormShow();
+  EXPECT_EQ(view_.info, "连接到服务器失败 127.0.0.1:" + std::to_string(closed_port) + ".");
+  EXPECT_EQ(view_.button, "关闭");
+  EXPECT_TRUE(view_.button_enabled);
+}
+
+TEST_F(UpgradePresenterTest, FailedRunShowsTheReasonAndStartsNoProgram) {
+  folder_.Write("b.txt", "old");
+  RawPeer peer(Serve("0|v\r\n" + Line("a.txt", "alpha") + Line("b.txt", "beta"),
+                     {FileReply("alpha"), std::string("\0", 1)}));
+  UpgradePresenter& presenter =
+      Create(peer, {"-AutoUpgrade=true", "-AutoExit=true", "-AutoRunApps=x.exe"});
+  presenter.FormShow();
+  PumpUntil([&] { return view_.button == "关闭"; }, "the end of the run");
+  EXPECT_EQ(view_.info, "服务器拒绝了文件b.txt!");
+  EXPECT_TRUE(view_.button_enabled);
+  EXPECT_FALSE(view_.closed) << "AutoExit only after a success";
+  EXPECT_EQ(view_.rows[0].state, "更新完成");
+  EXPECT_EQ(view_.rows[1].state, "正在更新") << "the failing file's row stays";
+  EXPECT_EQ(TestFolder::Read(folder_.Path("b.txt")), "old");
+  presenter.btnUpgradeClick();
+  EXPECT_TRUE(view_.closed);
+  EXPECT_TRUE(view_.opened.empty());
+}
+
+TEST_F(UpgradePresenterTest, MalformedListShowsTheErrorBoxAndLeavesTheWindowChecking) {
+  RawPeer peer(Serve("0|v\r\na.txt|5|x\r\n"));
+  UpgradePresenter& presenter = Create(peer);
+  presenter.FormShow();
+  ASSERT_EQ(view_.errors.size(), 1u);
+  EXPECT_NE(view_.errors[0].find("a.txt|5|x"), std::string::npos) << view_.errors[0];
+  EXPECT_EQ(view_.info, "正在检测更新...");
+  EXPECT_EQ(view_.button, "开始更新");
+  EXPECT_FALSE(view_.button_enabled);
+  presenter_.reset();  // its engine's connection ends before the peer waits for that
+}
+
+TEST_F(UpgradePresenterTest, ClosingDuringARunWaitsForItWithNotificationsAndStartsNothing) {
+  const std::string content(40000, 'c');
+  std::promise<void> go_on;
+  auto resume = go_on.get_future().share();
+  RawPeer peer([&, resume](RawPeer& peer, Socket& socket) {
+    peer.ReadRequest(socket);
+    RawPeer::SendList(socket, 0, "0|v\r\n" + Line("a.dll", content));
+    peer.ReadRequest(socket);
+    resume.wait();
+    RawPeer::Send(socket, FileReply(content));
+    RawPeer::ReadUntilClosed(socket);
+  });
+  UpgradePresenter& presenter = Create(peer, {"-AutoRunApps=x.exe"});
+  presenter.FormShow();
+  presenter.btnUpgradeClick();
+  PumpUntil([&] { return view_.rows[0].state == "正在更新"; }, "the file's start");
+  go_on.set_value();
+  presenter.FormDestroy();  // the title bar's close: returns only after the run
+  EXPECT_EQ(view_.rows[0].state, "更新完成");
+  EXPECT_EQ(view_.progress_steps.back(), 100);
+  EXPECT_EQ(TestFolder::Read(folder_.Path("a.dll")), content);
+  EXPECT_TRUE(view_.opened.empty()) << "the run had not succeeded when the window closed";
+  EXPECT_EQ(view_.info, "检测到1项更新.") << "the abandoned run's end changes nothing";
+}
+
+TEST_F(UpgradePresenterTest, SettingsComeFromTheCommandLineOrTheFileNeverMixed) {
+  folder_.Write("TarnwickUpgrade.ini",
+                "[UpgradeConfig]\r\nServerHost=10.0.0.8\r\nServerPort=abc\r\nAutoExit=TRUE\r\n"
+                "AutoRunApps=a.exe|b.exe|\r\n");
+  folder_.Write("TarnwickUpgrade.exe.bak", "old program");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string title, host;
+    int32_t port;
+    bool auto_exit;
+    std::vector<std::string> auto_run;
+  } cases[] = {
+      {"settings file",
+       {},
+       "VeltroHRM自动升级程序",
+       "10.0.0.8",
+       9001,
+       true,
+       {"a.exe", "b.exe", ""}},
+      {"one argument", {"-AutoExit=TRUE"}, "", "", 9001, true, {}},
+      {"unrelated argument", {"/silent"}, "", "", 9001, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_ = FakeView();
+    UpgradePresenter& presenter = Create(c.arguments);
+    EXPECT_EQ(view_.title, c.title);
+    EXPECT_EQ(presenter.ServerHost(), c.host);
+    EXPECT_EQ(presenter.ServerPort(), c.port);
+    EXPECT_EQ(presenter.AutoExit(), c.auto_exit);
+    EXPECT_FALSE(presenter.AutoUpgrade());
+    EXPECT_EQ(presenter.AutoRunList(), c.auto_run);
+    presenter_.reset();
+  }
+  EXPECT_FALSE(platform::EntryExists(folder_.Path("TarnwickUpgrade.exe.bak")));
+}
+
+}  // namespace
+}  // namespace upgrade_program

@@ -1,0 +1,84 @@
+// TMainForm's logic: settings, the check before the window appears, the list, the run started
+// off the UI thread, the run's notifications, and what closing the window does.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui_handoff.h"
+#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/thread_timer.h"
+#include "upgrade_program/upgrade_view.h"
+
+namespace upgrade_program {
+
+// Where the program runs: its executable and its command line after the program name (UTF-8).
+struct ProgramPlace {
+  std::string program_file;
+  std::vector<std::string> arguments;
+};
+
+// Lives on the UI thread, which `ui` hands the run's notifications to. The engine takes its folder
+// from AppPath, which the program's entry sets before FormCreate.
+class UpgradePresenter final : public upgrade::UpgradeNotifications {
+ public:
+  UpgradePresenter(UpgradeView& view, std::shared_ptr<platform::UiHandoff> ui, ProgramPlace place,
+                   std::string thousands_separator);
+  ~UpgradePresenter() override;
+  UpgradePresenter(const UpgradePresenter&) = delete;
+  UpgradePresenter& operator=(const UpgradePresenter&) = delete;
+
+  // Settings, the leftover backup, the title, the engine and the run timer.
+  void FormCreate();
+  // The check; runs before the window first appears.
+  void FormShow();
+  // Closes the window when the button says 关闭; otherwise starts the run.
+  void btnUpgradeClick();
+  // The run timer goes; after a successful run the AutoRunApps start; the engine goes, waiting for
+  // a run in progress while its notifications keep running.
+  void FormDestroy();
+
+  void ShowFileStarted(const upgrade::TTarnwickUpgrade& engine) override;
+  void ShowFileProgress(const upgrade::TTarnwickUpgrade& engine) override;
+  void ShowFileDone(const upgrade::TTarnwickUpgrade& engine) override;
+
+  bool AutoExit() const { return auto_exit_; }
+  bool AutoUpgrade() const { return auto_upgrade_; }
+  const std::vector<std::string>& AutoRunList() const { return auto_run_list_; }
+  const std::string& ServerHost() const { return server_host_; }
+  int32_t ServerPort() const { return server_port_; }
+  bool RunSucceeded() const { return run_succeeded_; }
+
+ private:
+  // RunTimer's callback, on the timer's thread; `ui` is held by the callback, so it outlives the
+  // window's end, which may abandon the callback.
+  void StartRun(upgrade::TThreadTimer::Sender& sender, platform::UiHandoff& ui);
+  // The end of a run, on the UI thread.
+  void RunEnded(bool succeeded);
+  void FillFileList();
+  void SetButton(const char* caption, bool enabled);
+
+  UpgradeView& view_;
+  const std::shared_ptr<platform::UiHandoff> ui_;
+  const ProgramPlace place_;
+  const std::string thousands_separator_;
+
+  std::vector<std::string> auto_run_list_;
+  bool auto_exit_ = false;
+  bool auto_upgrade_ = false;
+  std::unique_ptr<upgrade::TThreadTimer> run_timer_;
+  bool run_succeeded_ = false;
+
+  std::string server_host_;
+  int32_t server_port_ = 0;
+  // Shared with a run's start on the timer's thread, so a window closed in that very moment
+  // cannot free the engine under it; engine_mutex_ orders the two.
+  std::shared_ptr<upgrade::TTarnwickUpgrade> engine_;
+  std::mutex engine_mutex_;
+  bool button_closes_ = false;  // the button's caption is 关闭
+  bool closed_ = false;         // FormDestroy ran: nothing more may touch the window
+};
+
+}  // namespace upgrade_program
