@@ -26,7 +26,7 @@ class PortraitView {
   virtual void MoveCutFrame(Rect frame) = 0;
   // Lets the system drag the cut frame as if by its title bar; returns when the user lets go.
   virtual void DragCutFrame() = 0;
-  // imgPicPreview.
+  // Shows the cut portrait in the preview image.
   virtual void ShowPortrait(const Bitmap& portrait) = 0;
   // savePicDlg; none when the user cancels.
   virtual std::optional<SaveChoice> AskSaveFile() = 0;

@@ -23,7 +23,7 @@ int RunMessageLoop() {
   return 0;
 }
 
-// The start in its documented order: the window (not shown), the data module with its start-up
+// The start in the order the user sees it: the window (not shown), the data module with its start-up
 // check, then the message loop with the window shown.
 int Run(HINSTANCE instance, int show_command) {
   // Before the window: its terminal control lives in this apartment.

@@ -26,7 +26,7 @@ constexpr int kToolBarWidth = 256;
 constexpr COLORREF kCream = RGB(255, 251, 240);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// timeAutoDown.
+// The timer that starts a download 51 s after the last one ended.
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerMilliseconds = 51000;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the win32 deliverables: 32-bit PE files, exports and ordinals as documented, and imports
-# only from DLLs every Windows has (the mingw runtime is linked in statically).
+# Checks the win32 deliverables: 32-bit PE files, exports and ordinals as host programs import them,
+# and imports only from DLLs every Windows has (the mingw runtime is linked in statically).
 # Prints one line per artifact, "ok NAME" or "FAIL NAME: reason"; exits non-zero on any failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

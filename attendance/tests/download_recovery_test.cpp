@@ -1,4 +1,4 @@
-// What the cycle does beyond the old program's behaviour: it recovers from an error in the middle
+// How the cycle survives trouble: it recovers from an error in the middle
 // of a download, creates Rec when it is missing, and has the text copy on the disk before the
 // terminal is cleared.
 #include <gmock/gmock.h>

@@ -14,7 +14,7 @@ using attendance::PunchTime;
 using attendance::SimulatedPunch;
 using attendance::TerminalCall;
 
-// The documented example, comments and all.
+// A terminal file using every feature the format has, comments and all.
 constexpr std::string_view kExample =
     R"(; a network terminal with a blank enrolment number among its punches
 [link]
@@ -35,7 +35,7 @@ fail = NextRecordText 2, ClearAttendanceLog   ; calls failing as calls, by occur
 10026 2012-13-05 08:00:01  ; dates are not checked: the terminal says what it says
 )";
 
-TEST(TerminalFileTest, ReadsTheDocumentedExample) {
+TEST(TerminalFileTest, ReadsAFileWithEveryFeature) {
   const TerminalFile file = ParseTerminalFile("t5.ini", kExample);
   EXPECT_EQ(file.link, (TerminalLink{LinkType::kNetwork, "192.168.1.201", 4370}));
   const auto& t = file.terminal;
