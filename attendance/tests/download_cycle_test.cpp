@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "attendance/tests/cycle_fixture.h"
 
 namespace attendance::testing {
@@ -119,6 +121,9 @@ struct DownloadCase {
   Table stored;
   std::size_t punches_left;
 };
+
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
 class DownloadCaseTest : public CycleFixture, public ::testing::WithParamInterface<DownloadCase> {};
 

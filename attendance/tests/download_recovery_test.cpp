@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "attendance/tests/cycle_fixture.h"
 
@@ -32,6 +33,9 @@ struct FaultCase {
   const char* error_text;  // part of the logged error
   int stored_before;       // punches stored when the error ended the cycle
 };
+
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class FaultTest : public CycleFixture, public ::testing::WithParamInterface<FaultCase> {
  public:

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -248,6 +249,9 @@ struct FailedStart {
   const wchar_t* text_start;  // the message's beginning
   bool relay_hub;
 };
+
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const FailedStart& c, std::ostream* out) { *out << c.name; }
 
 class FailedStartTest : public PunchFetchTest, public ::testing::WithParamInterface<FailedStart> {};
 
