@@ -25,7 +25,7 @@ class MainWindow final : public attendance::DownloadView {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND handle() const { return window_; }
-  attendance::AttendanceTerminal& Terminal() { return CZKEM_; }
+  attendance::ComTerminal& Terminal() { return CZKEM_; }
   attendance::RecordList& Records() { return memoGLog_; }
   // The program-wide user values; FormShow sets them.
   const attendance::SysUserValues& UserValues() const { return user_values_; }

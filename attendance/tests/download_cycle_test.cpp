@@ -123,7 +123,9 @@ struct DownloadCase {
 };
 
 // A failed case is named in the output by its name, not by its bytes.
-void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DownloadCaseTest : public CycleFixture, public ::testing::WithParamInterface<DownloadCase> {};
 
@@ -136,6 +138,7 @@ TEST_P(DownloadCaseTest, TrayCycle) {
 
   EXPECT_EQ(terminal.Calls(), c.calls);
   EXPECT_EQ(view_.log, Logged(c.log));
+  EXPECT_TRUE(view_.errors.empty());
   EXPECT_EQ(TextCopies(), c.text_copies);
   EXPECT_EQ(SysLog(), (Table{{"Tovan", c.summary, "11040"}}));
   EXPECT_EQ(Rows(c.stored_select), c.stored);

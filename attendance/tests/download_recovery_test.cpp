@@ -35,7 +35,9 @@ struct FaultCase {
 };
 
 // A failed case is named in the output by its name, not by its bytes.
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FaultTest : public CycleFixture, public ::testing::WithParamInterface<FaultCase> {
  public:
@@ -57,6 +59,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(view_.log[0], kNow + " 开始下载机器2的数据...");
   EXPECT_THAT(view_.log[1], ::testing::StartsWith(kNow + " 下载出错:"));
   EXPECT_THAT(view_.log[1], ::testing::HasSubstr(c.error_text));
+  EXPECT_EQ(view_.errors, std::vector<std::string>{view_.log[1]}) << "reported as an error";
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
   EXPECT_FALSE(dm_.adoCon.Connected());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/win32/wide_text.h"
+#include "tests/support/windows_waits.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -184,11 +185,16 @@ int32_t RunWindowsProgram(const std::string& program, const std::vector<std::str
                       nullptr, &startup, &process)) {
     throw std::runtime_error("cannot start " + program);
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
+  DWORD code = 0;
+  try {
+    code = test_support::WaitForProcessEnd(process.hProcess, line);
+  } catch (const std::exception&) {
+    TerminateProcess(process.hProcess, 1);  // not left running into the next test
+    CloseHandle(process.hProcess);
+    throw;
+  }
+  CloseHandle(process.hProcess);
   return static_cast<int32_t>(code);
 }
 

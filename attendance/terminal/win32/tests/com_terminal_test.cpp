@@ -20,7 +20,9 @@
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/console_text.h"
 #include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 #include "sim/terminal/terminal_folder.h"
+#include "tests/support/windows_waits.h"
 
 namespace attendance {
 namespace {
@@ -40,10 +42,14 @@ bool RunRegsvr32(bool install) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return false;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exit_code = 1;
-  GetExitCodeProcess(process.hProcess, &exit_code);
   CloseHandle(process.hThread);
+  DWORD exit_code = 1;
+  try {
+    exit_code = test_support::WaitForProcessEnd(process.hProcess, platform::win32::Narrow(command));
+  } catch (const std::exception& e) {
+    TerminateProcess(process.hProcess, 1);
+    ADD_FAILURE() << e.what();
+  }
   CloseHandle(process.hProcess);
   return exit_code == 0;
 }
