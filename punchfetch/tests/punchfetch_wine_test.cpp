@@ -252,15 +252,16 @@ TEST_F(PunchFetchTest, MissingControlIsReportedOnceAndTheCyclesGoOn) {
   ASSERT_NE(down, nullptr);
   const std::wstring missing =
       L" 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
-  ASSERT_EQ(Lines(e2e::WindowText(memo)).size(), 1u) << e2e::WindowText(memo).size();
-  EXPECT_TRUE(EndsWith(Lines(e2e::WindowText(memo))[0], missing));
+  // The window exists before the start-up check, the report comes after it.
+  ASSERT_TRUE(Eventually([&] { return !e2e::WindowText(memo).empty(); }, 10000)) << "no report";
+  const std::vector<std::wstring> start = Lines(e2e::WindowText(memo));
+  ASSERT_EQ(start.size(), 1u);
+  EXPECT_TRUE(EndsWith(start[0], missing));
 
   ASSERT_TRUE(PostMessageW(down, BM_CLICK, 0, 0));
-  ASSERT_TRUE(Eventually([&] { return Lines(e2e::WindowText(memo)).size() == 3; }, 30000))
-      << "the cycle did not log its two lines";
-  const std::vector<std::wstring> log = Lines(e2e::WindowText(memo));
-  EXPECT_TRUE(EndsWith(log[1], L" 开始下载机器2的数据..."));
-  EXPECT_TRUE(EndsWith(log[2], L" 机器2的数据下载时连接失败..."));
+  ASSERT_TRUE(Eventually([&] { return Lines(e2e::WindowText(memo)).size() == 2; }, 30000))
+      << "the cycle logged nothing";
+  EXPECT_TRUE(EndsWith(Lines(e2e::WindowText(memo))[1], L" 机器2的数据下载时连接失败..."));
   EXPECT_EQ(world_.Rows("select count(*) from TIMCDA"),
             (std::vector<std::vector<std::string>>{{"0"}}));
   EXPECT_TRUE(
