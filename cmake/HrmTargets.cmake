@@ -44,10 +44,10 @@ function(hrm_test name)
 endfunction()
 
 # hrm_wine_timeout(TEST [SECONDS]): the ctest limit of a test run under Wine, about three times
-# its usual run time, so one stuck case cannot eat the run's budget; 60 s when not given, for a
+# its usual run time, so one stuck case cannot eat the run's budget; 30 s when not given, for a
 # binary of unit tests (which take seconds, most of it Wine's start). Wine's prefix is made before.
 function(hrm_wine_timeout test)
-  set(seconds 60)
+  set(seconds 30)
   if(ARGC GREATER 1 AND ARGV1)
     set(seconds ${ARGV1})
   endif()
