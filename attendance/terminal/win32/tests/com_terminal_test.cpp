@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -251,6 +252,7 @@ TEST_F(RegisteredComTerminalTest, OutputsGoInAndComeBackWhateverTheAnswer) {
         "[link]\ntype = USB\n[terminal]\nmachine = 3\n[punches]\n"
         "\"\" 2012-06-05 07:00:00\n");
   ComTerminal terminal;
+  EXPECT_EQ(ControlMissingReport(terminal), std::nullopt);
   std::int32_t count = -1;
   EXPECT_FALSE(terminal.ReadStatus(3, kRecordCountStatusItem, count));  // no link yet
   EXPECT_EQ(count, -1);
@@ -335,6 +337,8 @@ TEST_F(RegisteredComTerminalTest, ControlThatCannotBeCreatedAnswersFalse) {
   ComTerminal terminal;
   EXPECT_FALSE(terminal.Available());
   EXPECT_EQ(terminal.CreationResult(), E_FAIL);
+  EXPECT_EQ(ControlMissingReport(terminal),
+            " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80004005");
   EXPECT_FALSE(terminal.OpenUsbLink(3));
 }
 
@@ -344,6 +348,8 @@ TEST_F(ComTerminalTest, MissingSdkMakesEveryCallAnswerFalse) {
   ComTerminal terminal;
   EXPECT_FALSE(terminal.Available());
   EXPECT_EQ(terminal.CreationResult(), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(ControlMissingReport(terminal),
+            " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154");
   const Open opens[] = {
       [](auto& t) { return t.OpenSerialLink(1, 3, kSerialBaudRate); },
       [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); },
