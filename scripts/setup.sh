@@ -9,9 +9,9 @@ native_only=0
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev locales
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
-  socat python3 xxd
+  socat python3
 )
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
