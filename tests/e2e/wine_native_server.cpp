@@ -7,8 +7,10 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -68,6 +70,17 @@ bool Listening(uint16_t port) {
   return !error;
 }
 
+// Tells this test process's folders from those of other runs on the machine: Wine numbers the
+// processes of each prefix alike, so the process id alone is shared by runs in other worktrees.
+const std::string& RunToken() {
+  static const std::string token = [] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu-%08x", GetCurrentProcessId(), std::random_device{}());
+    return std::string(text);
+  }();
+  return token;
+}
+
 int Serial() {
   static int serial = 0;
   return ++serial;
@@ -96,8 +109,7 @@ std::optional<std::string> NativeServerProgram() {
 }
 
 SharedFolder::SharedFolder(const std::string& tag)
-    : unix_path_("/tmp/hrm-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(Serial()) + "-" + tag) {
+    : unix_path_("/tmp/hrm-e2e-" + RunToken() + "-" + std::to_string(Serial()) + "-" + tag) {
   fs::remove_all(path());
   fs::create_directories(path());
 }
