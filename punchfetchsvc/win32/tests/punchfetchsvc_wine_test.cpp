@@ -365,6 +365,9 @@ int main(int argc, char** argv) {
     return 77;
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
+  // The Ctrl+C that ends a console run is for that run: Wine may hand it to this process too,
+  // whose default handler would end it from another thread in the middle of a wait.
+  SetConsoleCtrlHandler(nullptr, TRUE);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
