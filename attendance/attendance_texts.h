@@ -42,6 +42,9 @@ inline constexpr std::string_view kLogSdkMissingNetworkUsed =
     " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
 // An error ended a cycle; the error's own text follows.
 inline constexpr std::string_view kLogCycleError = " 下载出错:";
+// At start, once: the terminal SDK's control cannot be created; its class, then the error code.
+inline constexpr std::string_view kLogControlMissing = " 考勤设备控件无法创建:";
+inline constexpr std::string_view kLogErrorCode = ",错误码 ";
 
 // The SYSLOG row of one download: its summary's pieces, in order, and its code.
 inline constexpr std::string_view kSysLogTime = "下载时间：";
@@ -88,5 +91,8 @@ inline constexpr std::string_view kServiceInstalled = "服务安装成功";
 inline constexpr std::string_view kServiceUninstalled = "服务卸载成功";
 inline constexpr std::string_view kServiceInstallFailed = "服务安装失败:";
 inline constexpr std::string_view kServiceUninstallFailed = "服务卸载失败:";
+// The service's daily log files: Log\PunchFetchSvc-YYYYMMDD.log below the program folder.
+inline constexpr std::string_view kServiceLogFolder = "Log";
+inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
 
 }  // namespace attendance::texts

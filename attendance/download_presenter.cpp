@@ -284,7 +284,7 @@ std::string DownloadPresenter::GetDeviceMac004(const std::string& device_number)
 }
 
 void DownloadPresenter::Recover(const std::string& error) {
-  Log(Join({texts::kLogCycleError, error}));
+  LogError(Join({texts::kLogCycleError, error}));
   // Each step on its own: a terminal or link that failed once may fail again here.
   if (terminal_linked_) {
     if (terminal_disabled_) {
@@ -314,6 +314,10 @@ void DownloadPresenter::SetControlsEnabled(bool enabled) {
 
 void DownloadPresenter::Log(std::string_view text) {
   view_.AppendLog(Join({NowText(), text}));
+}
+
+void DownloadPresenter::LogError(std::string_view text) {
+  view_.AppendErrorLog(Join({NowText(), text}));
 }
 
 std::string DownloadPresenter::NowText() {

@@ -19,6 +19,9 @@ class DownloadView {
 
   // Appends one line to memoLog (UTF-8). Nothing trims the log.
   virtual void AppendLog(const std::string& line) = 0;
+  // Appends a line that reports an error; a view whose log nobody watches (the service's) also
+  // reports it where an operator looks.
+  virtual void AppendErrorLog(const std::string& line) { AppendLog(line); }
   // timeAutoDown: enabling starts its 51000 ms interval anew.
   virtual void SetTimerEnabled(bool enabled) = 0;
   // btnDown (手动下载); the service has none and ignores it.

@@ -29,16 +29,29 @@ function(hrm_executable name)
   target_link_libraries(${name} PRIVATE hrm_warnings ${ARG_LIBS})
 endfunction()
 
-# hrm_test(NAME SOURCES... [LIBS ...]): a GoogleTest binary. Natively each case is its own ctest
-# entry; cross-built binaries run whole under the emulator (Wine), where a start per case is slow.
+# hrm_test(NAME SOURCES... [LIBS ...] [TIMEOUT SECONDS]): a GoogleTest binary. Natively each case
+# is its own ctest entry; cross-built binaries run whole under the emulator (Wine), where a start
+# per case is slow, and are stopped after TIMEOUT seconds (hrm_wine_timeout).
 function(hrm_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   hrm_executable(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
+    hrm_wine_timeout(${name} ${ARG_TIMEOUT})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endif()
+endfunction()
+
+# hrm_wine_timeout(TEST [SECONDS]): the ctest limit of a test run under Wine, about three times
+# its usual run time, so one stuck case cannot eat the run's budget; 30 s when not given, for a
+# binary of unit tests (which take seconds, most of it Wine's start). Wine's prefix is made before.
+function(hrm_wine_timeout test)
+  set(seconds 30)
+  if(ARGC GREATER 1 AND ARGV1)
+    set(seconds ${ARGV1})
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds} FIXTURES_REQUIRED wine_prefix)
 endfunction()
 
 # hrm_script_test(NAME SCRIPT [ARGS...]): a shell test of whole programs (native builds only).

@@ -9,7 +9,7 @@ native_only=0
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev locales
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
   socat python3 help2man systemd
 )

@@ -31,6 +31,10 @@ namespace attendance::testing {
 class RecordingView : public DownloadView {
  public:
   void AppendLog(const std::string& line) override { log.push_back(line); }
+  void AppendErrorLog(const std::string& line) override {
+    log.push_back(line);
+    errors.push_back(line);
+  }
   void SetTimerEnabled(bool enabled) override {
     timer = enabled;
     events.push_back(enabled ? "timer on" : "timer off");
@@ -44,6 +48,7 @@ class RecordingView : public DownloadView {
   }
 
   std::vector<std::string> log;
+  std::vector<std::string> errors;  // the log lines that report errors
   std::vector<std::string> events;
   bool timer = true;
   bool button = true;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "attendance/terminal/network/network_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
 #include "sim/terminal/network_server.h"
@@ -122,6 +124,11 @@ struct DownloadCase {
   std::size_t punches_left;
 };
 
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class DownloadCaseTest : public CycleFixture, public ::testing::WithParamInterface<DownloadCase> {};
 
 TEST_P(DownloadCaseTest, TrayCycle) {
@@ -133,6 +140,7 @@ TEST_P(DownloadCaseTest, TrayCycle) {
 
   EXPECT_EQ(terminal.Calls(), c.calls);
   EXPECT_EQ(view_.log, Logged(c.log));
+  EXPECT_TRUE(view_.errors.empty());
   EXPECT_EQ(TextCopies(), c.text_copies);
   EXPECT_EQ(SysLog(), (Table{{"Tovan", c.summary, "11040"}}));
   EXPECT_EQ(Rows(c.stored_select), c.stored);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "attendance/tests/cycle_fixture.h"
 
@@ -33,6 +34,11 @@ struct FaultCase {
   int stored_before;       // punches stored when the error ended the cycle
 };
 
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FaultTest : public CycleFixture, public ::testing::WithParamInterface<FaultCase> {
  public:
   using CycleFixture::server_;
@@ -53,6 +59,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(view_.log[0], kNow + " 开始下载机器2的数据...");
   EXPECT_THAT(view_.log[1], ::testing::StartsWith(kNow + " 下载出错:"));
   EXPECT_THAT(view_.log[1], ::testing::HasSubstr(c.error_text));
+  EXPECT_EQ(view_.errors, std::vector<std::string>{view_.log[1]}) << "reported as an error";
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
   EXPECT_FALSE(dm_.adoCon.Connected());

@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/windows_waits.h"
 
 namespace {
 
@@ -183,12 +185,14 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
       << "the tray hint did not show";
 
   // A restarted Explorer announces itself: the icon is put back, once.
-  SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  test_support::SendToWindow(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                             "PunchFetch's window to TaskbarCreated");
   EXPECT_TRUE(Eventually([] { return TrayIconCount() == 1 && TrayIconWindow() != nullptr; }, 5000));
   const HWND icon_again = TrayIconWindow();
 
   // Minimizing leaves only the tray icon; its double-click brings the window back.
-  SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  test_support::SendToWindow(window, WM_SYSCOMMAND, SC_MINIMIZE, 0,
+                             "PunchFetch's window to SC_MINIMIZE");
   EXPECT_TRUE(Eventually([&] { return !IsWindowVisible(window); }, 5000)) << "not hidden";
   EXPECT_EQ(TrayIconWindow(), icon_again);
   PostMessageW(window, kTrayMessage, 1, WM_LBUTTONDBLCLK);
@@ -230,6 +234,42 @@ TEST_F(PunchFetchTest, CloseDuringACycleEndsTheProgramAfterIt) {
   EXPECT_EQ(world_.TextCopies().size(), 1u);
 }
 
+// Without the terminal SDK's control the log box says so once at start, naming the control's
+// class and the error; the cycles still run, and each due terminal's link fails.
+TEST_F(PunchFetchTest, MissingControlIsReportedOnceAndTheCyclesGoOn) {
+  sdk_.Unregister();
+  world_.WriteTerminal("office.ini",
+                       "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                       "[terminal]\nmachine = 2\n[punches]\n10025 2012-06-05 07:58:13\n");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+  e2e::StartedProgram punchfetch(program_, {});
+  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  ASSERT_NE(window, nullptr);
+  const HWND memo = e2e::FindChildByClass(window, L"Edit");
+  const HWND down = e2e::FindChildByText(window, L"手动下载");
+  ASSERT_NE(memo, nullptr);
+  ASSERT_NE(down, nullptr);
+  const std::wstring missing =
+      L" 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
+  // The window exists before the start-up check, the report comes after it.
+  ASSERT_TRUE(Eventually([&] { return !e2e::WindowText(memo).empty(); }, 10000)) << "no report";
+  const std::vector<std::wstring> start = Lines(e2e::WindowText(memo));
+  ASSERT_EQ(start.size(), 1u);
+  EXPECT_TRUE(EndsWith(start[0], missing));
+
+  ASSERT_TRUE(PostMessageW(down, BM_CLICK, 0, 0));
+  ASSERT_TRUE(Eventually([&] { return Lines(e2e::WindowText(memo)).size() == 2; }, 30000))
+      << "the cycle logged nothing";
+  EXPECT_TRUE(EndsWith(Lines(e2e::WindowText(memo))[1], L" 机器2的数据下载时连接失败..."));
+  EXPECT_EQ(world_.Rows("select count(*) from TIMCDA"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_TRUE(
+      e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\punchfetch-missing-control.bmp"));
+  PostMessageW(e2e::FindChildByText(window, L"退出"), BM_CLICK, 0, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+}
+
 TEST_F(PunchFetchTest, ExitButtonEndsTheProgram) {
   world_.WriteSettings(world_.port());
   e2e::StartedProgram punchfetch(program_, {});
@@ -249,14 +289,12 @@ struct FailedStart {
   bool relay_hub;
 };
 
-class FailedStartTest : public PunchFetchTest, public ::testing::WithParamInterface<FailedStart> {};
-
-BOOL CALLBACK FindTextStart(HWND window, LPARAM data) {
-  auto& [start, found] = *reinterpret_cast<std::pair<std::wstring, HWND>*>(data);
-  if (e2e::WindowText(window).rfind(start, 0) != 0) return TRUE;
-  found = window;
-  return FALSE;
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const FailedStart& c, std::ostream* out) {
+  *out << c.name;
 }
+
+class FailedStartTest : public PunchFetchTest, public ::testing::WithParamInterface<FailedStart> {};
 
 TEST_P(FailedStartTest, TellsTheUserAndEnds) {
   const FailedStart& failure = GetParam();
@@ -270,9 +308,10 @@ TEST_P(FailedStartTest, TellsTheUserAndEnds) {
   e2e::StartedProgram punchfetch(program_, {});
   const HWND box = e2e::WaitForWindow(punchfetch.id(), L"系统提示", 30000);
   ASSERT_NE(box, nullptr) << "no message box";
-  std::pair<std::wstring, HWND> search{failure.text_start, nullptr};
-  EnumChildWindows(box, FindTextStart, reinterpret_cast<LPARAM>(&search));
-  EXPECT_NE(search.second, nullptr) << "no text beginning as expected";
+  const std::vector<HWND> texts = e2e::ChildWindows(box);
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](HWND text) {
+    return e2e::WindowText(text).starts_with(failure.text_start);
+  })) << "no text beginning as expected";
   const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 0);
   EXPECT_FALSE(window != nullptr && IsWindowVisible(window)) << "the window was shown";
   PostMessageW(box, WM_COMMAND, IDOK, 0);

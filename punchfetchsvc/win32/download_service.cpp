@@ -6,13 +6,17 @@
 #include <string>
 #include <utility>
 
+#include "attendance/attendance_texts.h"
 #include "attendance/download_policy.h"
 #include "platform/console_text.h"
+#include "platform/local_time.h"
 
 namespace punchfetchsvc {
 namespace {
 
 constexpr UINT kTimerMilliseconds = 51000;
+// Days of log files kept before the current one.
+constexpr int kLogKeepDays = 30;
 
 }  // namespace
 
@@ -42,17 +46,23 @@ bool TQXPunchFetchSvc::ServiceStart() {
   // FormCreate: the program-wide user values.
   user_values_ = attendance::StartUserValues();
   store_ = std::make_unique<attendance::RecordStore>(*dllDM_, user_values_);
-  HiddenWindow::LogSink log;
-  if (console_) {
-    log = [](const std::string& line) {
+  log_file_ = std::make_unique<DailyLogFile>(
+      host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
+      std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays);
+  HiddenWindow::LogSink log = [this](const std::string& line) {
+    log_file_->Write(line, platform::LocalNow());
+    if (console_) {
       std::printf("%s\n", platform::ToConsole(line).c_str());
       std::fflush(stdout);
-    };
-  }
+    }
+  };
   frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log));
   presenter_ = std::make_unique<attendance::DownloadPresenter>(
       *dllDM_, *store_, frmMain_->Terminal(), *frmMain_, frmMain_->Records(), clock_,
       host_.ProgramFolder(), attendance::kServiceCycle);
+  if (const auto missing = attendance::ControlMissingReport(frmMain_->Terminal())) {
+    presenter_->LogError(*missing);  // the cycles go on: a terminal's link will fail and say so
+  }
   frmMain_->Start(*presenter_);
   return true;
 }
@@ -68,6 +78,7 @@ void TQXPunchFetchSvc::Run() {
 void TQXPunchFetchSvc::ServiceStop() {
   presenter_.reset();
   frmMain_.reset();
+  log_file_.reset();
   store_.reset();
   dllDM_.reset();
 }

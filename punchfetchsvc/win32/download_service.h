@@ -10,6 +10,7 @@
 #include "attendance/download_presenter.h"
 #include "attendance/download_view.h"
 #include "attendance/record_store.h"
+#include "punchfetchsvc/daily_log_file.h"
 #include "punchfetchsvc/win32/event_log_host.h"
 #include "punchfetchsvc/win32/hidden_window.h"
 
@@ -22,7 +23,9 @@ UINT TimerInterval();
 // Call everything on one thread inside a COM apartment.
 class TQXPunchFetchSvc {
  public:
-  // `console`: run by hand; log lines and start-up texts also go to the console.
+  // Log lines go to the daily file Log\PunchFetchSvc-YYYYMMDD.log below the program folder, and
+  // errors also to the event log. `console`: run by hand; log lines and start-up texts also go to
+  // the console.
   explicit TQXPunchFetchSvc(bool console);
   ~TQXPunchFetchSvc();
 
@@ -44,6 +47,7 @@ class TQXPunchFetchSvc {
   attendance::SysUserValues user_values_;
   std::unique_ptr<attendance::RecordStore> store_;
   attendance::SystemClock clock_;
+  std::unique_ptr<DailyLogFile> log_file_;  // where memoLog's lines go
   std::unique_ptr<HiddenWindow> frmMain_;
   std::unique_ptr<attendance::DownloadPresenter> presenter_;
 };

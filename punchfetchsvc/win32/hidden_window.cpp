@@ -50,6 +50,11 @@ void HiddenWindow::AppendLog(const std::string& line) {
   if (log_) log_(line);
 }
 
+void HiddenWindow::AppendErrorLog(const std::string& line) {
+  AppendLog(line);
+  platform::WriteSystemLogError(attendance::texts::kServiceName, line);
+}
+
 void HiddenWindow::SetTimerEnabled(bool enabled) {
   if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
   timer_enabled_ = enabled;

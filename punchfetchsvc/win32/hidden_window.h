@@ -39,6 +39,8 @@ class HiddenWindow final : public attendance::DownloadView {
   static void RequestStop(HWND window);
 
   void AppendLog(const std::string& line) override;
+  // The line goes to the log sink and, as an error, to the event log under the service's name.
+  void AppendErrorLog(const std::string& line) override;
   void SetTimerEnabled(bool enabled) override;
   void SetButtonEnabled(bool) override {}  // the service has no button
   void DelayPumping(int) override {}       // the service's cycle has no waits

@@ -11,6 +11,7 @@
 #include "attendance/terminal/win32/com_apartment.h"
 #include "platform/system_log.h"
 #include "platform/win32/wide_text.h"
+#include "punchfetchsvc/start_setting.h"
 #include "punchfetchsvc/win32/download_service.h"
 
 namespace punchfetchsvc {
@@ -65,16 +66,15 @@ bool RunService(bool console) {
   return true;
 }
 
-// Start parameters HRM_NAME=VALUE (given to StartService, never stored) set environment variables
-// for this run only: how a diagnosis or a test reaches a service, which inherits no environment
-// from whoever starts it. The product's settings are not among them.
+// Start parameters NAME=VALUE (given to StartService, never stored) set the service's own
+// settings for this run only: how a diagnosis or a test reaches a service, which inherits no
+// environment from whoever starts it. Any other parameter sets nothing.
 void ApplyStartParameters(DWORD argc, wchar_t** argv) {
   for (DWORD i = 1; i < argc; ++i) {
-    const std::wstring parameter = argv[i];
-    const auto equals = parameter.find(L'=');
-    if (parameter.rfind(L"HRM_", 0) != 0 || equals == std::wstring::npos) continue;
-    SetEnvironmentVariableW(parameter.substr(0, equals).c_str(),
-                            parameter.substr(equals + 1).c_str());
+    if (const auto setting = StartSetting(platform::win32::Narrow(argv[i]))) {
+      SetEnvironmentVariableW(platform::win32::Wide(setting->first).c_str(),
+                              platform::win32::Wide(setting->second).c_str());
+    }
   }
 }
 

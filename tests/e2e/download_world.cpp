@@ -2,6 +2,7 @@
 #include "tests/e2e/download_world.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
 #include "platform/win32/wide_text.h"
+#include "tests/support/windows_waits.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -20,7 +22,16 @@ RegisteredComServer::RegisteredComServer(const std::string& dll) : dll_(dll) {
 }
 
 RegisteredComServer::~RegisteredComServer() {
+  try {
+    Unregister();
+  } catch (const std::exception&) {
+    // regsvr32 did not end and was ended; a destructor has nobody left to tell
+  }
+}
+
+void RegisteredComServer::Unregister() {
   if (registered_) RunWindowsProgram("C:\\windows\\system32\\regsvr32.exe", {"/s", "/u", dll_});
+  registered_ = false;
 }
 
 std::optional<std::string> DownloadWorld::Dataserver() {

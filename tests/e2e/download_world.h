@@ -25,6 +25,8 @@ class RegisteredComServer {
   RegisteredComServer& operator=(const RegisteredComServer&) = delete;
 
   bool registered() const { return registered_; }
+  // Removes the registration before the object's end: a control nobody can create.
+  void Unregister();
 
  private:
   std::string dll_;

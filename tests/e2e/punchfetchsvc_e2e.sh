@@ -62,11 +62,12 @@ machine = 2
 INI
 
 now_re='[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}'
-out1=$("$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals"); status=$?
+# Each run is bounded: status 124 names a run that did not end.
+out1=$(timeout 60 "$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals"); status=$?
 expect "first run status" 0 "$status"
 expect "first run log" "x 开始下载机器1的数据...
 x 机器1的数据下载完成,共2..." "$(sed -E "s/^$now_re/x/" <<<"$out1")"
-out2=$("$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals"); status=$?
+out2=$(timeout 60 "$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals"); status=$?
 expect "second run status" 0 "$status"
 expect "second run log" "x 开始下载机器2的数据...
 x 机器2的数据下载失败..." "$(sed -E "s/^$now_re/x/" <<<"$out2")"
@@ -86,7 +87,7 @@ Tovan|,设备2设备记录数据,共3条,正确2条,错误1条|11040" \
 expect "no recalculation" "0" "$(sql 'select count(*) from KQDAY')"
 
 # Stopped between cycles: SIGTERM during the wait ends it at once with status 0.
-"$svc" --foreground --program-folder "$prog" --terminal-folder "$prog/terminals" >"$work/daemon.out" 2>&1 &
+timeout 30 "$svc" --foreground --program-folder "$prog" --terminal-folder "$prog/terminals" >"$work/daemon.out" 2>&1 &
 svc_pid=$!
 sleep 1
 kill -TERM "$svc_pid"
@@ -98,7 +99,7 @@ expect "stop output" "" "$(cat "$work/daemon.out")"
 stop_server
 printf '#!/bin/sh\ntouch "%s/relayhub-started"\n' "$work" >"$prog/RelayHub.exe"
 chmod +x "$prog/RelayHub.exe"
-err=$("$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals" 2>&1 >/dev/null); status=$?
+err=$(timeout 60 "$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals" 2>&1 >/dev/null); status=$?
 expect "failed start status" 1 "$status"
 expect "failed start message" "punchfetchsvc: 系统提示: 系统连接服务端出错:
 请检查是否超过最大在线数或参数配置有误！" "$(tr -d '\r' <<<"$err")"

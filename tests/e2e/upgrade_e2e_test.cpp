@@ -28,9 +28,14 @@ struct ProgramResult {
   std::string output;  // standard output and standard error
 };
 
-// tarnwick-upgrade COMMAND --dir DIR --host 127.0.0.1 --port PORT.
+// The limit of one client run: its own network time-out is 10 s.
+constexpr int kClientLimitSeconds = 60;
+
+// tarnwick-upgrade COMMAND --dir DIR --host 127.0.0.1 --port PORT, ended by timeout(1) when it
+// runs past kClientLimitSeconds (the output then says so).
 ProgramResult Client(const std::string& command, const TestFolder& app, uint16_t port) {
-  const std::string line = std::string(TARNWICK_UPGRADE_PATH) + " " + command + " --dir '" +
+  const std::string line = "timeout " + std::to_string(kClientLimitSeconds) + " " +
+                           std::string(TARNWICK_UPGRADE_PATH) + " " + command + " --dir '" +
                            app.Path() + "' --host 127.0.0.1 --port " + std::to_string(port) +
                            " --timeout 10 2>&1";
   FILE* pipe = popen(line.c_str(), "r");
@@ -41,6 +46,10 @@ ProgramResult Client(const std::string& command, const TestFolder& app, uint16_t
     result.output.append(buffer, got);
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (result.status == 124) {
+    result.output += "[tarnwick-upgrade " + command + " did not end within " +
+                     std::to_string(kClientLimitSeconds) + " s]";
+  }
   return result;
 }
 

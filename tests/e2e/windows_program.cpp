@@ -1,12 +1,14 @@
 // Windows programs started and watched from a Windows test under Wine.
 #include "tests/e2e/windows_program.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/windows_waits.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -55,64 +57,69 @@ std::optional<DWORD> StartedProgram::WaitForExit(DWORD milliseconds) {
 
 namespace {
 
-struct WindowSearch {
-  DWORD process_id = 0;
-  const std::wstring* text = nullptr;
-  const std::wstring* window_class = nullptr;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchTopWindow(HWND window, LPARAM data) {
-  auto& search = *reinterpret_cast<WindowSearch*>(data);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search.process_id || WindowText(window) != *search.text) return TRUE;
-  search.found = window;
-  return FALSE;
+// The windows an enumeration passes, collected first: their texts are asked for afterwards, as a
+// failed (bounded) ask throws, and nothing may be thrown through the system's callback.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
+  reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+  return TRUE;
 }
 
-BOOL CALLBACK MatchChild(HWND window, LPARAM data) {
-  auto& search = *reinterpret_cast<WindowSearch*>(data);
-  if (search.text != nullptr && WindowText(window) != *search.text) return TRUE;
-  if (search.window_class != nullptr) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    if (_wcsicmp(name, search.window_class->c_str()) != 0) return TRUE;
-  }
-  search.found = window;
-  return FALSE;
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
 }
 
 }  // namespace
 
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::vector<HWND> windows;
+  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::string WindowName(HWND window) {
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(window));
+  return std::string(handle) + " of class " + platform::win32::Narrow(ClassOf(window));
+}
+
 HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
-    WindowSearch search{process_id, &caption};
-    EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr || GetTickCount() - start > milliseconds) return search.found;
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    for (const HWND window : windows) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == process_id && WindowText(window) == caption) return window;
+    }
+    if (GetTickCount() - start > milliseconds) return nullptr;
     Sleep(50);
   }
 }
 
 HWND FindChildByText(HWND parent, const std::wstring& text) {
-  WindowSearch search{0, &text};
-  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  for (const HWND window : ChildWindows(parent)) {
+    if (WindowText(window) == text) return window;
+  }
+  return nullptr;
 }
 
 HWND FindChildByClass(HWND parent, const std::wstring& window_class) {
-  WindowSearch search{0, nullptr, &window_class};
-  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  for (const HWND window : ChildWindows(parent)) {
+    if (_wcsicmp(ClassOf(window).c_str(), window_class.c_str()) == 0) return window;
+  }
+  return nullptr;
 }
 
 std::wstring WindowText(HWND window) {
   // WM_GETTEXT rather than GetWindowTextW: it reaches the controls of another process too.
-  const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  const std::string what = "the window " + WindowName(window) + " to WM_GETTEXT";
+  const auto length = test_support::SendToWindow(window, WM_GETTEXTLENGTH, 0, 0, what);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const auto copied =
-      SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  const auto copied = test_support::SendToWindow(window, WM_GETTEXT, text.size(),
+                                                 reinterpret_cast<LPARAM>(text.data()), what);
   text.resize(static_cast<std::size_t>(copied));
   return text;
 }

@@ -28,11 +28,17 @@ class StartedProgram {
 
 // The window of this process with this exact caption, within `milliseconds`; null when none.
 HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds);
+// Every descendant window.
+std::vector<HWND> ChildWindows(HWND parent);
 // A descendant window with this exact text, null when none.
 HWND FindChildByText(HWND parent, const std::wstring& text);
 // A descendant window of this class, null when none.
 HWND FindChildByClass(HWND parent, const std::wstring& window_class);
+// Its text through WM_GETTEXT, which reaches other processes' windows; throws when the window
+// does not answer within test_support::kWindowAnswerMs.
 std::wstring WindowText(HWND window);
+// The handle and class of a window, to name it in a failure.
+std::string WindowName(HWND window);
 
 // The folder where tests leave what a person may want to look at (screenshots), created.
 std::string TestLogFolder();

@@ -7,13 +7,16 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/win32/wide_text.h"
+#include "tests/support/windows_waits.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -67,6 +70,17 @@ bool Listening(uint16_t port) {
   return !error;
 }
 
+// Tells this test process's folders from those of other runs on the machine: Wine numbers the
+// processes of each prefix alike, so the process id alone is shared by runs in other worktrees.
+const std::string& RunToken() {
+  static const std::string token = [] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu-%08x", GetCurrentProcessId(), std::random_device{}());
+    return std::string(text);
+  }();
+  return token;
+}
+
 int Serial() {
   static int serial = 0;
   return ++serial;
@@ -95,8 +109,7 @@ std::optional<std::string> NativeServerProgram() {
 }
 
 SharedFolder::SharedFolder(const std::string& tag)
-    : unix_path_("/tmp/hrm-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(Serial()) + "-" + tag) {
+    : unix_path_("/tmp/hrm-e2e-" + RunToken() + "-" + std::to_string(Serial()) + "-" + tag) {
   fs::remove_all(path());
   fs::create_directories(path());
 }
@@ -184,11 +197,16 @@ int32_t RunWindowsProgram(const std::string& program, const std::vector<std::str
                       nullptr, &startup, &process)) {
     throw std::runtime_error("cannot start " + program);
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
+  DWORD code = 0;
+  try {
+    code = test_support::WaitForProcessEnd(process.hProcess, line);
+  } catch (const std::exception&) {
+    TerminateProcess(process.hProcess, 1);  // not left running into the next test
+    CloseHandle(process.hProcess);
+    throw;
+  }
+  CloseHandle(process.hProcess);
   return static_cast<int32_t>(code);
 }
 

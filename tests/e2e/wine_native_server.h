@@ -66,6 +66,7 @@ class NativeServer {
 };
 
 // Runs a Windows program with the arguments and waits; its exit code as a signed 32-bit value.
+// Throws when it has not ended within a minute (it is ended then).
 int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args);
 
 // Runs a Unix program with the arguments to its end (at most a minute); its exit status and its

@@ -2,11 +2,13 @@
 #include "upgrade_server/tests/server_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -14,6 +16,26 @@ extern char** environ;
 
 namespace upgrade_server::testing {
 namespace {
+
+// How long a started server may take to print its first line, and a program run to end.
+constexpr auto kFirstLineLimit = std::chrono::seconds(20);
+constexpr int kRunLimitSeconds = 60;
+
+// The first line the child writes to `fd`, without its end; what came before the limit if it
+// writes none within it (the caller tells the two apart by the line's content).
+std::string FirstLine(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kFirstLineLimit;
+  std::string line;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return line;
+    char c;
+    if (read(fd, &c, 1) != 1 || c == '\n') return line;
+    line += c;
+  }
+}
 
 std::vector<char*> Argv(std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -47,13 +69,16 @@ ServerProcess::ServerProcess(const std::filesystem::path& root,
     throw std::runtime_error("cannot start " + args[0]);
   }
   // The first line is "listening on 127.0.0.1:PORT".
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  const std::string line = FirstLine(out[0]);
   close(out[0]);
   const size_t colon = line.rfind(':');
-  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos)
-    throw std::runtime_error("server did not report its port: \"" + line + "\"");
+  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    throw std::runtime_error("upgrade-server did not report its port within " +
+                             std::to_string(kFirstLineLimit.count()) + " s: \"" + line + "\"");
+  }
   port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
 }
 
@@ -65,7 +90,8 @@ ServerProcess::~ServerProcess() {
 }
 
 std::string RunProgram(const std::vector<std::string>& args) {
-  std::string command = UPGRADE_SERVER_PATH;
+  // timeout(1) ends a run that hangs; its output then stops short, which the caller sees.
+  std::string command = "timeout " + std::to_string(kRunLimitSeconds) + " " + UPGRADE_SERVER_PATH;
   for (const std::string& arg : args) command += " '" + arg + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen");

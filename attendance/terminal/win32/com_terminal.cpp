@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "attendance/attendance_texts.h"
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
+#include "platform/win32/wide_text.h"
 
 namespace attendance {
 namespace {
@@ -32,10 +34,30 @@ std::string FailureText(TerminalCall call, HRESULT result) {
 
 }  // namespace
 
-ComTerminal::ComTerminal()
-    : creation_result_(CoCreateInstance(kTerminalSdkClassId, nullptr, CLSCTX_INPROC_SERVER,
-                                        kTerminalSdkInterfaceId, reinterpret_cast<void**>(&sdk_))) {
-  if (FAILED(creation_result_)) sdk_ = nullptr;
+TerminalControlCreation CreateTerminalControl() {
+  TerminalControlCreation creation;
+  creation.result =
+      CoCreateInstance(kTerminalSdkClassId, nullptr, CLSCTX_INPROC_SERVER, kTerminalSdkInterfaceId,
+                       reinterpret_cast<void**>(&creation.sdk));
+  if (FAILED(creation.result)) creation.sdk = nullptr;
+  return creation;
+}
+
+ComTerminal::ComTerminal() {
+  const TerminalControlCreation creation = CreateTerminalControl();
+  sdk_ = creation.sdk;
+  creation_result_ = creation.result;
+}
+
+std::optional<std::string> ControlMissingReport(const ComTerminal& terminal) {
+  if (terminal.Available()) return std::nullopt;
+  wchar_t class_id[40] = {};
+  StringFromGUID2(kTerminalSdkClassId, class_id, 40);
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX",
+                static_cast<unsigned long>(terminal.CreationResult()));
+  return std::string(texts::kLogControlMissing) + std::string(kTerminalSdkClassName) + " " +
+         platform::win32::Narrow(class_id) + std::string(texts::kLogErrorCode) + code;
 }
 
 ComTerminal::~ComTerminal() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@
 #include "attendance/terminal/terminal_call.h"
 
 namespace attendance {
+
+// The outcome of creating the SDK control (kTerminalSdkClassId): its interface, or the HRESULT
+// that says why there is none (not registered, registered for the other bitness, refused by the
+// control), for whoever decides what the programs use instead.
+struct TerminalControlCreation {
+  IUnknown* sdk = nullptr;  // the interface kTerminalSdkInterfaceId, the caller's to release
+  HRESULT result = E_FAIL;
+};
+TerminalControlCreation CreateTerminalControl();
 
 // Creates the control (kTerminalSdkClassId) once and calls each operation at its slot of the
 // interface table. Create, use and destroy it on one thread inside a COM apartment (ComApartment).
@@ -71,5 +81,9 @@ class ComTerminal final : public AttendanceTerminal {
   IUnknown* sdk_ = nullptr;  // the interface kTerminalSdkInterfaceId
   HRESULT creation_result_;
 };
+
+// The start-up report of a terminal without its control (after the time text, UTF-8): the
+// control's class and the error code; none when the control was created.
+std::optional<std::string> ControlMissingReport(const ComTerminal& terminal);
 
 }  // namespace attendance

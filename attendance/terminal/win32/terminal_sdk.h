@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "attendance/terminal/terminal_call.h"
 
 namespace attendance {
 
+// The control's class as the programs name it.
+inline constexpr std::string_view kTerminalSdkClassName = "CZKEM";
 // {00853A19-BD51-419B-9269-2DABE57EB61F}
 inline constexpr CLSID kTerminalSdkClassId = {
     0x00853A19, 0xBD51, 0x419B, {0x92, 0x69, 0x2D, 0xAB, 0xE5, 0x7E, 0xB6, 0x1F}};

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ using e2e::DownloadWorld;
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service-specific exit code of a failed start-up check.
 constexpr DWORD kStartFailedExitCode = 1;
+// The start-up report of a terminal SDK control that is not registered.
+const std::string kControlMissing =
+    " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
 
 template <typename Condition>
 bool Eventually(Condition condition, DWORD milliseconds) {
@@ -125,6 +130,44 @@ class ServiceTest : public ::testing::Test {
 
   bool RelayHubStarted() const {
     return fs::exists(fs::path(world_.ProgramFolder() + "RelayHub.started"));
+  }
+
+  // No terminal control to create, and no view of due devices: every cycle fails on the database.
+  void MakeFaulty() {
+    sdk_.Unregister();
+    world_.Rows("drop view vTIMMAC");
+    world_.WriteSettings(world_.port());
+  }
+
+  // The daily log files below the program folder, and the lines of the one there is (ANSI).
+  std::vector<fs::path> LogFiles() const {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(world_.ProgramFolder() + "Log"), missing)) {
+      files.push_back(entry.path());
+    }
+    return files;
+  }
+  std::vector<std::string> LogLines() const {
+    const std::vector<fs::path> files = LogFiles();
+    if (files.size() != 1) return {};
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
+  // The local date as YYYYMMDD.
+  static std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
   }
 
   DownloadWorld world_;
@@ -240,6 +283,43 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
             (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
+// The start-up report of the missing control and each cycle's database error (the view of due
+// devices is gone), as the service writes them to its daily log file.
+TEST_F(ServiceTest, MissingControlAndCycleErrorsGoToTheDailyLogFile) {
+  MakeFaulty();
+  const std::string before = Today();
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  ASSERT_TRUE(scm.WaitFor(SERVICE_RUNNING, 30000)) << scm.Status().dwCurrentState;
+  const std::string error = platform::Utf8ToAnsi(" 下载出错:");
+  // Two cycles' errors: the log goes on after the first.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::vector<std::string> lines = LogLines();
+        return lines.size() >= 3 && lines[2].find(error) != std::string::npos;
+      },
+      30000))
+      << "no two cycle errors logged";
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  ASSERT_TRUE(scm.WaitFor(SERVICE_STOPPED, 30000));
+
+  const std::vector<fs::path> files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  EXPECT_TRUE(name == "PunchFetchSvc-" + before + ".log" ||
+              name == "PunchFetchSvc-" + Today() + ".log")
+      << name;
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with(platform::Utf8ToAnsi(kControlMissing))) << lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(error), std::string::npos) << lines[i];
+  }
+}
+
 // Wine's ReportEventW writes nothing to a log: it prints each text on its "eventlog" debug
 // channel, which is what is checked here, on the console run (whose output a test can catch).
 TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
@@ -259,6 +339,24 @@ TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
   EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
 }
 
+TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) {
+  MakeFaulty();
+  const e2e::NativeRun run =
+      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
+                            {"-c",
+                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+                             program_});
+  EXPECT_EQ(run.status, 0) << run.output;
+  // After the time text, which ends the "ReportEventW L\"" before it.
+  EXPECT_NE(run.output.find(WineDebugText(kControlMissing) + "\""), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(WineDebugText(" 下载出错:")), std::string::npos) << run.output;
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty()) << "a console run keeps the log file too";
+  EXPECT_TRUE(lines[0].ends_with(platform::Utf8ToAnsi(kControlMissing))) << lines[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +365,9 @@ int main(int argc, char** argv) {
     return 77;
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
+  // The Ctrl+C that ends a console run is for that run: Wine may hand it to this process too,
+  // whose default handler would end it from another thread in the middle of a wait.
+  SetConsoleCtrlHandler(nullptr, TRUE);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

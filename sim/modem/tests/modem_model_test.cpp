@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace sim {
 namespace {
 
@@ -21,6 +23,9 @@ struct Case {
   std::string input;
   std::string output;
 };
+
+// A failed case is named in the output by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class ModemAnswers : public testing::TestWithParam<Case> {};
 

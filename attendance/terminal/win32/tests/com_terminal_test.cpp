@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -20,7 +21,9 @@
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/console_text.h"
 #include "platform/unicode.h"
+#include "platform/win32/wide_text.h"
 #include "sim/terminal/terminal_folder.h"
+#include "tests/support/windows_waits.h"
 
 namespace attendance {
 namespace {
@@ -40,10 +43,14 @@ bool RunRegsvr32(bool install) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return false;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exit_code = 1;
-  GetExitCodeProcess(process.hProcess, &exit_code);
   CloseHandle(process.hThread);
+  DWORD exit_code = 1;
+  try {
+    exit_code = test_support::WaitForProcessEnd(process.hProcess, platform::win32::Narrow(command));
+  } catch (const std::exception& e) {
+    TerminateProcess(process.hProcess, 1);
+    ADD_FAILURE() << e.what();
+  }
   CloseHandle(process.hProcess);
   return exit_code == 0;
 }
@@ -245,6 +252,7 @@ TEST_F(RegisteredComTerminalTest, OutputsGoInAndComeBackWhateverTheAnswer) {
         "[link]\ntype = USB\n[terminal]\nmachine = 3\n[punches]\n"
         "\"\" 2012-06-05 07:00:00\n");
   ComTerminal terminal;
+  EXPECT_EQ(ControlMissingReport(terminal), std::nullopt);
   std::int32_t count = -1;
   EXPECT_FALSE(terminal.ReadStatus(3, kRecordCountStatusItem, count));  // no link yet
   EXPECT_EQ(count, -1);
@@ -329,6 +337,8 @@ TEST_F(RegisteredComTerminalTest, ControlThatCannotBeCreatedAnswersFalse) {
   ComTerminal terminal;
   EXPECT_FALSE(terminal.Available());
   EXPECT_EQ(terminal.CreationResult(), E_FAIL);
+  EXPECT_EQ(ControlMissingReport(terminal),
+            " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80004005");
   EXPECT_FALSE(terminal.OpenUsbLink(3));
 }
 
@@ -338,6 +348,8 @@ TEST_F(ComTerminalTest, MissingSdkMakesEveryCallAnswerFalse) {
   ComTerminal terminal;
   EXPECT_FALSE(terminal.Available());
   EXPECT_EQ(terminal.CreationResult(), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(ControlMissingReport(terminal),
+            " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154");
   const Open opens[] = {
       [](auto& t) { return t.OpenSerialLink(1, 3, kSerialBaudRate); },
       [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); },
