@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_figure_reporter.h"
+#include "bench/interleaved_rounds.h"
 #include "docsnap/jpeg_image.h"
 #include "docsnap/thumbnail.h"
 #include "docsnap/thumbnail_loader.h"
@@ -26,7 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 2592, kHeight = 1944;  // 5 megapixels
 constexpr int kStripPictures = 100;
-constexpr int kRounds = 5;
 
 // A page-like photograph: gradients, text-like bars and sensor noise, so it compresses like one.
 docsnap::RgbImage Photograph() {
@@ -130,11 +129,6 @@ std::string Joined(std::string a, const std::string& b, const std::string& c = {
   return a;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,17 +144,12 @@ int main(int argc, char** argv) {
     strip.push_back(copy.string());
   }
 
-  // Interleaved rounds, so drift of the machine's speed touches both sides alike.
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string r = Joined("/", std::to_string(round));
-    benchmark::RegisterBenchmark(Joined("thumbnail_5MP", r).c_str(), Thumbnail, picture)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-    benchmark::RegisterBenchmark(Joined("libjpeg_eighth_decode_5MP", r).c_str(), EighthDecode,
-                                 picture)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-  }
+  benchmark::RegisterBenchmark("thumbnail_5MP", Thumbnail, picture)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("libjpeg_eighth_decode_5MP", EighthDecode, picture)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
   benchmark::RegisterBenchmark("strip_100x5MP_worker", StripOnWorker, strip)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
@@ -168,24 +157,17 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
 
+  const int rounds = bench::TakeRounds(argc, argv);
   benchmark::Initialize(&argc, argv);
-  bench::BestFigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter;
+  // Interleaved rounds, so drift of the machine's speed touches both sides alike.
+  const bench::Pair thumbnail{"thumbnail_5MP", "libjpeg_eighth_decode_5MP"};
+  bench::RunRounds(reporter, {thumbnail}, rounds);
+  benchmark::RunSpecifiedBenchmarks(&reporter, "^strip_");
   benchmark::Shutdown();
   fs::remove_all(folder);
 
-  std::vector<double> ratios;
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string r = Joined("/", std::to_string(round));
-    const double ours = reporter.Best(Joined("thumbnail_5MP", r));
-    const double reference = reporter.Best(Joined("libjpeg_eighth_decode_5MP", r));
-    if (ours > 0 && reference > 0) ratios.push_back(ours / reference);
-  }
-  if (!ratios.empty()) {
-    std::printf(
-        "\nthumbnail / libjpeg 1/8 decode, median of %zu interleaved rounds: %.3f (goal "
-        "at most 1.1)\n",
-        ratios.size(), Median(ratios));
-  }
+  std::printf("\nthumbnail / libjpeg 1/8 decode, time per picture, medians:\n");
+  bench::PrintPair(reporter, thumbnail, 1, "ms", "goal at most 1.1");
   return 0;
 }

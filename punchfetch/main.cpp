@@ -45,7 +45,7 @@ int Run(HINSTANCE instance, int show_command) {
                                           frmMain.Records(), clock, host.ProgramFolder(),
                                           attendance::kTrayCycle);
   frmMain.Attach(presenter);
-  if (const auto missing = attendance::ControlMissingReport(frmMain.Terminal())) {
+  if (const auto missing = attendance::ControlMissingReport(frmMain.SdkControl())) {
     presenter.LogError(*missing);  // the cycles go on: a terminal's link will fail and say so
   }
   frmMain.Show(show_command);

@@ -30,6 +30,8 @@ class MainWindow final : public attendance::DownloadView {
   attendance::AttendanceTerminal& Terminal() {
     return terminal_fallback_.Choose(CZKEM_, CZKEM_.Available());
   }
+  // The SDK's control itself, to report once why it could not be created.
+  const attendance::ComTerminal& SdkControl() const { return CZKEM_; }
   attendance::RecordList& Records() { return memoGLog_; }
   // The program-wide user values; FormShow sets them.
   const attendance::SysUserValues& UserValues() const { return user_values_; }

@@ -60,7 +60,7 @@ bool TQXPunchFetchSvc::ServiceStart() {
   presenter_ = std::make_unique<attendance::DownloadPresenter>(
       *dllDM_, *store_, frmMain_->Terminal(), *frmMain_, frmMain_->Records(), clock_,
       host_.ProgramFolder(), attendance::kServiceCycle);
-  if (const auto missing = attendance::ControlMissingReport(frmMain_->Terminal())) {
+  if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
     presenter_->LogError(*missing);  // the cycles go on: a terminal's link will fail and say so
   }
   frmMain_->Start(*presenter_);
