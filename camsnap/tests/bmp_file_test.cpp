@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct GoodDib {
   std::vector<std::uint8_t> pixels;
 };
 
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const GoodDib& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class DecodeDibTest : public ::testing::TestWithParam<GoodDib> {};
 
 TEST_P(DecodeDibTest, ReadsTheFrame) {
@@ -137,6 +143,11 @@ struct BadDib {
   std::string file;
   const char* reason;  // part of the error's text
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const BadDib& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BadDibTest : public ::testing::TestWithParam<BadDib> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "camsnap/tests/printers.h"
@@ -15,6 +16,11 @@ struct FitCase {
   Size frame;
   Size shown;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FitPreviewTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -37,6 +43,11 @@ struct ClampCase {
   Rect dropped;
   Rect kept;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const ClampCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ClampCutFrameTest : public ::testing::TestWithParam<ClampCase> {};
 
@@ -63,6 +74,11 @@ struct MapCase {
   Size frame;
   Rect region;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const MapCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class MapCutToFrameTest : public ::testing::TestWithParam<MapCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct CheckCase {
   int32_t result;
   std::string received;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CheckModemTest : public ::testing::TestWithParam<CheckCase> {};
 
@@ -161,6 +167,11 @@ struct ReceiveCase {
   std::string messages;
   std::string received;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const ReceiveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ReceiveSmsTest : public ::testing::TestWithParam<ReceiveCase> {};
 
@@ -300,6 +311,11 @@ struct BadSlotCase {
   std::string record;  // empty: cannot be decoded, stays on the card
 };
 
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const BadSlotCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BadSlot : public ::testing::TestWithParam<BadSlotCase> {};
 
 TEST_P(BadSlot, NeverBlocksTheSlotsAfterIt) {
@@ -359,6 +375,11 @@ struct HangUpCase {
   std::string messages;
   std::string received;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ErrorDuringReceive : public ::testing::TestWithParam<HangUpCase> {};
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,11 @@ struct FrameCase {
   Size frame;
 };
 
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const FrameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FrameSizeTest : public CamSnapTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(FrameSizeTest, PortraitIsWhatTheViewfinderShowed) {
@@ -284,6 +290,11 @@ struct SaveCase {
   int filter;  // 1: JPEG, 2: bitmaps
   const char* magic;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const SaveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SaveAsTest : public CamSnapTest, public ::testing::WithParamInterface<SaveCase> {};
 

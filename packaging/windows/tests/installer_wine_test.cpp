@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -362,6 +363,11 @@ struct Choice {
   std::set<std::string> installed;
   std::set<std::string> left_out;
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const Choice& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ComponentChoiceTest : public InstallerTest, public ::testing::WithParamInterface<Choice> {};
 
