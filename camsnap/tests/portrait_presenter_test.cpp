@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,11 @@ struct CameraFailure {
   bool fail_preview;
 };
 
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const CameraFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class CameraFailureTest : public PortraitPresenterTest,
                           public ::testing::WithParamInterface<CameraFailure> {};
 
@@ -233,6 +239,11 @@ struct SaveCase {
   bool bitmap;
   const char* magic;  // the first bytes written
 };
+
+// The case's name, not its bytes, in the test list and in failures.
+void PrintTo(const SaveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SaveAsTest : public PortraitPresenterTest, public ::testing::WithParamInterface<SaveCase> {};
 
