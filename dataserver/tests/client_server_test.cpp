@@ -478,9 +478,10 @@ TEST_F(DataserverTest, OffLoopbackServesWithAPasswordOrAnExplicitNoPassword) {
 // on the failing accept nor stop taking clients once descriptors are free again.
 TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree) {
   // Under the sanitizers: their runtime probes memory through a pipe before it checks a dynamic
-  // type, so with no descriptor left that check reports a type error that is not there.
+  // type, so with no descriptor left any such check, wherever it runs, reports a type error that
+  // is not there.
   const std::string suppressions = (dir_ / "ubsan.supp").string();
-  std::ofstream(suppressions) << "vptr:shared_ptr_base.h\n";
+  std::ofstream(suppressions) << "vptr:*\n";
   StartServer({}, {{"UBSAN_OPTIONS", "suppressions=" + suppressions}}, "127.0.0.1:0", 32);
   asio::io_context io;
   const asio::ip::tcp::endpoint server{asio::ip::make_address("127.0.0.1"), server_->port()};
@@ -501,7 +502,11 @@ TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree
 
   held.clear();
   Client client;
-  client.Connect(Options());
+  try {
+    client.Connect(Options());
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << "; the server's log:\n" << ServerLog();
+  }
   EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
 }
 
