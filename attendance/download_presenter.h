@@ -41,10 +41,6 @@ class DownloadPresenter {
   // records, which its next download reads again.
   void btnDownClick();
 
-  // Logs an error line, the text after the time text (beginning with a blank): a problem found
-  // at start, which the cycles then run with, or the error that ended a cycle.
-  void LogError(std::string_view text);
-
   // Opens the link to one terminal by its connection type ("RS232/RS485", "TCP/IP", "USB",
   // compared exactly); false for another type or a terminal that does not answer.
   bool ConnectDevice(const std::string& link_type, std::int32_t machine_number,
@@ -56,6 +52,9 @@ class DownloadPresenter {
 
  private:
   struct DueDevice;
+
+  // Logs the error that ended a cycle, the text after the time text (beginning with a blank).
+  void LogError(std::string_view text);
 
   void RunCycle();
   void HandleDevice(const DueDevice& device);

@@ -23,8 +23,8 @@ int RunMessageLoop() {
   return 0;
 }
 
-// The start in the order the user sees it: the window (not shown), the data module with its start-up
-// check, then the message loop with the window shown.
+// The start in the order the user sees it: the window (not shown), the data module with its
+// start-up check, then the message loop with the window shown.
 int Run(HINSTANCE instance, int show_command) {
   // Before the window: its terminal control lives in this apartment.
   attendance::ComApartment apartment;
@@ -41,13 +41,14 @@ int Run(HINSTANCE instance, int show_command) {
 
   attendance::RecordStore store(dllDM, frmMain.UserValues());
   attendance::SystemClock clock;
+  // Why the SDK is missing comes first; choosing the terminal binding then says what replaces it.
+  if (const auto missing = attendance::ControlMissingReport(frmMain.SdkControl())) {
+    frmMain.AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
+  }
   attendance::DownloadPresenter presenter(dllDM, store, frmMain.Terminal(), frmMain,
                                           frmMain.Records(), clock, host.ProgramFolder(),
                                           attendance::kTrayCycle);
   frmMain.Attach(presenter);
-  if (const auto missing = attendance::ControlMissingReport(frmMain.SdkControl())) {
-    presenter.LogError(*missing);  // the cycles go on: a terminal's link will fail and say so
-  }
   frmMain.Show(show_command);
   return RunMessageLoop();
 }

@@ -252,16 +252,23 @@ TEST_F(PunchFetchTest, MissingControlIsReportedOnceAndTheCyclesGoOn) {
   ASSERT_NE(down, nullptr);
   const std::wstring missing =
       L" 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
-  // The window exists before the start-up check, the report comes after it.
-  ASSERT_TRUE(Eventually([&] { return !e2e::WindowText(memo).empty(); }, 10000)) << "no report";
+  // The window exists before the start-up check, the report comes after it: why the control is
+  // missing, then what reaches the TCP/IP terminals instead.
+  ASSERT_TRUE(Eventually([&] { return Lines(e2e::WindowText(memo)).size() >= 2; }, 10000))
+      << "no report";
   const std::vector<std::wstring> start = Lines(e2e::WindowText(memo));
-  ASSERT_EQ(start.size(), 1u);
+  ASSERT_EQ(start.size(), 2u);
   EXPECT_TRUE(EndsWith(start[0], missing));
+  EXPECT_TRUE(EndsWith(start[1], L" 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接"));
 
+  // Nothing answers on the terminal's port: its download fails as a failed link does.
   ASSERT_TRUE(PostMessageW(down, BM_CLICK, 0, 0));
-  ASSERT_TRUE(Eventually([&] { return Lines(e2e::WindowText(memo)).size() == 2; }, 30000))
-      << "the cycle logged nothing";
-  EXPECT_TRUE(EndsWith(Lines(e2e::WindowText(memo))[1], L" 机器2的数据下载时连接失败..."));
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return EndsWith(Lines(e2e::WindowText(memo)).back(), L" 机器2的数据下载时连接失败...");
+      },
+      30000))
+      << "the cycle did not log the failed link";
   EXPECT_EQ(world_.Rows("select count(*) from TIMCDA"),
             (std::vector<std::vector<std::string>>{{"0"}}));
   EXPECT_TRUE(

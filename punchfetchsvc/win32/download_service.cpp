@@ -57,12 +57,13 @@ bool TQXPunchFetchSvc::ServiceStart() {
     }
   };
   frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log));
+  // Why the SDK is missing comes first; choosing the terminal binding then says what replaces it.
+  if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
+    frmMain_->AppendErrorLog(clock_.Text(clock_.Now()) + *missing);  // the cycles go on
+  }
   presenter_ = std::make_unique<attendance::DownloadPresenter>(
       *dllDM_, *store_, frmMain_->Terminal(), *frmMain_, frmMain_->Records(), clock_,
       host_.ProgramFolder(), attendance::kServiceCycle);
-  if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
-    presenter_->LogError(*missing);  // the cycles go on: a terminal's link will fail and say so
-  }
   frmMain_->Start(*presenter_);
   return true;
 }

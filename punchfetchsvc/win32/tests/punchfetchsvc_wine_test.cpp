@@ -31,6 +31,7 @@ constexpr DWORD kStartFailedExitCode = 1;
 // The start-up report of a terminal SDK control that is not registered.
 const std::string kControlMissing =
     " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
+const std::string kNetworkInstead = " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
 
 template <typename Condition>
 bool Eventually(Condition condition, DWORD milliseconds) {
@@ -294,11 +295,12 @@ TEST_F(ServiceTest, MissingControlAndCycleErrorsGoToTheDailyLogFile) {
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
   ASSERT_TRUE(scm.WaitFor(SERVICE_RUNNING, 30000)) << scm.Status().dwCurrentState;
   const std::string error = platform::Utf8ToAnsi(" 下载出错:");
-  // Two cycles' errors: the log goes on after the first.
+  // The report, the binding that replaces the SDK, then two cycles' errors: the log goes on after
+  // the first.
   ASSERT_TRUE(Eventually(
       [&] {
         const std::vector<std::string> lines = LogLines();
-        return lines.size() >= 3 && lines[2].find(error) != std::string::npos;
+        return lines.size() >= 4 && lines[3].find(error) != std::string::npos;
       },
       30000))
       << "no two cycle errors logged";
@@ -313,9 +315,10 @@ TEST_F(ServiceTest, MissingControlAndCycleErrorsGoToTheDailyLogFile) {
               name == "PunchFetchSvc-" + Today() + ".log")
       << name;
   const std::vector<std::string> lines = LogLines();
-  ASSERT_GE(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 4u);
   EXPECT_TRUE(lines[0].ends_with(platform::Utf8ToAnsi(kControlMissing))) << lines[0];
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  EXPECT_TRUE(lines[1].ends_with(platform::Utf8ToAnsi(kNetworkInstead))) << lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) {
     EXPECT_NE(lines[i].find(error), std::string::npos) << lines[i];
   }
 }
