@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/error_text.h"
+
 namespace server_support {
 namespace {
 
@@ -27,7 +29,7 @@ void AcceptLoop::Accept() {
                              // Out of descriptors or memory: the waiting client would fail again at
                              // once, so wait a little rather than spin and flood the log, then take
                              // clients again.
-                             log_("accept failed: " + error.message());
+                             log_("accept failed: " + platform::ErrorText(error));
                              retry_timer_.expires_after(kAcceptRetryDelay);
                              retry_timer_.async_wait([this](std::error_code) { Accept(); });
                              return;

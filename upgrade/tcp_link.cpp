@@ -7,6 +7,8 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include "platform/error_text.h"
+
 namespace upgrade {
 
 bool TcpLink::Connect(const std::string& host, int32_t port) {
@@ -47,7 +49,7 @@ void TcpLink::Await(const asio::error_code& result, bool& done) {
   }
   if (result) {
     Close();
-    throw TransportError(result.message(), false);
+    throw TransportError(platform::ErrorText(result), false);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 #include "upgrade_server/request_log.h"
 #include "upgrade_server/served_name.h"
 #include "upgrade_server/server_texts.h"
@@ -65,7 +66,7 @@ void Connection::ReadPrefix() {
                      if (error) {
                        // Between requests an end of stream is the client's normal goodbye.
                        if (error == asio::error::eof) return self->Close("");
-                       return self->Close(error.message());
+                       return self->Close(platform::ErrorText(error));
                      }
                      self->Progress();
                      size_t length = 0;
@@ -83,7 +84,8 @@ void Connection::ReadBody(size_t length) {
   body_.resize(length);
   asio::async_read(socket_, asio::buffer(body_),
                    [self = shared_from_this()](std::error_code error, size_t) {
-                     if (error) return self->Close("request cut short: " + error.message());
+                     if (error)
+                       return self->Close("request cut short: " + platform::ErrorText(error));
                      self->Progress();
                      try {
                        self->Answer(ParseRequestBody(self->body_));
@@ -108,7 +110,8 @@ void Connection::SendList() {
     refusal_ = RefusalReply(platform::Utf8ToAnsi(texts::kListUnavailable));
     return asio::async_write(socket_, asio::buffer(refusal_),
                              [self = shared_from_this()](std::error_code error, size_t) {
-                               if (error) return self->Close("list refusal: " + error.message());
+                               if (error)
+                                 return self->Close("list refusal: " + platform::ErrorText(error));
                                self->Finished("refused, list unavailable");
                              });
   }
@@ -118,7 +121,7 @@ void Connection::SendList() {
   const std::array<asio::const_buffer, 3> parts = {
       asio::buffer(reply_prefix_), asio::buffer(list_->text), asio::buffer(&kBlockEnd, 1)};
   asio::async_write(socket_, parts, [self = shared_from_this()](std::error_code error, size_t) {
-    if (error) return self->Close("list reply: " + error.message());
+    if (error) return self->Close("list reply: " + platform::ErrorText(error));
     const size_t files = self->list_->files.size();
     const size_t bytes = self->list_->text.size();
     self->list_.reset();
@@ -151,7 +154,7 @@ void Connection::SendFile(const std::string& name) {
   reply_prefix_ = MakeReplyPrefix(kFileStatus, static_cast<uint32_t>(remaining_));
   asio::async_write(socket_, asio::buffer(reply_prefix_),
                     [self = shared_from_this()](std::error_code error, size_t) {
-                      if (error) return self->Close("file reply: " + error.message());
+                      if (error) return self->Close("file reply: " + platform::ErrorText(error));
                       self->Progress();
                       self->SendFileBody();
                     });
@@ -161,7 +164,7 @@ void Connection::Refuse(std::string_view text, const std::string& name, const st
   refusal_ = RefusalReply(platform::Utf8ToAnsi(text) + name);
   asio::async_write(socket_, asio::buffer(refusal_),
                     [self = shared_from_this(), why](std::error_code error, size_t) {
-                      if (error) return self->Close("refusal: " + error.message());
+                      if (error) return self->Close("refusal: " + platform::ErrorText(error));
                       self->Finished("refused, " + why);
                     });
 }
@@ -185,12 +188,11 @@ void Connection::SendFileBody() {
       return asio::post(socket_.get_executor(),
                         [self = shared_from_this()] { self->SendFileBody(); });
     case Status::kWouldBlock:
-      return socket_.async_wait(asio::socket_base::wait_write,
-                                [self = shared_from_this()](std::error_code error) {
-                                  if (error)
-                                    return self->Close("file contents: " + error.message());
-                                  self->SendFileBody();
-                                });
+      return socket_.async_wait(
+          asio::socket_base::wait_write, [self = shared_from_this()](std::error_code error) {
+            if (error) return self->Close("file contents: " + platform::ErrorText(error));
+            self->SendFileBody();
+          });
     case Status::kUnsupported:
       copy_ = true;
       return CopyFileChunk();
@@ -209,7 +211,7 @@ void Connection::CopyFileChunk() {
                  " bytes unsent: the file shrank or cannot be read");
   asio::async_write(socket_, asio::buffer(chunk_.data(), *got),
                     [self = shared_from_this()](std::error_code error, size_t written) {
-                      if (error) return self->Close("file contents: " + error.message());
+                      if (error) return self->Close("file contents: " + platform::ErrorText(error));
                       self->remaining_ -= written;
                       self->Progress();
                       self->SendFileBody();

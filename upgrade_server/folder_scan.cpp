@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 #include "upgrade_server/served_name.h"
 
 namespace upgrade_server {
@@ -43,7 +44,7 @@ FolderScan ScanFolder(const fs::path& root) {
     const uintmax_t size = entry.file_size(error);
     const fs::file_time_type modified = entry.last_write_time(error);
     if (error) {
-      scan.skipped.push_back(platform::PathUtf8(relative) + ": " + error.message());
+      scan.skipped.push_back(platform::PathUtf8(relative) + ": " + platform::ErrorText(error));
       continue;
     }
     if (size > static_cast<uintmax_t>(std::numeric_limits<int32_t>::max())) {

@@ -5,6 +5,7 @@
 
 #include "dataserver/wire/byte_codec.h"
 #include "dataserver/wire/login_proof.h"
+#include "platform/error_text.h"
 
 namespace dataserver {
 
@@ -92,7 +93,7 @@ class Client::Link {
       io_.run();  // lets the cancelled operation finish before its locals go away
       throw ClientError(kErrorTimeout, what + ": no answer in time");
     }
-    if (result) throw ClientError(code, what + ": " + result.message());
+    if (result) throw ClientError(code, what + ": " + platform::ErrorText(result));
   }
 
   std::chrono::milliseconds timeout_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 
 namespace sim {
 namespace {
@@ -74,7 +75,7 @@ std::vector<TerminalFileEntry> ReadTerminalFolder(const std::string& folder) {
        !error && it != end; it.increment(error)) {
     if (IsIniFile(it->path()) && it->is_regular_file()) paths.push_back(it->path());
   }
-  if (error) throw TerminalFileError(folder + ": cannot be read: " + error.message());
+  if (error) throw TerminalFileError(folder + ": cannot be read: " + platform::ErrorText(error));
   std::sort(paths.begin(), paths.end());
   std::vector<TerminalFileEntry> entries;
   for (const auto& path : paths) {

@@ -14,6 +14,7 @@
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 #include "tools/common/parse_arguments.h"
 
 namespace {
@@ -89,7 +90,7 @@ void WriteRecordFile(const std::string& path, const std::string& bytes) {
   if (error) {
     std::error_code ignored;
     std::filesystem::remove(platform::Utf8Path(temporary), ignored);
-    throw ToolError("cannot replace the file: " + error.message());
+    throw ToolError("cannot replace the file: " + platform::ErrorText(error));
   }
 }
 

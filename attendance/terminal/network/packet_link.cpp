@@ -6,6 +6,8 @@
 #include <asio.hpp>
 #include <vector>
 
+#include "platform/error_text.h"
+
 namespace attendance::network {
 
 class PacketLink::Impl {
@@ -115,7 +117,7 @@ class PacketLink::Impl {
     }
     if (result) {
       Close();
-      throw ProtocolError(what + ": " + result.message());
+      throw ProtocolError(what + ": " + platform::ErrorText(result));
     }
   }
 
