@@ -28,9 +28,10 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr int kBtnUpgrade = 101;
 constexpr int kLvUpgradeFiles = 102;
 
-// Changed controls are drawn at most this often.
+// Changed controls are drawn at most this often: four times a second is smooth enough for a
+// progress display, and a full redraw of the list per file would cost more than the file.
 constexpr UINT_PTR kRepaintTimer = 1;
-constexpr UINT kRepaintMilliseconds = 50;
+constexpr UINT kRepaintMilliseconds = 250;
 
 constexpr int kNameColumn = 0;
 constexpr int kSizeColumn = 1;
