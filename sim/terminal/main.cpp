@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                     "Records up to this many bytes come at once, larger ones in chunks");
   serve
       ->add_option("--packet-gap-ms", serve_settings.packet_gap_ms,
-                   "Pause between the packets of one chunk's answer")
+                   "Pause between two packets sent (over UDP: of one answer)")
       ->check(CLI::Range(0, 10000));
   serve
       ->add_option("--misbehave", serve_settings.misbehave,

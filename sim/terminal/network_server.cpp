@@ -250,6 +250,9 @@ class NetworkTerminalServer::Impl {
     Session session;
     std::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    // The gap also separates the answers to requests that a client sends without waiting, such as
+    // the chunk requests of a buffered read: a client that reads one packet per receive needs it.
+    bool sent_before = false;
     try {
       for (;;) {
         std::array<std::uint8_t, net::kTcpPrefixSize> prefix;
@@ -261,7 +264,8 @@ class NetworkTerminalServer::Impl {
         if (!request) break;
         const Answer answer = Handle(*request, session, false);
         for (std::size_t i = 0; i < answer.packets.size(); ++i) {
-          if (i > 0 && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
+          if (sent_before && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
+          sent_before = true;
           auto out = net::EncodeTcpPacket(answer.packets[i]);
           const Misbehaviour misbehaviour = TakeMisbehaviour(answer, i);
           if (misbehaviour == Misbehaviour::kStall) co_await Pause(std::chrono::hours(1));

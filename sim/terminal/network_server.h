@@ -28,8 +28,9 @@ struct ServeOptions {
   // Record buffers up to this size come with the answer to the prepare request; larger ones
   // are read in chunks.
   std::size_t direct_limit = 0;
-  // A pause between the packets of one chunk's answer, as terminals leave between them; some
-  // clients read one packet per receive and need it.
+  // A pause between two packets, as terminals leave between them (over TCP between any two packets
+  // of a connection, over UDP between those of one answer); some clients read one packet per
+  // receive and need it.
   std::chrono::milliseconds packet_gap{0};
   Misbehaviour misbehaviour = Misbehaviour::kNone;
 };

@@ -16,6 +16,9 @@ const format = (d) =>
   const before = await zk.getInfo();
   const logs = await zk.getAttendances();
   if (logs.err) throw logs.err;
+  // The client takes the first packet that arrives as the answer to its next command; the read's
+  // last answer has one packet more than it waits for. Let that packet arrive first.
+  await new Promise((resolve) => setTimeout(resolve, 500));
   await zk.clearAttendanceLog();
   const after = await zk.getInfo();
   await zk.disconnect();

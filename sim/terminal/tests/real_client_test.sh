@@ -34,7 +34,7 @@ count=2000
 } >"$work/expected"
 
 # The client reads one packet per receive: the terminal leaves a pause between packets.
-"$terminal_sim" serve --listen 127.0.0.1:0 --packet-gap-ms 20 "$work/terminal.ini" >"$work/listening" &
+"$terminal_sim" serve --listen 127.0.0.1:0 --packet-gap-ms 50 "$work/terminal.ini" >"$work/listening" &
 server_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; sleep 0.1; done
 port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
