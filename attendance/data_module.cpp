@@ -13,7 +13,7 @@ std::string TdllDM::SettingsPath() const {
 }
 
 void TdllDM::ReadConnectionSettings() {
-  Texts = ConnectionTexts{};
+  texts_ = ConnectionTexts{};
   const std::string path = SettingsPath();
   DbConTexts fields;
   try {
@@ -23,52 +23,53 @@ void TdllDM::ReadConnectionSettings() {
   } catch (const std::runtime_error& e) {
     throw ConnectionSettingsError(path + ": " + e.what());
   }
-  Texts = {platform::AnsiToUtf8(fields.address), platform::AnsiToUtf8(fields.port),
-           platform::AnsiToUtf8(fields.password), platform::AnsiToUtf8(fields.idle_minutes)};
+  texts_ = {platform::AnsiToUtf8(fields.address), platform::AnsiToUtf8(fields.port),
+            platform::AnsiToUtf8(fields.password), platform::AnsiToUtf8(fields.idle_minutes)};
 }
 
 void TdllDM::ConnectDatabase() {
   ReadConnectionSettings();
-  if (Texts.DbPassword == DbNoPasswordSentinel) Texts.DbPassword.clear();
+  if (texts_.DbPassword == DbNoPasswordSentinel) texts_.DbPassword.clear();
   DbConSettings settings;
   try {
     settings = ToDbConSettings(
-        {Texts.DbServerAddress, Texts.DbServerPort, Texts.DbPassword, Texts.DbIdleMinutes});
+        {texts_.DbServerAddress, texts_.DbServerPort, texts_.DbPassword, texts_.DbIdleMinutes});
   } catch (const DbConFormatError& e) {
     throw ConnectionSettingsError(SettingsPath() + ": " + e.what());
   }
-  adoCon.Close();
-  adoCon.ConnectionName = texts::kConnectionName;
-  adoCon.RemoteIP = settings.address;
-  adoCon.RemotePort = settings.port;
-  adoCon.SmartDCTime = settings.idle_minutes;
-  adoCon.LoginPassword = settings.password;
-  adoCon.Open();
+  adoCon_.Close();
+  adoCon_.ConnectionName = texts::kConnectionName;
+  adoCon_.RemoteIP = settings.address;
+  adoCon_.RemotePort = settings.port;
+  adoCon_.SmartDCTime = settings.idle_minutes;
+  adoCon_.LoginPassword = settings.password;
+  adoCon_.Open();
 }
 
-void TdllDM::DataModuleCreate() {
+bool TdllDM::DataModuleCreate() {
   try {
     ConnectDatabase();
   } catch (const ConnectionSettingsError& e) {
     ShowError(std::string(texts::kSettingsUnusable) + e.what());
     host_.EndProgram();
-    return;
+    return false;
   }
-  if (adoCon.Connected()) {
+  if (adoCon_.Connected()) {
     try {
-      qryCom.SetSQL(std::string(sql::kProbe));
-      qryCom.Open();
-      qryCom.Close();
+      qryCom_.SetSQL(std::string(sql::kProbe));
+      qryCom_.Open();
+      qryCom_.Close();
+      return true;
     } catch (const RemoteDataError&) {
-      if (adoCon.ErrorCode() == dataserver::kErrorPasswordRejected) {
+      if (adoCon_.ErrorCode() == dataserver::kErrorPasswordRejected) {
         EndAfterRejectedPassword();
       } else {
         ShowError(texts::kDatabaseError);
-        adoCon.Close();
+        adoCon_.Close();
         host_.EndProgram();
       }
     }
-  } else if (adoCon.ErrorCode() == dataserver::kErrorPasswordRejected) {
+  } else if (adoCon_.ErrorCode() == dataserver::kErrorPasswordRejected) {
     // Our server checks the password while the link opens, so the rejection shows here rather
     // than at the probe; the user is told the same.
     EndAfterRejectedPassword();
@@ -77,12 +78,13 @@ void TdllDM::DataModuleCreate() {
     StartRelayHub();
     host_.EndProgram();
   }
+  return false;
 }
 
 void TdllDM::EndAfterRejectedPassword() {
-  qryCom.Close();
+  qryCom_.Close();
   ShowError(texts::kPasswordRejected);
-  adoCon.Close();
+  adoCon_.Close();
   StartRelayHub();
   host_.EndProgram();
 }

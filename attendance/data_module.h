@@ -32,25 +32,28 @@ class TdllDM {
  public:
   // `minute`: the unit of SmartDCTime (shorter in tests).
   explicit TdllDM(DataModuleHost& host, std::chrono::milliseconds minute = std::chrono::minutes(1))
-      : adoCon(minute), host_(host) {}
+      : adoCon_(minute), host_(host) {}
 
-  TRemoteAdoConnection adoCon;
-  TRemoteAdoStoredProc adoSProc{adoCon};
-  TRemoteAdoQuery qryCom{adoCon};
-  TRemoteAdoQuery qryCom_AutoQry{adoCon};
-
-  // Filled by ReadConnectionSettings.
-  ConnectionTexts Texts;
+  // The one link to the server.
+  TRemoteAdoConnection& adoCon() { return adoCon_; }
+  // Every stored-procedure call.
+  TRemoteAdoStoredProc& adoSProc() { return adoSProc_; }
+  // The probe, the MAC004 lookup and the SYSLOG insert.
+  TRemoteAdoQuery& qryCom() { return qryCom_; }
+  // The due-device select and the recalculation.
+  TRemoteAdoQuery& qryCom_AutoQry() { return qryCom_AutoQry_; }
+  // What ReadConnectionSettings filled in.
+  const ConnectionTexts& Texts() const { return texts_; }
 
   // Sets the texts to their defaults, then to the deciphered fields of dbcon.dll in the program
   // folder when it exists. Throws ConnectionSettingsError for a file that cannot be used.
   void ReadConnectionSettings();
-  // Reads the settings and opens the link; a failed open raises nothing (adoCon.Connected()
+  // Reads the settings and opens the link; a failed open raises nothing (adoCon().Connected()
   // tells). Throws ConnectionSettingsError, before the link is touched, for unusable settings.
   void ConnectDatabase();
   // The start-up: connects and probes; on failure tells the user, starts RelayHub.exe where that
-  // helps, and ends the program through the host.
-  void DataModuleCreate();
+  // helps, and ends the program through the host. True when the link is up and answered.
+  bool DataModuleCreate();
 
  private:
   std::string SettingsPath() const;
@@ -58,6 +61,11 @@ class TdllDM {
   void StartRelayHub();
   void EndAfterRejectedPassword();
 
+  TRemoteAdoConnection adoCon_;
+  TRemoteAdoStoredProc adoSProc_{adoCon_};
+  TRemoteAdoQuery qryCom_{adoCon_};
+  TRemoteAdoQuery qryCom_AutoQry_{adoCon_};
+  ConnectionTexts texts_;
   DataModuleHost& host_;
 };
 

@@ -105,14 +105,14 @@ void DownloadPresenter::RunCycle() {
   counts_ = {};
   device_record_count_ = 0;
   ok_flag_.clear();
-  if (policy_.connects_before_select && !dm_.adoCon.Connected()) {
+  if (policy_.connects_before_select && !dm_.adoCon().Connected()) {
     dm_.ConnectDatabase();
-    if (!dm_.adoCon.Connected()) {
+    if (!dm_.adoCon().Connected()) {
       SetControlsEnabled(true);
       return;
     }
   }
-  TRemoteAdoQuery& query = dm_.qryCom_AutoQry;
+  TRemoteAdoQuery& query = dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(std::string(sql::kDueDevice));
   query.Open();
@@ -136,7 +136,7 @@ void DownloadPresenter::RunCycle() {
   }
   if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
   if (policy_.recalculates && counts_.correct > 0) Recalculate();
-  if (policy_.closes_link) dm_.adoCon.Close();
+  if (policy_.closes_link) dm_.adoCon().Close();
   SetControlsEnabled(true);
 }
 
@@ -255,7 +255,7 @@ void DownloadPresenter::Count(bool correct) {
 
 void DownloadPresenter::Recalculate() {
   Log(texts::kLogRecalculationStart);
-  TRemoteAdoQuery& query = dm_.qryCom_AutoQry;
+  TRemoteAdoQuery& query = dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(std::string(sql::kRecalculate));
   query.ExecSQL();
@@ -300,9 +300,9 @@ void DownloadPresenter::Recover(const std::string& error) {
   }
   terminal_linked_ = false;
   terminal_disabled_ = false;
-  dm_.qryCom_AutoQry.Close();
-  dm_.qryCom.Close();
-  dm_.adoCon.Close();
+  dm_.qryCom_AutoQry().Close();
+  dm_.qryCom().Close();
+  dm_.adoCon().Close();
   records_.Clear();
   SetControlsEnabled(true);
 }

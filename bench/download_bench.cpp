@@ -13,6 +13,7 @@
 #include <string>
 
 #include "attendance/dbcon_record.h"
+#include "attendance/disk_host.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/simulated_terminal.h"
@@ -26,20 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchHost : public attendance::DataModuleHost {
+class BenchHost : public attendance::DiskHost {
  public:
-  explicit BenchHost(std::string folder) : folder_(std::move(folder)) {}
-  std::string ProgramFolder() const override { return folder_; }
-  std::optional<std::string> ReadFileStart(const std::string& path,
-                                           std::size_t max_bytes) override {
-    return attendance::ReadFileStartFromDisk(path, max_bytes);
-  }
+  explicit BenchHost(std::string folder) : DiskHost(std::move(folder)) {}
   void ShowErrorBox(const std::string&, const std::string&) override {}
   bool ShellOpen(const std::string&) override { return false; }
   void EndProgram() override {}
-
- private:
-  std::string folder_;
 };
 
 class QuietView : public attendance::DownloadView {

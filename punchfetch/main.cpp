@@ -2,12 +2,11 @@
 #include <windows.h>
 
 #include <exception>
+#include <memory>
 
-#include "attendance/data_module.h"
 #include "attendance/download_policy.h"
-#include "attendance/download_presenter.h"
+#include "attendance/download_program.h"
 #include "attendance/download_view.h"
-#include "attendance/record_store.h"
 #include "attendance/terminal/win32/com_apartment.h"
 #include "punchfetch/main_window.h"
 #include "punchfetch/window_host.h"
@@ -30,25 +29,25 @@ int Run(HINSTANCE instance, int show_command) {
   attendance::ComApartment apartment;
   punchfetch::MainWindow frmMain(instance);
   punchfetch::WindowHost host(frmMain.handle());
-  attendance::TdllDM dllDM(host);
+  std::unique_ptr<attendance::DownloadProgram> program;
   try {
-    dllDM.DataModuleCreate();
+    program = attendance::DownloadProgram::Start(
+        host, frmMain.UserValues(), attendance::kTrayCycle,
+        [&frmMain](attendance::DownloadClock& clock) {
+          // Why the SDK is missing comes first; choosing the terminal binding then says what
+          // replaces it.
+          if (const auto missing = attendance::ControlMissingReport(frmMain.SdkControl())) {
+            frmMain.AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
+          }
+          return attendance::CycleParts{frmMain.Terminal(), frmMain, frmMain.Records()};
+        });
   } catch (const std::exception& e) {
     punchfetch::ShowApplicationError(frmMain.handle(), e.what());
     return 1;
   }
-  if (host.Ended()) return 0;  // the user was told; nothing more runs
+  if (!program) return 0;  // the user was told; nothing more runs
 
-  attendance::RecordStore store(dllDM, frmMain.UserValues());
-  attendance::SystemClock clock;
-  // Why the SDK is missing comes first; choosing the terminal binding then says what replaces it.
-  if (const auto missing = attendance::ControlMissingReport(frmMain.SdkControl())) {
-    frmMain.AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
-  }
-  attendance::DownloadPresenter presenter(dllDM, store, frmMain.Terminal(), frmMain,
-                                          frmMain.Records(), clock, host.ProgramFolder(),
-                                          attendance::kTrayCycle);
-  frmMain.Attach(presenter);
+  frmMain.Attach(program->Presenter());
   frmMain.Show(show_command);
   return RunMessageLoop();
 }

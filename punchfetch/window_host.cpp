@@ -24,7 +24,6 @@ bool WindowHost::ShellOpen(const std::string& path) {
 
 void WindowHost::EndProgram() {
   PostQuitMessage(0);
-  ended_ = true;
 }
 
 }  // namespace punchfetch

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "punchfetch/disk_host.h"
+#include "attendance/disk_host.h"
 
 namespace punchfetch {
 
 // The application's general error handler: the error's text in a modal box captioned 系统提示.
 void ShowApplicationError(HWND owner, const std::string& text);
 
-class WindowHost final : public DiskHost {
+class WindowHost final : public attendance::DiskHost {
  public:
   explicit WindowHost(HWND owner) : owner_(owner) {}
 
@@ -22,11 +22,8 @@ class WindowHost final : public DiskHost {
   // Posts the quit message: the message loop ends once the current message is handled.
   void EndProgram() override;
 
-  bool Ended() const { return ended_; }
-
  private:
   HWND owner_;
-  bool ended_ = false;
 };
 
 }  // namespace punchfetch

@@ -9,11 +9,6 @@
 
 namespace punchfetchsvc {
 
-std::optional<std::string> ConsoleHost::ReadFileStart(const std::string& path,
-                                                      std::size_t max_bytes) {
-  return attendance::ReadFileStartFromDisk(path, max_bytes);
-}
-
 // No one can answer a message box here: the operator reads the text in the log instead.
 void ConsoleHost::ShowErrorBox(const std::string& text, const std::string& caption) {
   std::cerr << "punchfetchsvc: " << platform::ToConsole(caption) << ": "

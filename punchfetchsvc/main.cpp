@@ -7,14 +7,12 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "attendance/data_module.h"
-#include "attendance/download_presenter.h"
+#include "attendance/download_program.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/network/network_terminal.h"
 #include "platform/console_text.h"
@@ -45,11 +43,6 @@ std::string WithSeparator(std::string folder) {
   if (folder.empty() || folder.back() != platform::kPathSeparator)
     folder.push_back(platform::kPathSeparator);
   return folder;
-}
-
-std::string FolderOfProgram() {
-  const std::filesystem::path program = platform::Utf8Path(platform::ProgramFile());
-  return WithSeparator(program.parent_path().string());
 }
 
 // Waits until `deadline`; false when a stop was requested first. A cycle is never interrupted:
@@ -89,21 +82,20 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
 }
 
 int Run(const Options& options) {
-  const std::string program_folder =
-      options.program_folder.empty() ? FolderOfProgram() : WithSeparator(options.program_folder);
-  punchfetchsvc::ConsoleHost host(program_folder);
-  attendance::TdllDM dm(host);
-  dm.DataModuleCreate();
-  if (host.Ended()) return kStartFailed;
-
+  punchfetchsvc::ConsoleHost host(WithSeparator(
+      options.program_folder.empty() ? platform::ProgramFolder() : options.program_folder));
   const attendance::SysUserValues user = attendance::StartUserValues();
-  attendance::RecordStore store(dm, user);
-  const auto terminal = MakeTerminal(options);
+  std::unique_ptr<attendance::AttendanceTerminal> terminal;
   punchfetchsvc::ConsoleView view;
   attendance::MemoryRecordList records;
-  attendance::SystemClock clock;
-  attendance::DownloadPresenter presenter(dm, store, *terminal, view, records, clock,
-                                          program_folder, attendance::kServiceCycle);
+  const auto program = attendance::DownloadProgram::Start(
+      host, user, attendance::kServiceCycle, [&](attendance::DownloadClock&) {
+        terminal = MakeTerminal(options);
+        return attendance::CycleParts{*terminal, view, records};
+      });
+  if (!program) return kStartFailed;
+
+  attendance::DownloadPresenter& presenter = program->Presenter();
   if (options.once) {
     presenter.btnDownClick();
     return 0;

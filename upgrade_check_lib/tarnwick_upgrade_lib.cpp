@@ -4,12 +4,13 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/program_file.h"
 #include "upgrade_check_lib/upgrade_check.h"
 
 extern "C" int32_t __stdcall TarnwickUpgradeCheckA(const char* host, int32_t port) {
   try {
     const std::string host_text = host == nullptr ? std::string() : platform::AnsiToUtf8(host);
-    return upgrade_check::CheckServer(upgrade_check::HostFolder(), host_text, port);
+    return upgrade_check::CheckServer(platform::ProgramFolder(), host_text, port);
   } catch (...) {
     return upgrade_check::kCheckFailed;
   }
@@ -17,7 +18,7 @@ extern "C" int32_t __stdcall TarnwickUpgradeCheckA(const char* host, int32_t por
 
 extern "C" int32_t __stdcall TarnwickUpgradeCheck() {
   try {
-    return upgrade_check::CheckWithSettings(upgrade_check::HostFolder());
+    return upgrade_check::CheckWithSettings(platform::ProgramFolder());
   } catch (...) {
     return upgrade_check::kCheckFailed;
   }

@@ -6,7 +6,6 @@
 #include "platform/com_apartment.h"
 #include "platform/file_ops.h"
 #include "platform/ini_profile.h"
-#include "platform/program_file.h"
 #include "upgrade/app_path.h"
 #include "upgrade/port_text.h"
 #include "upgrade/tarnwick_upgrade.h"
@@ -46,12 +45,6 @@ int32_t CheckWithSettings(const std::string& folder) noexcept {
   } catch (...) {
     return kCheckFailed;
   }
-}
-
-std::string HostFolder() {
-  const std::string program = platform::ProgramFile();
-  const size_t separator = program.find_last_of("\\/");
-  return separator == std::string::npos ? std::string() : program.substr(0, separator + 1);
 }
 
 }  // namespace upgrade_check

@@ -28,7 +28,4 @@ int32_t CheckServer(const std::string& folder, const std::string& host, int32_t 
 // -2 without touching the network when the file is missing.
 int32_t CheckWithSettings(const std::string& folder) noexcept;
 
-// The folder of the host process's executable, where both checks look.
-std::string HostFolder();
-
 }  // namespace upgrade_check

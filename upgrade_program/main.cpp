@@ -38,7 +38,7 @@ void ShowStartError(const std::string& text) {
 
 int Run(HINSTANCE instance, int show_command) {
   const std::string program = platform::ProgramFile();
-  upgrade::SetAppPath(upgrade_program::FolderOf(program));
+  upgrade::SetAppPath(platform::ProgramFolder());
   std::vector<std::string> arguments = platform::Utf8Arguments(0, nullptr);
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program's own name
   const std::string settings_file = upgrade_program::SettingsFileOf(program);

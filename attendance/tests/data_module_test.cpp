@@ -75,13 +75,13 @@ TEST_F(DataModuleTest, SettingsReachTheConnection) {
     RecordingHost host(folder_);
     TdllDM dm(host);
     dm.ConnectDatabase();
-    EXPECT_EQ(dm.adoCon.ConnectionName, "qxhrm");
-    EXPECT_EQ(dm.adoCon.RemoteIP, c.address);
-    EXPECT_EQ(dm.adoCon.RemotePort, c.port);
-    EXPECT_EQ(dm.adoCon.LoginPassword, c.password);
-    EXPECT_EQ(dm.adoCon.SmartDCTime, c.idle_minutes);
-    EXPECT_EQ(dm.Texts.DbPassword, c.password);
-    EXPECT_FALSE(dm.adoCon.Connected());
+    EXPECT_EQ(dm.adoCon().ConnectionName, "qxhrm");
+    EXPECT_EQ(dm.adoCon().RemoteIP, c.address);
+    EXPECT_EQ(dm.adoCon().RemotePort, c.port);
+    EXPECT_EQ(dm.adoCon().LoginPassword, c.password);
+    EXPECT_EQ(dm.adoCon().SmartDCTime, c.idle_minutes);
+    EXPECT_EQ(dm.Texts().DbPassword, c.password);
+    EXPECT_FALSE(dm.adoCon().Connected());
     EXPECT_TRUE(host.messages.empty());
   }
 }
@@ -91,14 +91,14 @@ TEST_F(DataModuleTest, ReadConnectionSettingsStartsFromTheDefaultsEveryTime) {
   TdllDM dm(host);
   WriteSettings(RecordOf("10.0.0.9", "9001", "pw", "5"));
   dm.ReadConnectionSettings();
-  EXPECT_EQ(dm.Texts.DbServerAddress, "10.0.0.9");
-  EXPECT_EQ(dm.Texts.DbIdleMinutes, "5");
+  EXPECT_EQ(dm.Texts().DbServerAddress, "10.0.0.9");
+  EXPECT_EQ(dm.Texts().DbIdleMinutes, "5");
   std::filesystem::remove(folder_ / "dbcon.dll");
   dm.ReadConnectionSettings();
-  EXPECT_EQ(dm.Texts.DbServerAddress, "127.0.0.1");
-  EXPECT_EQ(dm.Texts.DbServerPort, "8008");
-  EXPECT_EQ(dm.Texts.DbPassword, "qpwmzk");
-  EXPECT_EQ(dm.Texts.DbIdleMinutes, "0");
+  EXPECT_EQ(dm.Texts().DbServerAddress, "127.0.0.1");
+  EXPECT_EQ(dm.Texts().DbServerPort, "8008");
+  EXPECT_EQ(dm.Texts().DbPassword, "qpwmzk");
+  EXPECT_EQ(dm.Texts().DbIdleMinutes, "0");
 }
 
 // Unusable settings: a clear error naming the file and the field, and an open link untouched.
@@ -123,7 +123,7 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
     TdllDM dm(host);
     WriteSettings(RecordOf(server.port(), ""));
     dm.ConnectDatabase();
-    ASSERT_TRUE(dm.adoCon.Connected());
+    ASSERT_TRUE(dm.adoCon().Connected());
     WriteSettings(c.file);
     try {
       dm.ConnectDatabase();
@@ -133,7 +133,7 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
       EXPECT_NE(text.find(SettingsPath()), std::string::npos) << text;
       EXPECT_NE(text.find(c.names), std::string::npos) << text;
     }
-    EXPECT_TRUE(dm.adoCon.Connected());
+    EXPECT_TRUE(dm.adoCon().Connected());
   }
 }
 
@@ -171,7 +171,7 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     WriteSettings(c.file);
     RecordingHost host(folder_);
     TdllDM dm(host);
-    dm.DataModuleCreate();
+    EXPECT_EQ(dm.DataModuleCreate(), c.connected);
     if (c.message.empty()) {
       EXPECT_TRUE(host.messages.empty());
       EXPECT_EQ(host.ends, 0);
@@ -183,8 +183,8 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     }
     EXPECT_EQ(host.opened, c.relay_hub_started ? std::vector<std::string>{relay_hub}
                                                : std::vector<std::string>{});
-    EXPECT_EQ(dm.adoCon.Connected(), c.connected);
-    EXPECT_FALSE(dm.qryCom.Active());
+    EXPECT_EQ(dm.adoCon().Connected(), c.connected);
+    EXPECT_FALSE(dm.qryCom().Active());
   }
 }
 

@@ -7,19 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "attendance/data_module_host.h"
+#include "attendance/disk_host.h"
 
 namespace attendance::testing {
 
-class RecordingHost : public DataModuleHost {
+class RecordingHost : public DiskHost {
  public:
-  explicit RecordingHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  explicit RecordingHost(const std::filesystem::path& folder) : DiskHost((folder / "").string()) {}
 
-  std::string ProgramFolder() const override { return (folder_ / "").string(); }
-  std::optional<std::string> ReadFileStart(const std::string& path,
-                                           std::size_t max_bytes) override {
-    return ReadFileStartFromDisk(path, max_bytes);
-  }
   void ShowErrorBox(const std::string& text, const std::string& caption) override {
     messages.emplace_back(text, caption);
   }
@@ -32,9 +27,6 @@ class RecordingHost : public DataModuleHost {
   std::vector<std::pair<std::string, std::string>> messages;  // text, caption
   std::vector<std::string> opened;
   int ends = 0;
-
- private:
-  std::filesystem::path folder_;
 };
 
 }  // namespace attendance::testing

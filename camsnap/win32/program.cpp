@@ -11,21 +11,12 @@
 #include "platform/win32/wide_text.h"
 
 namespace camsnap::win32 {
-namespace {
-
-// The folder of the running executable, ending in a backslash.
-std::string ProgramFolder() {
-  const std::string program = platform::ProgramFile();
-  return program.substr(0, program.find_last_of("\\/") + 1);
-}
-
-}  // namespace
 
 int RunCamSnap(HINSTANCE instance, int show_command, const CaptureFactory& make_capture) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   try {
-    MainWindow frmMain(instance, make_capture, ProgramFolder());
+    MainWindow frmMain(instance, make_capture, platform::ProgramFolder());
     frmMain.Show(show_command);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -27,14 +27,9 @@ class OleSession {
   HRESULT result_;
 };
 
-std::string ProgramFolder() {
-  const std::string file = platform::ProgramFile();
-  return file.substr(0, file.find_last_of('\\') + 1);
-}
-
 int Run(HINSTANCE instance, int show_command) {
   OleSession ole;
-  docsnap::DocSnapWindow frmDocSnap(instance, ProgramFolder());
+  docsnap::DocSnapWindow frmDocSnap(instance, platform::ProgramFolder());
   frmDocSnap.Show(show_command);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

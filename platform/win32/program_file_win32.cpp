@@ -1,4 +1,5 @@
-// The running program's path from GetModuleFileNameW, whose buffer grows until the path fits.
+// The running program's path from GetModuleFileNameW, whose buffer grows until the path fits, and
+// its folder.
 #include <windows.h>
 
 #include <string>
@@ -19,6 +20,11 @@ std::string ProgramFile() {
     }
     path.resize(path.size() * 2);  // truncated: the path is longer than the buffer
   }
+}
+
+std::string ProgramFolder() {
+  const std::string program = ProgramFile();
+  return program.substr(0, program.find_last_of("\\/") + 1);  // empty without a separator
 }
 
 }  // namespace platform

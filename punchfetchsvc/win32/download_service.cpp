@@ -8,6 +8,7 @@
 
 #include "attendance/attendance_texts.h"
 #include "attendance/download_policy.h"
+#include "attendance/terminal/win32/com_terminal.h"
 #include "platform/console_text.h"
 #include "platform/local_time.h"
 
@@ -37,34 +38,30 @@ TQXPunchFetchSvc::~TQXPunchFetchSvc() {
 }
 
 bool TQXPunchFetchSvc::ServiceStart() {
-  dllDM_ = std::make_unique<attendance::TdllDM>(host_);
-  dllDM_->DataModuleCreate();
-  if (host_.Ended()) {
-    dllDM_.reset();
-    return false;
-  }
-  // FormCreate: the program-wide user values.
-  user_values_ = attendance::StartUserValues();
-  store_ = std::make_unique<attendance::RecordStore>(*dllDM_, user_values_);
-  log_file_ = std::make_unique<DailyLogFile>(
-      host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
-      std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays);
-  HiddenWindow::LogSink log = [this](const std::string& line) {
-    log_file_->Write(line, platform::LocalNow());
-    if (console_) {
-      std::printf("%s\n", platform::ToConsole(line).c_str());
-      std::fflush(stdout);
-    }
-  };
-  frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log));
-  // Why the SDK is missing comes first; choosing the terminal binding then says what replaces it.
-  if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
-    frmMain_->AppendErrorLog(clock_.Text(clock_.Now()) + *missing);  // the cycles go on
-  }
-  presenter_ = std::make_unique<attendance::DownloadPresenter>(
-      *dllDM_, *store_, frmMain_->Terminal(), *frmMain_, frmMain_->Records(), clock_,
-      host_.ProgramFolder(), attendance::kServiceCycle);
-  frmMain_->Start(*presenter_);
+  program_ = attendance::DownloadProgram::Start(
+      host_, user_values_, attendance::kServiceCycle, [this](attendance::DownloadClock& clock) {
+        // FormCreate: the program-wide user values.
+        user_values_ = attendance::StartUserValues();
+        log_file_ = std::make_unique<DailyLogFile>(
+            host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
+            std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays);
+        HiddenWindow::LogSink log = [this](const std::string& line) {
+          log_file_->Write(line, platform::LocalNow());
+          if (console_) {
+            std::printf("%s\n", platform::ToConsole(line).c_str());
+            std::fflush(stdout);
+          }
+        };
+        frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log));
+        // Why the SDK is missing comes first; choosing the terminal binding then says what
+        // replaces it.
+        if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
+          frmMain_->AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
+        }
+        return attendance::CycleParts{frmMain_->Terminal(), *frmMain_, frmMain_->Records()};
+      });
+  if (!program_) return false;
+  frmMain_->Start(program_->Presenter());
   return true;
 }
 
@@ -77,11 +74,9 @@ void TQXPunchFetchSvc::Run() {
 }
 
 void TQXPunchFetchSvc::ServiceStop() {
-  presenter_.reset();
   frmMain_.reset();
   log_file_.reset();
-  store_.reset();
-  dllDM_.reset();
+  program_.reset();
 }
 
 }  // namespace punchfetchsvc

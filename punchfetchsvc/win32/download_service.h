@@ -6,9 +6,7 @@
 
 #include <memory>
 
-#include "attendance/data_module.h"
-#include "attendance/download_presenter.h"
-#include "attendance/download_view.h"
+#include "attendance/download_program.h"
 #include "attendance/record_store.h"
 #include "punchfetchsvc/daily_log_file.h"
 #include "punchfetchsvc/win32/event_log_host.h"
@@ -43,13 +41,11 @@ class TQXPunchFetchSvc {
  private:
   bool console_;
   EventLogHost host_;
-  std::unique_ptr<attendance::TdllDM> dllDM_;
   attendance::SysUserValues user_values_;
-  std::unique_ptr<attendance::RecordStore> store_;
-  attendance::SystemClock clock_;
   std::unique_ptr<DailyLogFile> log_file_;  // where memoLog's lines go
   std::unique_ptr<HiddenWindow> frmMain_;
-  std::unique_ptr<attendance::DownloadPresenter> presenter_;
+  // The data module dllDM with the record store and the presenter.
+  std::unique_ptr<attendance::DownloadProgram> program_;
 };
 
 }  // namespace punchfetchsvc

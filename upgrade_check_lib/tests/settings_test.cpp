@@ -100,11 +100,4 @@ TEST_F(IniFile, CheckWithoutSettingsFileIsMinusTwo) {
   EXPECT_EQ(upgrade_check::CheckWithSettings(folder_.string()), upgrade_check::kNoSettingsFile);
 }
 
-TEST(HostFolder, IsTheFolderOfThisProgram) {
-  const std::string folder = upgrade_check::HostFolder();
-  ASSERT_FALSE(folder.empty());
-  EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\');
-  EXPECT_TRUE(fs::is_directory(fs::path(folder)));
-}
-
 }  // namespace

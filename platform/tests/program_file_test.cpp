@@ -1,0 +1,27 @@
+// ProgramFolder: the existing folder that holds this test program, ending in the separator.
+#include "platform/program_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/console_text.h"
+#include "platform/file_ops.h"
+
+namespace platform {
+namespace {
+
+TEST(ProgramFolder, IsTheFolderOfThisProgram) {
+  const std::string folder = ProgramFolder();
+  const std::string program = ProgramFile();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), kPathSeparator);
+  EXPECT_TRUE(std::filesystem::is_directory(Utf8Path(folder)));
+  // The program's own name follows the folder, with no separator in it.
+  ASSERT_EQ(program.compare(0, folder.size(), folder), 0) << program;
+  EXPECT_EQ(program.find(kPathSeparator, folder.size()), std::string::npos) << program;
+}
+
+}  // namespace
+}  // namespace platform
