@@ -60,12 +60,8 @@ struct Picture {
 
 HWND CreatePictureBox(HWND parent, COLORREF empty_colour, int x, int y, int width, int height) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
-  WNDCLASSW box_class{};
-  box_class.lpfnWndProc = platform::win32::WindowProcedure<&Picture::Handle>;
-  box_class.hInstance = instance;
-  box_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  box_class.lpszClassName = kPictureClass;
-  platform::win32::RegisterWindowClass(box_class);
+  platform::win32::RegisterChildWindowClass(instance, kPictureClass,
+                                            platform::win32::WindowProcedure<&Picture::Handle>);
   auto picture = std::make_unique<Picture>(Picture{empty_colour, {}, {}});
   const HWND window =
       CreateWindowExW(0, kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width,

@@ -83,12 +83,7 @@ class Panel {
 
 HWND CreatePanel(HWND parent, const PanelLook& look, int x, int y, int width, int height) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
-  WNDCLASSW panel_class{};
-  panel_class.lpfnWndProc = WindowProcedure<&Panel::Handle>;
-  panel_class.hInstance = instance;
-  panel_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  panel_class.lpszClassName = kPanelClass;
-  RegisterWindowClass(panel_class);
+  RegisterChildWindowClass(instance, kPanelClass, WindowProcedure<&Panel::Handle>);
   const DWORD extended = look.border_width > 0 ? WS_EX_TRANSPARENT : 0;
   auto panel = std::make_unique<Panel>(look);
   const HWND window = CreateWindowExW(extended, kPanelClass, look.caption.c_str(),

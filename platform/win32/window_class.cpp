@@ -13,4 +13,13 @@ void RegisterWindowClass(const WNDCLASSW& window_class) {
   RegisterClassW(&window_class);
 }
 
+void RegisterChildWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = name;
+  RegisterWindowClass(window_class);
+}
+
 }  // namespace platform::win32

@@ -13,6 +13,9 @@ namespace platform::win32 {
 // Registers `window_class` unless a class of its name is registered for its instance already, so
 // each window may call it as it is made, from any thread.
 void RegisterWindowClass(const WNDCLASSW& window_class);
+// The same for a class of child windows that paint all of themselves: the arrow cursor, no
+// background brush.
+void RegisterChildWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure);
 
 namespace window_procedure {
 

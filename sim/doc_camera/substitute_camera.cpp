@@ -308,12 +308,8 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
 
   void CreateView(HWND parent, const RECT& rect) {
     const HINSTANCE module = ThisModule();
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = platform::win32::WindowProcedure<&SubstituteCamera::HandleView>;
-    window_class.hInstance = module;
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kViewClass;
-    platform::win32::RegisterWindowClass(window_class);
+    platform::win32::RegisterChildWindowClass(
+        module, kViewClass, platform::win32::WindowProcedure<&SubstituteCamera::HandleView>);
     view_ = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left,
                             rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                             nullptr, module, this);
