@@ -3,16 +3,18 @@
 
 #include <commctrl.h>
 
-#include <exception>
 #include <stdexcept>
 
 #include "attendance/attendance_texts.h"
+#include "platform/win32/panel.h"
 #include "platform/win32/wide_text.h"
-#include "punchfetch/panel.h"
+#include "platform/win32/window_class.h"
 #include "punchfetch/window_host.h"
 
 namespace punchfetch {
 
+using platform::win32::CreatePanel;
+using platform::win32::PlainLook;
 using platform::win32::Wide;
 namespace {
 
@@ -70,13 +72,15 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), icon_(ProgramI
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = Procedure;
+  // Nothing raised may cross into the system: the application's general error handler shows it.
+  window_class.lpfnWndProc =
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
   window_class.hInstance = instance;
   window_class.hIcon = icon_;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kWindowClass;
-  RegisterClassW(&window_class);
+  platform::win32::RegisterWindowClass(window_class);
 
   font_ = CreateSongFont(12, FW_NORMAL);
   title_font_ = CreateSongFont(16, FW_BOLD);
@@ -113,12 +117,12 @@ void MainWindow::CreateControls() {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
   };
-  pnlTitle_ = CreatePanel(window_, kCream, 0, 0, client.right, kTitleHeight);
+  pnlTitle_ = CreatePanel(window_, PlainLook(kCream), 0, 0, client.right, kTitleHeight);
   lbTitle_ = child(L"STATIC", std::string(texts::kMainCaption), SS_LEFT, 0, pnlTitle_, 0, 10, 12,
                    client.right - kToolBarWidth - 10, 20);
   SendMessageW(lbTitle_, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_), FALSE);
-  pnlToolBar_ =
-      CreatePanel(pnlTitle_, kWhite, client.right - kToolBarWidth, 0, kToolBarWidth, kTitleHeight);
+  pnlToolBar_ = CreatePanel(pnlTitle_, PlainLook(kWhite), client.right - kToolBarWidth, 0,
+                            kToolBarWidth, kTitleHeight);
   btnDown_ = child(L"BUTTON", std::string(texts::kButtonDown), BS_PUSHBUTTON | WS_TABSTOP, 0,
                    pnlToolBar_, kBtnDown, 40, 8, 80, 25);
   btnExit_ = child(L"BUTTON", std::string(texts::kButtonExit), BS_PUSHBUTTON | WS_TABSTOP, 0,
@@ -205,29 +209,19 @@ void MainWindow::DelayPumping(int milliseconds) {
   }
 }
 
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // The application's general error handler: nothing raised may cross into the system.
-  try {
-    return self->Handle(message, wparam, lparam);
-  } catch (const std::exception& e) {
-    ShowApplicationError(window, e.what());
-    return 0;
-  }
+void MainWindow::ShowError(const std::string& text) {
+  ShowApplicationError(window_, text);
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == TrayIcon::TaskbarCreatedMessage() && TrayAutoDown_) {
     TrayAutoDown_->Add();
     return 0;
   }
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      break;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case kBtnDown:
@@ -268,14 +262,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       presenter_ = nullptr;
       PostQuitMessage(0);  // the main window: its end is the program's
       return 0;
-    case WM_NCDESTROY: {
-      const HWND window = window_;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    case WM_NCDESTROY:
       window_ = nullptr;
-      return DefWindowProcW(window, message, wparam, lparam);
-    }
+      break;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void MainWindow::FormShow() {

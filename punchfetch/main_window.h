@@ -46,8 +46,9 @@ class MainWindow final : public attendance::DownloadView {
   void DelayPumping(int milliseconds) override;
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The application's general error handler.
+  void ShowError(const std::string& text);
 
   void CreateControls();
   void Layout();

@@ -8,6 +8,7 @@
 
 #include "platform/shell_open.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 #include "upgrade_program/upgrade_program_texts.h"
 
 namespace upgrade_program {
@@ -55,13 +56,15 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
                                       ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = Procedure;
+  // The application's error handler: nothing raised may cross into the system.
+  window_class.lpfnWndProc =
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
   window_class.hInstance = instance;
   window_class.hIcon = ProgramIcon(instance);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kWindowClass;
-  RegisterClassW(&window_class);
+  platform::win32::RegisterWindowClass(window_class);
 
   font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -247,25 +250,11 @@ void MainWindow::DrawButton(const DRAWITEMSTRUCT& item) {
   }
 }
 
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // The application's error handler: nothing raised may cross into the system.
-  try {
-    return self->Handle(message, wparam, lparam);
-  } catch (const std::exception& e) {
-    self->ShowError(e.what());
-    return 0;
-  }
-}
-
-LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      break;
     case WM_COMMAND:
       if (LOWORD(wparam) == kBtnUpgrade && HIWORD(wparam) == BN_CLICKED && presenter_ != nullptr) {
         presenter_->btnUpgradeClick();
@@ -291,14 +280,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       presenter_ = nullptr;
       PostQuitMessage(0);  // the main window: its end is the program's
       return 0;
-    case WM_NCDESTROY: {
-      const HWND window = window_;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    case WM_NCDESTROY:
       window_ = nullptr;
-      return DefWindowProcW(window, message, wparam, lparam);
-    }
+      break;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace upgrade_program

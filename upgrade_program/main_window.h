@@ -41,8 +41,7 @@ class MainWindow final : public UpgradeView {
   void OpenProgram(const std::string& path) override;
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   void CreateControls();
   void AddColumn(int index, const char* caption, int width, int format);

@@ -13,13 +13,15 @@ class UpgradeView {
 
   // The application title, which is also the window caption.
   virtual void SetTitle(const std::string& text) = 0;
-  // lbInfo.
+  // The line above the list (lbInfo) that says what the check found, that the run is done, or
+  // why it failed.
   virtual void SetInfo(const std::string& text) = 0;
-  // lbCurrFile.
+  // Names the file being fetched now (lbCurrFile); empty between runs.
   virtual void SetCurrentFile(const std::string& text) = 0;
   // pgrCurrProgress, 0 to 100.
   virtual void SetProgress(int percent) = 0;
-  // btnUpgrade.
+  // The button (btnUpgrade) that starts the upgrade, or closes the window once nothing is left to
+  // do: its caption, and whether it can be pressed.
   virtual void SetButtonCaption(const std::string& text) = 0;
   virtual void SetButtonEnabled(bool enabled) = 0;
 

@@ -7,13 +7,18 @@
 #include <string>
 
 #include "camsnap/camsnap_texts.h"
-#include "camsnap/win32/panel.h"
 #include "camsnap/win32/picture_box.h"
+#include "platform/win32/panel.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 
 namespace camsnap::win32 {
 
+using platform::win32::CreatePanel;
+using platform::win32::kPanelMouseDown;
 using platform::win32::Narrow;
+using platform::win32::PanelLook;
+using platform::win32::PlainLook;
 using platform::win32::Wide;
 
 namespace {
@@ -46,20 +51,14 @@ HFONT CreateSongFont(int height, int weight) {
                      DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
 }
 
-PanelLook Plain(COLORREF colour) {
-  PanelLook look;
-  look.colour = colour;
-  return look;
-}
-
 PanelLook Raised() {
-  PanelLook look = Plain(kGrey);
+  PanelLook look = PlainLook(kGrey);
   look.raised_bevel = true;
   return look;
 }
 
 PanelLook Labelled(std::string_view caption, HFONT font) {
-  PanelLook look = Plain(kWhite);
+  PanelLook look = PlainLook(kWhite);
   look.caption = Wide(caption);
   look.font = font;
   return look;
@@ -86,13 +85,14 @@ MainWindow::MainWindow(HINSTANCE instance, const CaptureFactory& make_capture,
     : instance_(instance) {
   white_ = CreateSolidBrush(kWhite);
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = Procedure;
+  window_class.lpfnWndProc =
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = white_;
   window_class.lpszClassName = kWindowClass;
-  RegisterClassW(&window_class);
+  platform::win32::RegisterWindowClass(window_class);
 
   font_ = CreateSongFont(-12, FW_NORMAL);
   label_font_ = CreateSongFont(-16, FW_BOLD);
@@ -144,11 +144,12 @@ void MainWindow::CreateControls() {
   CreatePanel(window_, Labelled(texts::kPreviewLabel, label_font_), 377, 5, 185, 31);
 
   const HWND pnlVideo = CreatePanel(window_, Raised(), 6, 38, 337, 251);
-  VCap_ = CreatePanel(pnlVideo, Plain(kBlack), 10, 7, kPreviewSize.width, kPreviewSize.height);
+  VCap_ = CreatePanel(pnlVideo, PlainLook(kBlack), 10, 7, kPreviewSize.width, kPreviewSize.height);
   // The viewfinder: four masks over the video leave x 91 to 247 and y 32 to 217 of pnlVideo.
   for (const RECT mask :
        {RECT{1, 3, 90, 244}, RECT{247, 2, 87, 245}, RECT{91, 2, 157, 30}, RECT{91, 217, 157, 30}}) {
-    BringToTop(CreatePanel(pnlVideo, Plain(kGrey), mask.left, mask.top, mask.right, mask.bottom));
+    BringToTop(
+        CreatePanel(pnlVideo, PlainLook(kGrey), mask.left, mask.top, mask.right, mask.bottom));
   }
 
   const HWND pnlPic = CreatePanel(window_, Raised(), 380, 38, 162, 169);
@@ -164,14 +165,16 @@ void MainWindow::CreateControls() {
                                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 16,
                                          334, 377, 265, window_, nullptr, instance_, nullptr);
   SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  Panel1_ = CreatePanel(GroupBox1, Plain(kGrey), 10, 17, kPreviewSize.width, kPreviewSize.height);
+  Panel1_ =
+      CreatePanel(GroupBox1, PlainLook(kGrey), 10, 17, kPreviewSize.width, kPreviewSize.height);
   PanelLook cut_frame;
   cut_frame.border_width = 2;
   cut_frame.border_colour = kRed;
+  cut_frame.reports_mouse_down = true;  // the press that starts dragging it
   pnlCapPicSource_ = CreatePanel(Panel1_, cut_frame, kStartCutFrame.left, kStartCutFrame.top,
                                  kStartCutFrame.width, kStartCutFrame.height);
 
-  const HWND pnlBottom = CreatePanel(window_, Plain(kWhite), 0, kClientHeight - kBottomHeight,
+  const HWND pnlBottom = CreatePanel(window_, PlainLook(kWhite), 0, kClientHeight - kBottomHeight,
                                      kClientWidth, kBottomHeight);
   BringToTop(pnlBottom);
   Button(pnlBottom, texts::kButtonVideoFormat, kBtnVideoRule, button_font_, 21, 9, 75, 25);
@@ -230,25 +233,15 @@ void MainWindow::Close() {
   if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // Nothing raised may cross into the system: the error's text in a box.
-  try {
-    return self->Handle(message, wparam, lparam);
-  } catch (const std::exception& e) {
-    MessageBoxW(window, Wide(e.what()).c_str(), Wide(texts::kTitle).c_str(), MB_OK);
-    return 0;
-  }
+void MainWindow::ShowError(const std::string& text) {
+  ShowMessage(text, std::string(texts::kTitle));
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      break;
     case WM_COMMAND:
       if (HIWORD(wparam) != BN_CLICKED || !presenter_) break;
       switch (LOWORD(wparam)) {
@@ -293,14 +286,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       PostQuitMessage(0);  // the only window: its end is the program's
       return 0;
-    case WM_NCDESTROY: {
-      const HWND window = window_;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    case WM_NCDESTROY:
       window_ = nullptr;
-      return DefWindowProcW(window, message, wparam, lparam);
-    }
+      break;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace camsnap::win32

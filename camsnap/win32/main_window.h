@@ -37,8 +37,9 @@ class MainWindow final : public PortraitView {
   void Close() override;
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // Nothing raised may cross into the system: the error's text in a box.
+  void ShowError(const std::string& text);
   void CreateControls();
   HWND Button(HWND parent, std::string_view text, int id, HFONT font, int x, int y, int width,
               int height);

@@ -4,10 +4,15 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "platform/win32/window_class.h"
 
 namespace camsnap::win32 {
 namespace {
+
+using platform::win32::WindowObject;
 
 constexpr wchar_t kPictureClass[] = L"CamSnapPicture";
 
@@ -15,77 +20,59 @@ struct Picture {
   COLORREF empty_colour;
   BITMAPINFO info{};
   std::vector<std::uint8_t> rows;  // each padded to four bytes, top row first
+  // From here on the window frees the picture as it goes.
+  bool owned_by_window = false;
+
+  void Paint(HWND window) const {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    RECT area;
+    GetClientRect(window, &area);
+    if (rows.empty()) {
+      const HBRUSH brush = CreateSolidBrush(empty_colour);
+      FillRect(dc, &area, brush);
+      DeleteObject(brush);
+    } else {
+      SetStretchBltMode(dc, HALFTONE);
+      SetBrushOrgEx(dc, 0, 0, nullptr);
+      StretchDIBits(dc, 0, 0, area.right, area.bottom, 0, 0, info.bmiHeader.biWidth,
+                    -info.bmiHeader.biHeight, rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    EndPaint(window, &paint);
+  }
+
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT:
+        Paint(window);
+        return 0;
+      case WM_NCDESTROY:
+        if (owned_by_window) delete this;
+        break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
 };
-
-Picture* Of(HWND box) {
-  return reinterpret_cast<Picture*>(GetWindowLongPtrW(box, GWLP_USERDATA));
-}
-
-void Paint(HWND window, const Picture& picture) {
-  PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(window, &paint);
-  RECT area;
-  GetClientRect(window, &area);
-  if (picture.rows.empty()) {
-    const HBRUSH brush = CreateSolidBrush(picture.empty_colour);
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
-  } else {
-    SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchDIBits(dc, 0, 0, area.right, area.bottom, 0, 0, picture.info.bmiHeader.biWidth,
-                  -picture.info.bmiHeader.biHeight, picture.rows.data(), &picture.info,
-                  DIB_RGB_COLORS, SRCCOPY);
-  }
-  EndPaint(window, &paint);
-}
-
-LRESULT CALLBACK PictureProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  Picture* picture = Of(window);
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      if (picture == nullptr) break;
-      Paint(window, *picture);
-      return 0;
-    case WM_NCDESTROY:
-      delete picture;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      break;
-  }
-  return DefWindowProcW(window, message, wparam, lparam);
-}
-
-void RegisterPictureClass(HINSTANCE instance) {
-  static const bool registered = [instance] {
-    WNDCLASSW box{};
-    box.lpfnWndProc = PictureProcedure;
-    box.hInstance = instance;
-    box.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    box.lpszClassName = kPictureClass;
-    return RegisterClassW(&box) != 0;
-  }();
-  (void)registered;
-}
 
 }  // namespace
 
 HWND CreatePictureBox(HWND parent, COLORREF empty_colour, int x, int y, int width, int height) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
-  RegisterPictureClass(instance);
+  platform::win32::RegisterChildWindowClass(instance, kPictureClass,
+                                            platform::win32::WindowProcedure<&Picture::Handle>);
+  auto picture = std::make_unique<Picture>(Picture{empty_colour, {}, {}});
   const HWND window =
       CreateWindowExW(0, kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width,
-                      height, parent, nullptr, instance, nullptr);
-  if (window != nullptr) {
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(new Picture{empty_colour, {}, {}}));
-  }
+                      height, parent, nullptr, instance, picture.get());
+  // A window that stands frees its picture as it goes; one that could not be made leaves it here.
+  if (window != nullptr) picture.release()->owned_by_window = true;
   return window;
 }
 
 void SetPicture(HWND box, const Bitmap& picture) {
-  Picture* kept = Of(box);
+  Picture* kept = WindowObject<Picture>(box);
   if (kept == nullptr) return;
   BITMAPINFOHEADER& header = kept->info.bmiHeader;
   header.biSize = sizeof header;

@@ -12,6 +12,7 @@
 #include "docsnap/win32/docsnap_commands.h"
 #include "platform/shell_open.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 
 namespace docsnap {
 namespace {
@@ -92,13 +93,13 @@ DocSnapWindow::DocSnapWindow(HINSTANCE instance, const std::string& program_fold
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = Procedure;
+  window_class.lpfnWndProc = platform::win32::WindowProcedure<&DocSnapWindow::Handle>;
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kWindowClass;
-  RegisterClassW(&window_class);
+  platform::win32::RegisterWindowClass(window_class);
 
   font_ = CreateSongFont(12, FW_NORMAL);
   bold_font_ = CreateSongFont(16, FW_BOLD);
@@ -315,19 +316,11 @@ void DocSnapWindow::ExploreFolder(const std::string& folder) {
   ShellExecuteW(window_, L"explore", Wide(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-LRESULT CALLBACK DocSnapWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    static_cast<DocSnapWindow*>(create->lpCreateParams)->window_ = window;
-  }
-  auto* self = reinterpret_cast<DocSnapWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return self->Handle(message, wparam, lparam);
-}
-
-LRESULT DocSnapWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT DocSnapWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      break;
     case kFormShow:
       if (!shown_) {
         shown_ = true;

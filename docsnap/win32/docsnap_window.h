@@ -41,8 +41,7 @@ class DocSnapWindow final : public DocSnapView {
   void ExploreFolder(const std::string& folder) override;
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
   HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, int id, int x, int y,
              int width, int height);

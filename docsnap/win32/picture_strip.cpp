@@ -8,6 +8,7 @@
 #include "docsnap/docsnap_texts.h"
 #include "docsnap/thumbnail.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 
 namespace docsnap {
 namespace {
@@ -55,12 +56,12 @@ PictureStrip::PictureStrip(HWND parent, HINSTANCE instance, int x, int y, int wi
     : font_(font), selected_(std::move(selected)), menu_(std::move(menu)) {
   WNDCLASSW window_class{};
   window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = Procedure;
+  window_class.lpfnWndProc = platform::win32::WindowProcedure<&PictureStrip::Handle>;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = kPictureStripClass;
-  RegisterClassW(&window_class);
+  platform::win32::RegisterWindowClass(window_class);
   window_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, kPictureStripClass, L"", WS_CHILD | WS_VISIBLE | WS_HSCROLL,
                       x, y, width, height, parent, nullptr, instance, this);
@@ -224,19 +225,11 @@ void PictureStrip::Paint() {
   EndPaint(window_, &paint);
 }
 
-LRESULT CALLBACK PictureStrip::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    static_cast<PictureStrip*>(create->lpCreateParams)->window_ = window;
-  }
-  auto* strip = reinterpret_cast<PictureStrip*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (strip == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return strip->Handle(message, wparam, lparam);
-}
-
-LRESULT PictureStrip::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT PictureStrip::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      return DefWindowProcW(window, message, wparam, lparam);
     case WM_PAINT:
       Paint();
       return 0;

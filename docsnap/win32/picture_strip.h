@@ -41,8 +41,7 @@ class PictureStrip {
   };
   struct Arrival;
 
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void Paint();
   void Scroll(int request, int track_position);
   void UpdateScrollBar();

@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/win32/window_class.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -18,17 +20,6 @@ struct Pending {
   std::exception_ptr error;
   HANDLE done = nullptr;
 };
-
-void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
-  static const bool registered = [&] {
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = instance;
-    window_class.lpszClassName = kWindowClass;
-    return RegisterClassW(&window_class) != 0;
-  }();
-  (void)registered;
-}
 
 // The calling worker's own auto-reset event, made once per thread: a run hands off a
 // notification per received chunk, and an event per hand-off would cost as much again.
@@ -55,7 +46,11 @@ void RunTask(Pending& pending) {
 
 PostedUiHandoff::PostedUiHandoff() : ui_thread_(GetCurrentThreadId()) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterWindowClass(instance, Procedure);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = Procedure;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = kWindowClass;
+  RegisterWindowClass(window_class);
   window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
                             nullptr);
   if (window_ == nullptr) throw std::runtime_error("the UI hand-off window cannot be created");

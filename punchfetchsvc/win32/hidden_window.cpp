@@ -8,6 +8,7 @@
 #include "attendance/attendance_texts.h"
 #include "platform/system_log.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 
 namespace punchfetchsvc {
 namespace {
@@ -22,10 +23,10 @@ HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log)
     : interval_ms_(interval_ms), log_(std::move(log)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = Procedure;
+  window_class.lpfnWndProc = platform::win32::WindowProcedure<&HiddenWindow::Handle>;
   window_class.hInstance = instance;
   window_class.lpszClassName = kWindowClass;
-  RegisterClassW(&window_class);  // fails harmlessly when a previous start registered it
+  platform::win32::RegisterWindowClass(window_class);
   window_ = CreateWindowExW(0, kWindowClass,
                             platform::win32::Wide(attendance::texts::kServiceWindowCaption).c_str(),
                             0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
@@ -65,18 +66,12 @@ void HiddenWindow::SetTimerEnabled(bool enabled) {
   }
 }
 
-LRESULT CALLBACK HiddenWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(
-        window, GWLP_USERDATA,
-        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<HiddenWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT HiddenWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (self != nullptr && self->presenter_ != nullptr && wparam == kTimerId) {
+      if (presenter_ != nullptr && wparam == kTimerId) {
         try {
-          self->presenter_->btnDownClick();  // raises nothing; kept off the system all the same
+          presenter_->btnDownClick();  // raises nothing; kept off the system all the same
         } catch (const std::exception& e) {
           platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
         }
@@ -86,8 +81,7 @@ LRESULT CALLBACK HiddenWindow::Procedure(HWND window, UINT message, WPARAM wpara
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      if (self != nullptr) self->window_ = nullptr;
+      window_ = nullptr;
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -48,7 +48,7 @@ class HiddenWindow final : public attendance::DownloadView {
   void DelayPumping(int) override {}       // the service's cycle has no waits
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   HWND window_ = nullptr;
   UINT interval_ms_;

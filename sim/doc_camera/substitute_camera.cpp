@@ -17,6 +17,7 @@
 #include "docsnap/jpeg_image.h"
 #include "docsnap/win32/cam_ocx.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 #include "sim/doc_camera/camera_setup.h"
 #include "sim/doc_camera/synthetic_picture.h"
 
@@ -307,40 +308,31 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
 
   void CreateView(HWND parent, const RECT& rect) {
     const HINSTANCE module = ThisModule();
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = ViewProcedure;
-    window_class.hInstance = module;
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kViewClass;
-    RegisterClassW(&window_class);  // fails harmlessly when a control registered it already
+    platform::win32::RegisterChildWindowClass(
+        module, kViewClass, platform::win32::WindowProcedure<&SubstituteCamera::HandleView>);
     view_ = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left,
                             rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
-                            nullptr, module, nullptr);
+                            nullptr, module, this);
     if (view_ == nullptr) return;
-    SetWindowLongPtrW(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetTimer(view_, kFrameTimer, kFrameMilliseconds, nullptr);
   }
 
   void DestroyView() {
     if (view_ == nullptr) return;
     KillTimer(view_, kFrameTimer);
-    SetWindowLongPtrW(view_, GWLP_USERDATA, 0);
     DestroyWindow(view_);
     view_ = nullptr;
   }
 
-  static LRESULT CALLBACK ViewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* camera = reinterpret_cast<SubstituteCamera*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (camera != nullptr) {
-      if (message == WM_TIMER && wparam == kFrameTimer) {
-        ++camera->frame_;
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
-      }
-      if (message == WM_PAINT) {
-        camera->Paint(window);
-        return 0;
-      }
+  LRESULT HandleView(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_TIMER && wparam == kFrameTimer) {
+      ++frame_;
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    }
+    if (message == WM_PAINT) {
+      Paint(window);
+      return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
   }

@@ -129,7 +129,7 @@ class CamSnapRun {
     for (const HWND child : Children(window_)) {
       RECT place;
       GetWindowRect(child, &place);
-      if (ClassOf(child) == L"CamSnapPanel" && place.right - place.left == 102 &&
+      if (ClassOf(child) == L"HrmPanel" && place.right - place.left == 102 &&
           place.bottom - place.top == 136) {
         return child;
       }
