@@ -351,7 +351,8 @@ LRESULT DocSnapWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM l
     default:
       break;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
+  // `window`, not `window_`: messages after WM_DESTROY still need the system's own handling.
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace docsnap

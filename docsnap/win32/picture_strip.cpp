@@ -262,7 +262,7 @@ LRESULT PictureStrip::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
       Receive(reinterpret_cast<Arrival*>(lparam));
       return 0;
     default:
-      return DefWindowProcW(window_, message, wparam, lparam);
+      return DefWindowProcW(window, message, wparam, lparam);
   }
 }
 
