@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -18,8 +19,10 @@ class ServedFile {
   };
 
   // Opens an existing regular file (path in UTF-8) for reading; others may keep reading and
-  // writing it. Empty when it is missing, a folder or unreadable.
-  static std::unique_ptr<ServedFile> Open(const std::string& path);
+  // writing it. Empty when it is missing, a folder or unreadable; `reason` receives why
+  // (error_text.h).
+  static std::unique_ptr<ServedFile> Open(const std::string& path,
+                                          std::error_code* reason = nullptr);
 
   virtual ~ServedFile() = default;
   // The size when the file was opened.

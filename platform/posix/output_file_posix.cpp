@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include "platform/error_text.h"
 #include "platform/output_file.h"
+#include "platform/posix/last_error.h"
 
 namespace platform {
 namespace {
@@ -47,14 +49,18 @@ class PosixOutputFile final : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path) {
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::error_code* reason) {
   // Not O_TRUNC: a file another party still writes must not be emptied before the lock says so.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    Failed(reason, posix::LastError());
+    return nullptr;
+  }
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (fcntl(fd, F_OFD_SETLK, &lock) != 0 || ftruncate(fd, 0) != 0) {
+    Failed(reason, posix::LastError());
     close(fd);
     return nullptr;
   }

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/error_text.h"
+#include "platform/posix/last_error.h"
 #include "platform/served_file.h"
 
 namespace platform {
@@ -54,12 +56,23 @@ class PosixServedFile final : public ServedFile {
 
 }  // namespace
 
-std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path) {
+std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path, std::error_code* reason) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    Failed(reason, posix::LastError());
+    return nullptr;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::error_code refusal;
+  if (fstat(fd, &st) != 0)
+    refusal = posix::LastError();
+  else if (S_ISDIR(st.st_mode))
+    refusal = std::make_error_code(std::errc::is_a_directory);
+  else if (!S_ISREG(st.st_mode))
+    refusal = std::make_error_code(std::errc::invalid_argument);
+  if (refusal) {
     close(fd);
+    Failed(reason, refusal);
     return nullptr;
   }
   return std::make_unique<PosixServedFile>(fd, static_cast<uint64_t>(st.st_size));

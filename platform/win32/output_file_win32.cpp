@@ -1,7 +1,9 @@
 // OutputFile over CreateFileW with FILE_SHARE_READ: readers may look, writers are refused.
 #include <windows.h>
 
+#include "platform/error_text.h"
 #include "platform/output_file.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -46,10 +48,13 @@ class Win32OutputFile final : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path) {
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::error_code* reason) {
   HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    Failed(reason, win32::LastError());
+    return nullptr;
+  }
   return std::make_unique<Win32OutputFile>(handle);
 }
 

@@ -1,7 +1,9 @@
 // SharedReadFile over CreateFileW with FILE_SHARE_READ: writers are refused while it is open.
 #include <windows.h>
 
+#include "platform/error_text.h"
 #include "platform/shared_read_file.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -31,11 +33,15 @@ class Win32SharedReadFile final : public SharedReadFile {
 
 }  // namespace
 
-std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path) {
+std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path,
+                                                     std::error_code* reason) {
   HANDLE handle =
       CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    Failed(reason, win32::LastError());
+    return nullptr;
+  }
   return std::make_unique<Win32SharedReadFile>(handle);
 }
 
