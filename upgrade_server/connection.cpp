@@ -144,8 +144,10 @@ void Connection::SendFile(const std::string& name) {
   // A link inside the folder may have been pointed elsewhere since the list was built.
   if (!StaysInside(catalog_.canonical_root(), listed->path))
     return Refuse(texts::kNotOffered, name, "now leads outside the served folder");
-  file_ = platform::ServedFile::Open(platform::PathUtf8(listed->path));
-  if (file_ == nullptr) return Refuse(texts::kUnreadable, name, "cannot be opened");
+  std::error_code reason;
+  file_ = platform::ServedFile::Open(platform::PathUtf8(listed->path), &reason);
+  if (file_ == nullptr)
+    return Refuse(texts::kUnreadable, name, "cannot be opened: " + platform::ErrorText(reason));
   if (file_->Size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     file_.reset();
     return Refuse(texts::kUnreadable, name, "grew past what a reply can announce");
