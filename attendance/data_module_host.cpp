@@ -19,8 +19,8 @@ std::optional<std::string> ReadFileStartFromDisk(const std::string& path, std::s
   std::string bytes(max_bytes, '\0');
   std::size_t filled = 0;
   while (filled < max_bytes) {
-    const auto n = file->Read(bytes.data() + filled, max_bytes - filled);
-    if (!n) throw std::runtime_error(path + " cannot be read");
+    const auto n = file->Read(bytes.data() + filled, max_bytes - filled, &reason);
+    if (!n) throw std::runtime_error(path + " cannot be read: " + platform::ErrorText(reason));
     if (*n == 0) break;
     filled += *n;
   }

@@ -20,10 +20,10 @@ class OutputFile {
 
   virtual ~OutputFile() = default;
   // Sets the file's size up front; the write position stays at the start.
-  virtual bool Reserve(uint64_t size) = 0;
-  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Reserve(uint64_t size, std::error_code* reason = nullptr) = 0;
+  virtual bool Write(const void* data, size_t size, std::error_code* reason = nullptr) = 0;
   // Closes the file; false when the last writes could not be completed.
-  virtual bool Close() = 0;
+  virtual bool Close(std::error_code* reason = nullptr) = 0;
 };
 
 }  // namespace platform

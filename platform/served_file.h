@@ -15,7 +15,8 @@ class ServedFile {
   enum class SendStatus { kSent, kWouldBlock, kUnsupported, kFailed };
   struct SendResult {
     SendStatus status;
-    size_t bytes;  // sent, when kSent
+    size_t bytes = 0;             // sent, when kSent
+    std::error_code reason = {};  // why, when kFailed; none when the file ended early
   };
 
   // Opens an existing regular file (path in UTF-8) for reading; others may keep reading and
@@ -28,7 +29,8 @@ class ServedFile {
   // The size when the file was opened.
   virtual uint64_t Size() const = 0;
   // Reads up to `size` bytes from the current position; 0 at the end, empty on a read error.
-  virtual std::optional<size_t> Read(void* buffer, size_t size) = 0;
+  virtual std::optional<size_t> Read(void* buffer, size_t size,
+                                     std::error_code* reason = nullptr) = 0;
   // Sends up to `count` bytes from the current position to a connected non-blocking stream socket
   // (its native handle) without copying them through this process (Linux: sendfile). kUnsupported
   // where the system has no such call: the caller reads and writes instead.

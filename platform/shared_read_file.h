@@ -20,9 +20,10 @@ class SharedReadFile {
                                               std::error_code* reason = nullptr);
 
   virtual ~SharedReadFile() = default;
-  virtual std::optional<uint64_t> Size() = 0;
+  virtual std::optional<uint64_t> Size(std::error_code* reason = nullptr) = 0;
   // Reads up to `size` bytes; 0 at the end of the file, empty on a read error.
-  virtual std::optional<size_t> Read(void* buffer, size_t size) = 0;
+  virtual std::optional<size_t> Read(void* buffer, size_t size,
+                                     std::error_code* reason = nullptr) = 0;
 };
 
 }  // namespace platform

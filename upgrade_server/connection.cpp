@@ -199,18 +199,20 @@ void Connection::SendFileBody() {
       copy_ = true;
       return CopyFileChunk();
     case Status::kFailed:
-      return Close("broken off with " + std::to_string(remaining_) +
-                   " bytes unsent: the file shrank, or the client went away");
+      return Close("broken off with " + std::to_string(remaining_) + " bytes unsent: " +
+                   (result.reason ? platform::ErrorText(result.reason) : "the file shrank"));
   }
 }
 
 void Connection::CopyFileChunk() {
   chunk_.resize(kChunkBytes);
   const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining_, chunk_.size()));
-  const auto got = file_->Read(chunk_.data(), want);
+  std::error_code reason;
+  const auto got = file_->Read(chunk_.data(), want, &reason);
   if (!got || *got == 0)
-    return Close("broken off with " + std::to_string(remaining_) +
-                 " bytes unsent: the file shrank or cannot be read");
+    return Close(
+        "broken off with " + std::to_string(remaining_) + " bytes unsent: " +
+        (got ? "the file shrank" : "the file cannot be read: " + platform::ErrorText(reason)));
   asio::async_write(socket_, asio::buffer(chunk_.data(), *got),
                     [self = shared_from_this()](std::error_code error, size_t written) {
                       if (error) return self->Close("file contents: " + platform::ErrorText(error));

@@ -19,17 +19,18 @@ class PosixOutputFile final : public OutputFile {
     if (fd_ >= 0) close(fd_);
   }
 
-  bool Reserve(uint64_t size) override {
-    return ftruncate(fd_, static_cast<off_t>(size)) == 0 && lseek(fd_, 0, SEEK_SET) == 0;
+  bool Reserve(uint64_t size, std::error_code* reason) override {
+    return (ftruncate(fd_, static_cast<off_t>(size)) == 0 && lseek(fd_, 0, SEEK_SET) == 0) ||
+           Failed(reason, posix::LastError());
   }
 
-  bool Write(const void* data, size_t size) override {
+  bool Write(const void* data, size_t size, std::error_code* reason) override {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       const ssize_t n = write(fd_, bytes, size);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return false;
+        return Failed(reason, posix::LastError());
       }
       bytes += n;
       size -= static_cast<size_t>(n);
@@ -37,10 +38,10 @@ class PosixOutputFile final : public OutputFile {
     return true;
   }
 
-  bool Close() override {
+  bool Close(std::error_code* reason) override {
     const int fd = fd_;
     fd_ = -1;
-    return close(fd) == 0;
+    return close(fd) == 0 || Failed(reason, posix::LastError());
   }
 
  private:

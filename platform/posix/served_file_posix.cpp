@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/error_text.h"
+#include "platform/posix/file_read.h"
 #include "platform/posix/last_error.h"
 #include "platform/served_file.h"
 
@@ -22,12 +23,8 @@ class PosixServedFile final : public ServedFile {
 
   uint64_t Size() const override { return size_; }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) return std::nullopt;
-    }
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return posix::ReadFrom(fd_, buffer, size, reason);
   }
 
   SendResult SendTo(uintptr_t socket, size_t count) override {
@@ -40,7 +37,7 @@ class PosixServedFile final : public ServedFile {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return {SendStatus::kWouldBlock, 0};
       if (errno == EINVAL || errno == ENOSYS) return {SendStatus::kUnsupported, 0};
-      return {SendStatus::kFailed, 0};
+      return {SendStatus::kFailed, 0, posix::LastError()};
     }
 #else
     (void)socket;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/error_text.h"
+#include "platform/posix/file_read.h"
 #include "platform/posix/last_error.h"
 #include "platform/shared_read_file.h"
 
@@ -17,18 +18,17 @@ class PosixSharedReadFile final : public SharedReadFile {
   explicit PosixSharedReadFile(int fd) : fd_(fd) {}
   ~PosixSharedReadFile() override { close(fd_); }
 
-  std::optional<uint64_t> Size() override {
+  std::optional<uint64_t> Size(std::error_code* reason) override {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return std::nullopt;
+    if (fstat(fd_, &st) != 0) {
+      Failed(reason, posix::LastError());
+      return std::nullopt;
+    }
     return static_cast<uint64_t>(st.st_size);
   }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) return std::nullopt;
-    }
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return posix::ReadFrom(fd_, buffer, size, reason);
   }
 
  private:

@@ -3,6 +3,7 @@
 
 #include "platform/error_text.h"
 #include "platform/served_file.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
@@ -16,11 +17,8 @@ class Win32ServedFile final : public ServedFile {
 
   uint64_t Size() const override { return size_; }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    DWORD got = 0;
-    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return std::nullopt;
-    return static_cast<size_t>(got);
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return win32::ReadFrom(handle_, buffer, size, reason);
   }
 
   SendResult SendTo(uintptr_t, size_t) override { return {SendStatus::kUnsupported, 0}; }

@@ -3,6 +3,7 @@
 
 #include "platform/error_text.h"
 #include "platform/shared_read_file.h"
+#include "platform/win32/file_read.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
@@ -14,17 +15,17 @@ class Win32SharedReadFile final : public SharedReadFile {
   explicit Win32SharedReadFile(HANDLE handle) : handle_(handle) {}
   ~Win32SharedReadFile() override { CloseHandle(handle_); }
 
-  std::optional<uint64_t> Size() override {
+  std::optional<uint64_t> Size(std::error_code* reason) override {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size)) return std::nullopt;
+    if (!GetFileSizeEx(handle_, &size)) {
+      Failed(reason, win32::LastError());
+      return std::nullopt;
+    }
     return static_cast<uint64_t>(size.QuadPart);
   }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    DWORD got = 0;
-    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return std::nullopt;
-    return static_cast<size_t>(got);
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return win32::ReadFrom(handle_, buffer, size, reason);
   }
 
  private:
