@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/durable_file.h"
+#include "platform/error_text.h"
 #include "platform/file_ops.h"
 
 namespace attendance {
@@ -49,8 +50,8 @@ std::string TextCopyPath(const std::string& folder, const std::string& device_nu
 
 void WriteTextCopy(const std::string& folder, const std::string& path,
                    const std::vector<std::string>& lines) {
-  if (!platform::CreateDirectories(folder))
-    throw TextCopyError("cannot create the folder " + folder);
+  if (std::error_code reason; !platform::CreateDirectories(folder, &reason))
+    throw TextCopyError("cannot create the folder " + folder + ": " + platform::ErrorText(reason));
   std::size_t size = 0;
   for (const auto& line : lines) size += line.size() + 2;
   std::string text;

@@ -5,13 +5,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
-// The file could not be written; the text names the path and the system's reason.
+// The file could not be written; the text names the path and the system's reason, which
+// reason() also gives as a code.
 class DurableWriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  DurableWriteError(const std::string& text, std::error_code reason)
+      : std::runtime_error(text), reason_(reason) {}
+  const std::error_code& reason() const { return reason_; }
+
+ private:
+  std::error_code reason_;
 };
 
 // Creates the file or replaces its content (path in UTF-8) with `bytes`, then flushes it to the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -14,8 +15,11 @@ inline constexpr uint32_t kAttributeArchive = 32;
 
 // Replaces the file's attributes with `bits`. Windows: SetFileAttributesW. POSIX keeps only the
 // read-only bit, as the file's write permission bits; the other bits have no equivalent there.
-bool SetFileAttributeBits(const std::string& path, uint32_t bits);
+// `reason` receives why a call failed (error_text.h).
+bool SetFileAttributeBits(const std::string& path, uint32_t bits,
+                          std::error_code* reason = nullptr);
 // The file's attributes; POSIX reports only the read-only bit.
-std::optional<uint32_t> FileAttributeBits(const std::string& path);
+std::optional<uint32_t> FileAttributeBits(const std::string& path,
+                                          std::error_code* reason = nullptr);
 
 }  // namespace platform

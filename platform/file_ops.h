@@ -1,9 +1,10 @@
 // File operations beyond reading: existence, delete, rename without overwrite, folder chains and
-// the real path behind links. Paths are UTF-8.
+// the real path behind links. Paths are UTF-8; `reason` receives why a call failed (error_text.h).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -22,13 +23,13 @@ bool EntryExists(const std::string& path);
 bool IsLink(const std::string& path);
 
 // Deletes a file (never a folder). Windows refuses read-only files and files in use.
-bool RemoveFile(const std::string& path);
+bool RemoveFile(const std::string& path, std::error_code* reason = nullptr);
 // Renames a file; fails when `to` exists, so nothing is overwritten.
-bool RenameFile(const std::string& from, const std::string& to);
+bool RenameFile(const std::string& from, const std::string& to, std::error_code* reason = nullptr);
 // Creates the folder with every missing parent; true when it exists afterwards.
-bool CreateDirectories(const std::string& path);
+bool CreateDirectories(const std::string& path, std::error_code* reason = nullptr);
 
 // The absolute path with every link resolved; empty when the entry cannot be reached.
-std::optional<std::string> RealPath(const std::string& path);
+std::optional<std::string> RealPath(const std::string& path, std::error_code* reason = nullptr);
 
 }  // namespace platform

@@ -8,14 +8,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
 // Every failure of the port. Its text ("Cannot open device NAME", "Unable to read from port.") is
-// what the host shows its users, so the wording is fixed.
+// what the host shows its users, so the wording is fixed; the system's reason comes apart.
 class SerialPortError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SerialPortError(const std::string& text, std::error_code reason = {})
+      : std::runtime_error(text), reason_(reason) {}
+  const std::error_code& reason() const { return reason_; }
+
+ private:
+  std::error_code reason_;
 };
 
 struct SerialSettings {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -14,18 +15,22 @@ class ServedFile {
   enum class SendStatus { kSent, kWouldBlock, kUnsupported, kFailed };
   struct SendResult {
     SendStatus status;
-    size_t bytes;  // sent, when kSent
+    size_t bytes = 0;             // sent, when kSent
+    std::error_code reason = {};  // why, when kFailed; none when the file ended early
   };
 
   // Opens an existing regular file (path in UTF-8) for reading; others may keep reading and
-  // writing it. Empty when it is missing, a folder or unreadable.
-  static std::unique_ptr<ServedFile> Open(const std::string& path);
+  // writing it. Empty when it is missing, a folder or unreadable; `reason` receives why
+  // (error_text.h).
+  static std::unique_ptr<ServedFile> Open(const std::string& path,
+                                          std::error_code* reason = nullptr);
 
   virtual ~ServedFile() = default;
   // The size when the file was opened.
   virtual uint64_t Size() const = 0;
   // Reads up to `size` bytes from the current position; 0 at the end, empty on a read error.
-  virtual std::optional<size_t> Read(void* buffer, size_t size) = 0;
+  virtual std::optional<size_t> Read(void* buffer, size_t size,
+                                     std::error_code* reason = nullptr) = 0;
   // Sends up to `count` bytes from the current position to a connected non-blocking stream socket
   // (its native handle) without copying them through this process (Linux: sendfile). kUnsupported
   // where the system has no such call: the caller reads and writes instead.

@@ -144,8 +144,10 @@ void Connection::SendFile(const std::string& name) {
   // A link inside the folder may have been pointed elsewhere since the list was built.
   if (!StaysInside(catalog_.canonical_root(), listed->path))
     return Refuse(texts::kNotOffered, name, "now leads outside the served folder");
-  file_ = platform::ServedFile::Open(platform::PathUtf8(listed->path));
-  if (file_ == nullptr) return Refuse(texts::kUnreadable, name, "cannot be opened");
+  std::error_code reason;
+  file_ = platform::ServedFile::Open(platform::PathUtf8(listed->path), &reason);
+  if (file_ == nullptr)
+    return Refuse(texts::kUnreadable, name, "cannot be opened: " + platform::ErrorText(reason));
   if (file_->Size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     file_.reset();
     return Refuse(texts::kUnreadable, name, "grew past what a reply can announce");
@@ -197,18 +199,20 @@ void Connection::SendFileBody() {
       copy_ = true;
       return CopyFileChunk();
     case Status::kFailed:
-      return Close("broken off with " + std::to_string(remaining_) +
-                   " bytes unsent: the file shrank, or the client went away");
+      return Close("broken off with " + std::to_string(remaining_) + " bytes unsent: " +
+                   (result.reason ? platform::ErrorText(result.reason) : "the file shrank"));
   }
 }
 
 void Connection::CopyFileChunk() {
   chunk_.resize(kChunkBytes);
   const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining_, chunk_.size()));
-  const auto got = file_->Read(chunk_.data(), want);
+  std::error_code reason;
+  const auto got = file_->Read(chunk_.data(), want, &reason);
   if (!got || *got == 0)
-    return Close("broken off with " + std::to_string(remaining_) +
-                 " bytes unsent: the file shrank or cannot be read");
+    return Close(
+        "broken off with " + std::to_string(remaining_) + " bytes unsent: " +
+        (got ? "the file shrank" : "the file cannot be read: " + platform::ErrorText(reason)));
   asio::async_write(socket_, asio::buffer(chunk_.data(), *got),
                     [self = shared_from_this()](std::error_code error, size_t written) {
                       if (error) return self->Close("file contents: " + platform::ErrorText(error));

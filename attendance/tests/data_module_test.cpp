@@ -12,6 +12,8 @@
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
 #include "platform/codepage.h"
+#include "platform/error_text.h"
+#include "platform/output_file.h"
 
 namespace attendance {
 namespace {
@@ -83,6 +85,25 @@ TEST_F(DataModuleTest, SettingsReachTheConnection) {
     EXPECT_EQ(dm.Texts().DbPassword, c.password);
     EXPECT_FALSE(dm.adoCon().Connected());
     EXPECT_TRUE(host.messages.empty());
+  }
+}
+
+TEST_F(DataModuleTest, SettingsFileHeldByAWriterIsAnErrorWithTheSystemsReason) {
+  WriteSettings(RecordOf("10.0.0.9", "9001", "pw", "5"));
+  std::error_code held;
+  const auto writer = platform::OutputFile::Create(SettingsPath(), &held);
+  ASSERT_NE(writer, nullptr) << platform::ErrorText(held);
+  RecordingHost host(folder_);
+  TdllDM dm(host);
+  try {
+    dm.ReadConnectionSettings();
+    ADD_FAILURE() << "read while a writer holds it";
+  } catch (const ConnectionSettingsError& e) {
+    const std::string text = e.what();
+    const std::string head = SettingsPath() + " cannot be opened for reading: ";
+    const size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_GT(text.size(), at + head.size()) << "no reason: " << text;
   }
 }
 

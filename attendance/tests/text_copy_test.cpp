@@ -75,6 +75,15 @@ TEST_F(TextCopyFile, FolderThatCannotBeMadeIsAnError) {
   std::ofstream(dir_ / "Rec") << "a file in the way";
   const std::string folder = (dir_ / "Rec").string() + platform::kPathSeparator;
   EXPECT_THROW(WriteTextCopy(folder, folder + "1-201206050800.dat", {"x"}), TextCopyError);
+  try {
+    WriteTextCopy(folder, folder + "1-201206050800.dat", {"x"});
+  } catch (const TextCopyError& e) {
+    // The system's reason follows the folder's name.
+    const std::string head = "cannot create the folder " + folder + ": ";
+    const std::string text = e.what();
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_GT(text.size(), head.size()) << text;
+  }
 }
 
 #ifndef _WIN32

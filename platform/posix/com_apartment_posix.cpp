@@ -3,7 +3,7 @@
 
 namespace platform {
 
-bool EnterComApartment() {
+bool EnterComApartment(std::error_code*) {
   return true;
 }
 

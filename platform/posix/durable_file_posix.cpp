@@ -3,15 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/durable_file.h"
+#include "platform/error_text.h"
+#include "platform/posix/last_error.h"
 
 namespace platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const char* what) {
-  throw DurableWriteError(path + ": " + what + ": " + std::strerror(errno));
+  const std::error_code reason = posix::LastError();
+  throw DurableWriteError(path + ": " + what + ": " + ErrorText(reason), reason);
 }
 
 // The folder entry of a new file is only durable once the folder itself is synced.

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include "platform/error_text.h"
 #include "platform/output_file.h"
+#include "platform/posix/last_error.h"
 
 namespace platform {
 namespace {
@@ -17,17 +19,18 @@ class PosixOutputFile final : public OutputFile {
     if (fd_ >= 0) close(fd_);
   }
 
-  bool Reserve(uint64_t size) override {
-    return ftruncate(fd_, static_cast<off_t>(size)) == 0 && lseek(fd_, 0, SEEK_SET) == 0;
+  bool Reserve(uint64_t size, std::error_code* reason) override {
+    return (ftruncate(fd_, static_cast<off_t>(size)) == 0 && lseek(fd_, 0, SEEK_SET) == 0) ||
+           Failed(reason, posix::LastError());
   }
 
-  bool Write(const void* data, size_t size) override {
+  bool Write(const void* data, size_t size, std::error_code* reason) override {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       const ssize_t n = write(fd_, bytes, size);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return false;
+        return Failed(reason, posix::LastError());
       }
       bytes += n;
       size -= static_cast<size_t>(n);
@@ -35,10 +38,10 @@ class PosixOutputFile final : public OutputFile {
     return true;
   }
 
-  bool Close() override {
+  bool Close(std::error_code* reason) override {
     const int fd = fd_;
     fd_ = -1;
-    return close(fd) == 0;
+    return close(fd) == 0 || Failed(reason, posix::LastError());
   }
 
  private:
@@ -47,14 +50,18 @@ class PosixOutputFile final : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path) {
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::error_code* reason) {
   // Not O_TRUNC: a file another party still writes must not be emptied before the lock says so.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    Failed(reason, posix::LastError());
+    return nullptr;
+  }
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (fcntl(fd, F_OFD_SETLK, &lock) != 0 || ftruncate(fd, 0) != 0) {
+    Failed(reason, posix::LastError());
     close(fd);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/last_error.h"
 #include "platform/serial_port.h"
 
 namespace platform {
@@ -66,7 +67,7 @@ class PosixSerialPort final : public SerialPort {
       const ssize_t n = write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        throw SerialPortError("Unable to write to port.");
+        throw SerialPortError("Unable to write to port.", posix::LastError());
       }
       bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -80,7 +81,7 @@ class PosixSerialPort final : public SerialPort {
       const ssize_t n = read(fd_, buffer + got, size - got);
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        throw SerialPortError("Unable to read from port.");
+        throw SerialPortError("Unable to read from port.", posix::LastError());
       }
       if (n == 0) break;  // the other end is gone: report what came
       got += static_cast<size_t>(n);
@@ -93,9 +94,10 @@ class PosixSerialPort final : public SerialPort {
   SerialSettings settings_;
 };
 
-bool Configure(int fd, uint32_t baud) {
+// The reason when the device refuses the settings, nothing when it took them.
+std::error_code Configure(int fd, uint32_t baud) {
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return false;
+  if (tcgetattr(fd, &tio) != 0) return posix::LastError();
   cfmakeraw(&tio);
   tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -104,7 +106,8 @@ bool Configure(int fd, uint32_t baud) {
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, BaudConstant(baud));
   cfsetospeed(&tio, BaudConstant(baud));
-  return tcsetattr(fd, TCSANOW, &tio) == 0;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return posix::LastError();
+  return {};
 }
 
 }  // namespace
@@ -112,9 +115,12 @@ bool Configure(int fd, uint32_t baud) {
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& name,
                                              const SerialSettings& settings) {
   const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 || !isatty(fd) || !Configure(fd, settings.baud)) {
-    if (fd >= 0) close(fd);
-    throw SerialPortError("Cannot open device " + name);
+  if (fd < 0) throw SerialPortError("Cannot open device " + name, posix::LastError());
+  // isatty sets ENOTTY for a file that is no terminal.
+  const std::error_code refusal = isatty(fd) ? Configure(fd, settings.baud) : posix::LastError();
+  if (refusal) {
+    close(fd);
+    throw SerialPortError("Cannot open device " + name, refusal);
   }
   return std::make_unique<PosixSerialPort>(fd, settings);
 }

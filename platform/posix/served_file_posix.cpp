@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include "platform/error_text.h"
+#include "platform/posix/file_read.h"
+#include "platform/posix/last_error.h"
 #include "platform/served_file.h"
 
 namespace platform {
@@ -20,12 +23,8 @@ class PosixServedFile final : public ServedFile {
 
   uint64_t Size() const override { return size_; }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) return std::nullopt;
-    }
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return posix::ReadFrom(fd_, buffer, size, reason);
   }
 
   SendResult SendTo(uintptr_t socket, size_t count) override {
@@ -38,7 +37,7 @@ class PosixServedFile final : public ServedFile {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return {SendStatus::kWouldBlock, 0};
       if (errno == EINVAL || errno == ENOSYS) return {SendStatus::kUnsupported, 0};
-      return {SendStatus::kFailed, 0};
+      return {SendStatus::kFailed, 0, posix::LastError()};
     }
 #else
     (void)socket;
@@ -54,12 +53,23 @@ class PosixServedFile final : public ServedFile {
 
 }  // namespace
 
-std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path) {
+std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path, std::error_code* reason) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    Failed(reason, posix::LastError());
+    return nullptr;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::error_code refusal;
+  if (fstat(fd, &st) != 0)
+    refusal = posix::LastError();
+  else if (S_ISDIR(st.st_mode))
+    refusal = std::make_error_code(std::errc::is_a_directory);
+  else if (!S_ISREG(st.st_mode))
+    refusal = std::make_error_code(std::errc::invalid_argument);
+  if (refusal) {
     close(fd);
+    Failed(reason, refusal);
     return nullptr;
   }
   return std::make_unique<PosixServedFile>(fd, static_cast<uint64_t>(st.st_size));

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include "platform/error_text.h"
+#include "platform/posix/file_read.h"
+#include "platform/posix/last_error.h"
 #include "platform/shared_read_file.h"
 
 namespace platform {
@@ -15,18 +18,17 @@ class PosixSharedReadFile final : public SharedReadFile {
   explicit PosixSharedReadFile(int fd) : fd_(fd) {}
   ~PosixSharedReadFile() override { close(fd_); }
 
-  std::optional<uint64_t> Size() override {
+  std::optional<uint64_t> Size(std::error_code* reason) override {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return std::nullopt;
+    if (fstat(fd_, &st) != 0) {
+      Failed(reason, posix::LastError());
+      return std::nullopt;
+    }
     return static_cast<uint64_t>(st.st_size);
   }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) return std::nullopt;
-    }
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return posix::ReadFrom(fd_, buffer, size, reason);
   }
 
  private:
@@ -35,19 +37,28 @@ class PosixSharedReadFile final : public SharedReadFile {
 
 }  // namespace
 
-std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path) {
+std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path,
+                                                     std::error_code* reason) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
+  if (fd < 0) {
+    Failed(reason, posix::LastError());
     return nullptr;
   }
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+  struct stat st;
+  std::error_code refusal;
+  if (fstat(fd, &st) != 0) {
+    refusal = posix::LastError();
+  } else if (S_ISDIR(st.st_mode)) {
+    refusal = std::make_error_code(std::errc::is_a_directory);
+  } else {
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) refusal = posix::LastError();
+  }
+  if (refusal) {
     close(fd);
+    Failed(reason, refusal);
     return nullptr;
   }
   return std::make_unique<PosixSharedReadFile>(fd);

@@ -5,15 +5,17 @@
 
 #include <thread>
 
+#include "platform/error_text.h"
 #include "platform/shell_open.h"
 
 extern char** environ;
 
 namespace platform {
 
-bool ShellOpen(const std::string& path, void*) {
+bool ShellOpen(const std::string& path, void*, std::error_code* reason) {
   posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return false;
+  if (const int error = posix_spawnattr_init(&attributes); error != 0)
+    return Failed(reason, {error, std::system_category()});
   // A session of its own: a signal to our terminal or process group does not reach it.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   std::string program = path;
@@ -21,7 +23,7 @@ bool ShellOpen(const std::string& path, void*) {
   pid_t pid = 0;
   const int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return false;
+  if (error != 0) return Failed(reason, {error, std::system_category()});
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/durable_file.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
@@ -11,7 +12,9 @@ namespace platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const char* what) {
-  throw DurableWriteError(path + ": " + what + ": " + win32::SystemErrorText(GetLastError()));
+  const std::error_code reason = win32::LastError();
+  throw DurableWriteError(path + ": " + what + ": " + win32::SystemErrorText(reason.value()),
+                          reason);
 }
 
 }  // namespace

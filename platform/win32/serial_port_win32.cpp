@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/serial_port.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -22,14 +23,14 @@ class Win32SerialPort final : public SerialPort {
   void Write(std::string_view bytes) override {
     DWORD written = 0;
     if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-      throw SerialPortError("Unable to write to port.");
+      throw SerialPortError("Unable to write to port.", win32::LastError());
     }
   }
 
   size_t Read(char* buffer, size_t size) override {
     DWORD got = 0;
     if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
-      throw SerialPortError("Unable to read from port.");
+      throw SerialPortError("Unable to read from port.", win32::LastError());
     }
     return got;
   }
@@ -78,9 +79,12 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& name,
                                              const SerialSettings& settings) {
   HANDLE handle = CreateFileW(win32::Wide("\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
                               0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE || !Configure(handle, settings)) {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    throw SerialPortError("Cannot open device " + name);
+  if (handle == INVALID_HANDLE_VALUE)
+    throw SerialPortError("Cannot open device " + name, win32::LastError());
+  if (!Configure(handle, settings)) {
+    const std::error_code refusal = win32::LastError();
+    CloseHandle(handle);
+    throw SerialPortError("Cannot open device " + name, refusal);
   }
   return std::make_unique<Win32SerialPort>(handle);
 }

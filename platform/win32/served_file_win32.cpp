@@ -1,7 +1,10 @@
 // ServedFile over CreateFileW; sockets are fed by reading, the attributes are the file's own.
 #include <windows.h>
 
+#include "platform/error_text.h"
 #include "platform/served_file.h"
+#include "platform/win32/file_read.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -14,11 +17,8 @@ class Win32ServedFile final : public ServedFile {
 
   uint64_t Size() const override { return size_; }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    DWORD got = 0;
-    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return std::nullopt;
-    return static_cast<size_t>(got);
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return win32::ReadFrom(handle_, buffer, size, reason);
   }
 
   SendResult SendTo(uintptr_t, size_t) override { return {SendStatus::kUnsupported, 0}; }
@@ -30,15 +30,23 @@ class Win32ServedFile final : public ServedFile {
 
 }  // namespace
 
-std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path) {
+std::unique_ptr<ServedFile> ServedFile::Open(const std::string& path, std::error_code* reason) {
   HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    Failed(reason, win32::LastError());
+    return nullptr;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  std::error_code refusal;
+  if (!GetFileInformationByHandle(handle, &info))
+    refusal = win32::LastError();
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    refusal = std::make_error_code(std::errc::is_a_directory);
+  if (refusal) {
     CloseHandle(handle);
+    Failed(reason, refusal);
     return nullptr;
   }
   const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;

@@ -1,7 +1,10 @@
 // SharedReadFile over CreateFileW with FILE_SHARE_READ: writers are refused while it is open.
 #include <windows.h>
 
+#include "platform/error_text.h"
 #include "platform/shared_read_file.h"
+#include "platform/win32/file_read.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -12,17 +15,17 @@ class Win32SharedReadFile final : public SharedReadFile {
   explicit Win32SharedReadFile(HANDLE handle) : handle_(handle) {}
   ~Win32SharedReadFile() override { CloseHandle(handle_); }
 
-  std::optional<uint64_t> Size() override {
+  std::optional<uint64_t> Size(std::error_code* reason) override {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size)) return std::nullopt;
+    if (!GetFileSizeEx(handle_, &size)) {
+      Failed(reason, win32::LastError());
+      return std::nullopt;
+    }
     return static_cast<uint64_t>(size.QuadPart);
   }
 
-  std::optional<size_t> Read(void* buffer, size_t size) override {
-    DWORD got = 0;
-    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return std::nullopt;
-    return static_cast<size_t>(got);
+  std::optional<size_t> Read(void* buffer, size_t size, std::error_code* reason) override {
+    return win32::ReadFrom(handle_, buffer, size, reason);
   }
 
  private:
@@ -31,11 +34,15 @@ class Win32SharedReadFile final : public SharedReadFile {
 
 }  // namespace
 
-std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path) {
+std::unique_ptr<SharedReadFile> SharedReadFile::Open(const std::string& path,
+                                                     std::error_code* reason) {
   HANDLE handle =
       CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    Failed(reason, win32::LastError());
+    return nullptr;
+  }
   return std::make_unique<Win32SharedReadFile>(handle);
 }
 
