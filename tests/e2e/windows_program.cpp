@@ -130,7 +130,37 @@ std::string TestLogFolder() {
   return folder;
 }
 
+namespace {
+
+// True when neither the window nor any of its children has an area still to paint.
+bool Painted(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return false;
+  bool painted = true;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM all_painted) {
+        if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+        *reinterpret_cast<bool*>(all_painted) = false;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&painted));
+  return painted;
+}
+
+// The window drawn afresh before its picture is taken: a picture taken right after a change
+// would otherwise show what was there before. Bounded: a window that never finishes painting is
+// pictured as it is.
+void AwaitRepaint(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  const DWORD deadline = GetTickCount() + 5000;
+  while (!Painted(window) && GetTickCount() < deadline) Sleep(20);
+  Sleep(200);  // Wine hands a painted window's surface to the display a moment later
+}
+
+}  // namespace
+
 bool SaveWindowPicture(HWND window, const std::string& path) {
+  AwaitRepaint(window);
   RECT area;
   if (!GetWindowRect(window, &area)) return false;
   const int width = area.right - area.left, height = area.bottom - area.top;
