@@ -131,8 +131,8 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::ReadMore(Clock::time_point deadline) {
   if (output_ < 0) return false;
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  // Rounded up, so that a time-out is never reported before the deadline.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   pollfd ready{output_, POLLIN, 0};
   const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
   if (polled < 0 && errno == EINTR) return true;
