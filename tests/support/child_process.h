@@ -36,8 +36,9 @@ inline constexpr std::chrono::milliseconds kStopLimit{5000};
 
 class ChildProcess {
  public:
-  // Starts `argv[0]` (a path, not searched on PATH) with `argv` as its arguments; its standard
-  // output goes to a pipe read by FirstLine and Output. Throws std::runtime_error when it cannot.
+  // Starts `argv[0]` (looked up on PATH when it holds no '/') with `argv` as its arguments; its
+  // standard output goes to a pipe read by FirstLine and Output. Throws std::runtime_error when
+  // it cannot.
   explicit ChildProcess(std::vector<std::string> argv, ChildOptions options = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

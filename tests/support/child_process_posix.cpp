@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
@@ -58,6 +59,21 @@ std::string Milliseconds(std::chrono::milliseconds limit) {
   _exit(127);
 }
 
+// The program's path: a bare name is looked up in PATH's folders, here before the fork, so the
+// child does no more than exec. One found nowhere stays as it is and fails to start.
+std::string ProgramPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  if (program.find('/') != std::string::npos || path == nullptr) return program;
+  for (std::string_view folders = path; !folders.empty();) {
+    const size_t end = std::min(folders.find(':'), folders.size());
+    const std::string candidate =
+        std::string(end == 0 ? "." : folders.substr(0, end)) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+  }
+  return program;
+}
+
 // Only async-signal-safe calls: the test may run threads.
 [[noreturn]] void BecomeProgram(char* const argv[], char* const envp[], int output, int failure,
                                 const char* stderr_path, bool stderr_to_stdout,
@@ -83,6 +99,7 @@ std::string Milliseconds(std::chrono::milliseconds limit) {
 ChildProcess::ChildProcess(std::vector<std::string> argv, ChildOptions options)
     : program_(argv.empty() ? std::string() : argv[0]), stderr_path_(options.stderr_path) {
   if (argv.empty()) throw std::invalid_argument("no program to start");
+  argv[0] = ProgramPath(argv[0]);
   std::vector<std::string> environment = ChildEnvironment(options);
   const std::vector<char*> argv_pointers = Pointers(argv);
   const std::vector<char*> envp = Pointers(environment);

@@ -102,6 +102,12 @@ TEST(ChildProcess, OutputEndingBeforeTheFirstLineFailsAtOnce) {
   }
 }
 
+TEST(ChildProcess, BareProgramNameIsFoundOnPath) {
+  const RunResult run = RunToEnd({"sh", "-c", "echo found"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "found\n");
+}
+
 TEST(ChildProcess, ProgramThatCannotStartIsNamed) {
   try {
     ChildProcess child({"/nonexistent/program", "arg"});
