@@ -18,8 +18,8 @@ struct ChildOptions {
   Environment environment;
   // Variables of the test's environment the child must not see.
   std::vector<std::string> unset;
-  // Where its standard error goes: appended to this file, or (empty) the test's own. A failure
-  // to start names the file's content.
+  // Where its standard error goes: appended to this file, or (empty) the test's own. A missing
+  // first line is reported with what it wrote there.
   std::string stderr_path;
   // Its standard error into the same pipe as its standard output (as `2>&1`).
   bool stderr_to_stdout = false;

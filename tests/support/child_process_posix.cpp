@@ -78,17 +78,16 @@ std::string ProgramPath(const std::string& program) {
 [[noreturn]] void BecomeProgram(char* const argv[], char* const envp[], int output, int failure,
                                 const char* stderr_path, bool stderr_to_stdout,
                                 int descriptor_limit) {
-  const auto fail = [failure] { FailStart(failure); };
-  if (dup2(output, STDOUT_FILENO) < 0) fail();
-  if (stderr_to_stdout && dup2(output, STDERR_FILENO) < 0) fail();
+  if (dup2(output, STDOUT_FILENO) < 0) FailStart(failure);
+  if (stderr_to_stdout && dup2(output, STDERR_FILENO) < 0) FailStart(failure);
   if (stderr_path != nullptr) {
     const int log = open(stderr_path, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (log < 0 || dup2(log, STDERR_FILENO) < 0) fail();
+    if (log < 0 || dup2(log, STDERR_FILENO) < 0) FailStart(failure);
   }
   if (descriptor_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(descriptor_limit),
                        static_cast<rlim_t>(descriptor_limit)};
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) fail();
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) FailStart(failure);
   }
   execve(argv[0], argv, envp);
   FailStart(failure);
