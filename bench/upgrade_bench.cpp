@@ -3,10 +3,6 @@
 // bytes followed by md5sum of what arrived; (b) a check of 10,000 current files, against md5sum
 // over the same files.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <asio.hpp>
@@ -20,11 +16,11 @@
 #include <vector>
 
 #include "bench/interleaved_rounds.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/tarnwick_upgrade.h"
 #include "upgrade_server/tests/server_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,21 +98,9 @@ std::vector<std::string> Paths(const fs::path& root, const FileSet& set) {
 
 // md5sum over all the files in one process, its output thrown away; false when it failed.
 bool Md5sum(const std::vector<std::string>& paths) {
-  std::vector<char*> argv;
-  std::string program = "md5sum";
-  argv.push_back(program.data());
-  for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "md5sum", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::vector<std::string> argv = {"md5sum"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  return test_support::RunToEnd(argv, {}, std::chrono::minutes(10)).status == 0;
 }
 
 void Empty(const fs::path& folder) {
@@ -125,7 +109,8 @@ void Empty(const fs::path& folder) {
 }
 
 struct Fixture {
-  fs::path base = fs::temp_directory_path() / Name("upgrade_bench_%d", static_cast<int>(getpid()));
+  test_support::ScratchFolder scratch{"upgrade_bench"};
+  const fs::path& base = scratch.root();
   FileSet big = MixedGibibyte();
   FileSet small = TenThousandSmall();
   fs::path big_root = base / "big";
@@ -135,7 +120,6 @@ struct Fixture {
   std::unique_ptr<ServerProcess> big_server, small_server;
 
   Fixture() {
-    Empty(base);
     WriteFiles(big_root, big);
     WriteFiles(small_root, small);
     fs::copy(small_root, small_copy, fs::copy_options::recursive);
@@ -143,11 +127,6 @@ struct Fixture {
         std::make_unique<ServerProcess>(big_root, std::vector<std::string>{}, base / "big.log");
     small_server =
         std::make_unique<ServerProcess>(small_root, std::vector<std::string>{}, base / "small.log");
-  }
-  ~Fixture() {
-    big_server.reset();
-    small_server.reset();
-    fs::remove_all(base);
   }
 };
 

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <random>
 
 #include "attendance/dbcon_record.h"
 #include "attendance/tests/demo_server.h"
@@ -14,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/error_text.h"
 #include "platform/output_file.h"
+#include "tests/support/scratch_folder.h"
 
 namespace attendance {
 namespace {
@@ -37,19 +37,13 @@ std::string RecordOf(uint16_t port, const std::string& password) {
 
 class DataModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("attendance-dm-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   void WriteSettings(const std::string& bytes) {
     std::ofstream(folder_ / "dbcon.dll", std::ios::binary) << bytes;
   }
   std::string SettingsPath() const { return (folder_ / "dbcon.dll").string(); }
 
-  std::filesystem::path folder_;
+  test_support::ScratchFolder scratch_{"attendance-dm"};
+  const std::filesystem::path& folder_ = scratch_.root();
 };
 
 TEST_F(DataModuleTest, SettingsReachTheConnection) {

@@ -4,7 +4,6 @@
 #include <asio.hpp>
 #include <atomic>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "dataserver/wire/messages.h"
@@ -12,30 +11,19 @@
 namespace attendance::testing {
 
 DemoServer::DemoServer(const std::string& password) : password_(password) {
-  dir_ = std::filesystem::temp_directory_path() /
-         ("attendance-db-" + std::to_string(std::random_device{}()));
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
-  if (dataserver::testing::RunDataserver({"init-demo", (dir_ / "hrm.db").string()}) != 0) {
+  if (dataserver::testing::RunDataserver({"init-demo", dir_.Path("hrm.db")}) != 0) {
     throw std::runtime_error("dataserver init-demo failed");
   }
-  if (!password_.empty()) std::ofstream(dir_ / "password") << password_ << "\n";
+  if (!password_.empty()) std::ofstream(dir() / "password") << password_ << "\n";
   Start();
-}
-
-DemoServer::~DemoServer() {
-  process_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 void DemoServer::Start() {
   std::vector<std::string> extra;
-  if (!password_.empty()) extra = {"--password-file", (dir_ / "password").string()};
+  if (!password_.empty()) extra = {"--password-file", dir_.Path("password")};
   process_.reset();
   process_ = std::make_unique<dataserver::testing::ServerProcess>(
-      (dir_ / "hrm.db").string(), (dir_ / "server.log").string(),
-      "127.0.0.1:" + std::to_string(port_), extra);
+      dir_.Path("hrm.db"), dir_.Path("server.log"), "127.0.0.1:" + std::to_string(port_), extra);
   port_ = process_->port();
 }
 

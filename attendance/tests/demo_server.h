@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dataserver/tests/server_process.h"
+#include "tests/support/scratch_folder.h"
 
 namespace attendance::testing {
 
@@ -16,12 +17,9 @@ class DemoServer {
  public:
   // A fresh demo database in a folder of its own; `password` empty serves without one.
   explicit DemoServer(const std::string& password = "");
-  ~DemoServer();
-  DemoServer(const DemoServer&) = delete;
-  DemoServer& operator=(const DemoServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.root(); }
   void Stop() { process_.reset(); }
   // Ends the server process at once (SIGKILL); may be called from another thread while a
   // download runs against it.
@@ -30,7 +28,7 @@ class DemoServer {
   void Start();
 
  private:
-  std::filesystem::path dir_;
+  test_support::ScratchFolder dir_{"attendance-db"};
   std::string password_;
   std::uint16_t port_ = 0;
   std::unique_ptr<dataserver::testing::ServerProcess> process_;

@@ -7,15 +7,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <thread>
+
+#include "tests/support/eventually.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 TEST(ShellOpen, StartsAProgramAndReportsOneThatCannotStart) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("shell-open-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchFolder scratch("shell-open");
+  const std::filesystem::path& dir = scratch.root();
   const auto program = dir / "RelayHub.exe";
   const auto marker = dir / "started";
   std::ofstream(program) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
@@ -23,13 +23,9 @@ TEST(ShellOpen, StartsAProgramAndReportsOneThatCannotStart) {
   EXPECT_FALSE(platform::ShellOpen(program.string())) << "not executable";
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   EXPECT_TRUE(platform::ShellOpen(program.string()));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_TRUE(test_support::Eventually([&] { return std::filesystem::exists(marker); },
+                                       std::chrono::seconds(10)));
   EXPECT_FALSE(platform::ShellOpen((dir / "missing.exe").string()));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

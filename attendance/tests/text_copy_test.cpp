@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "platform/file_ops.h"
+#include "tests/support/scratch_folder.h"
 
 namespace attendance {
 namespace {
@@ -46,16 +46,12 @@ TEST(TextCopy, LineAndPath) {
 
 class TextCopyFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("text-copy-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"text-copy"};
+  const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(TextCopyFile, CreatesTheFolderAndWritesAnsiLinesWithCrLf) {

@@ -5,13 +5,14 @@
 #include <asio.hpp>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
 #include "dataserver/client/client.h"
 #include "dataserver/tests/server_process.h"
 #include "dataserver/wire/messages.h"
+#include "tests/support/eventually.h"
+#include "tests/support/scratch_folder.h"
 
 namespace dataserver {
 namespace {
@@ -21,20 +22,7 @@ using testing::ServerProcess;
 
 class DataserverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dataserver-it-" + std::to_string(std::random_device{}()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    db_ = (dir_ / "hrm.db").string();
-    log_ = (dir_ / "server.log").string();
-    ASSERT_EQ(RunDataserver({"init-demo", db_}), 0);
-  }
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_EQ(RunDataserver({"init-demo", db_}), 0); }
 
   void StartServer(const std::vector<std::string>& extra = {}, const testing::Environment& env = {},
                    const std::string& listen = "127.0.0.1:0", int descriptor_limit = 0) {
@@ -56,8 +44,10 @@ class DataserverTest : public ::testing::Test {
     return text.str();
   }
 
-  std::filesystem::path dir_;
-  std::string db_, log_;
+  test_support::ScratchFolder scratch_{"dataserver-it"};
+  const std::filesystem::path& dir_ = scratch_.root();
+  const std::string db_ = scratch_.Path("hrm.db"), log_ = scratch_.Path("server.log");
+  // Ended before its folder goes.
   std::unique_ptr<ServerProcess> server_;
 };
 
@@ -488,12 +478,9 @@ TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree
   std::vector<asio::ip::tcp::socket> held;
   for (int i = 0; i < 48; ++i) held.emplace_back(io).connect(server);
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ServerLog().find("accept failed") == std::string::npos &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_NE(ServerLog().find("accept failed"), std::string::npos)
+  ASSERT_TRUE(test_support::Eventually(
+      [&] { return ServerLog().find("accept failed") != std::string::npos; },
+      std::chrono::seconds(10)))
       << "the server never ran out of descriptors:\n"
       << ServerLog();
   std::this_thread::sleep_for(std::chrono::seconds(1));

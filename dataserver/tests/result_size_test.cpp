@@ -1,23 +1,19 @@
 // Answers that do not fit one frame: the client gets error 10008 and keeps its link.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
-
 #include "dataserver/client/client.h"
 #include "dataserver/tests/server_process.h"
+#include "tests/support/scratch_folder.h"
 
 namespace dataserver {
 namespace {
 
 TEST(ResultSize, AnswerBeyondOneFrameIsAnErrorAndTheLinkStays) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("dataserver-size-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
-  const std::string db = (dir / "hrm.db").string();
+  const test_support::ScratchFolder dir("dataserver-size");
+  const std::string db = dir.Path("hrm.db");
   ASSERT_EQ(testing::RunDataserver({"init-demo", db}), 0);
   {
-    testing::ServerProcess server(db, (dir / "server.log").string());
+    testing::ServerProcess server(db, dir.Path("server.log"));
     Client client;
     ConnectOptions options;
     options.port = server.port();
@@ -45,7 +41,6 @@ TEST(ResultSize, AnswerBeyondOneFrameIsAnErrorAndTheLinkStays) {
     // Just under the frame: answered whole.
     EXPECT_EQ(client.Query("select hex(zeroblob(450000)) as t from TIMMAC").rows.size(), 3u);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace dataserver::testing {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using test_support::Environment;
 
 // Runs `dataserver ARGS...` to its end and returns its exit status; its standard error goes to
 // `log_path` when one is given. One still running after ten seconds is killed: -1.
@@ -24,20 +26,16 @@ class ServerProcess {
                 const std::string& listen = "127.0.0.1:0",
                 const std::vector<std::string>& extra = {}, const Environment& env = {},
                 int descriptor_limit = 0);
-  ~ServerProcess();
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
 
   uint16_t port() const { return port_; }
-  // Ends the server (SIGTERM, then waits for it).
+  // Ends the server (SIGTERM, then waits for it; SIGKILL when it does not end).
   void Stop();
   // Ends the server at once, as a crash or a power cut would (SIGKILL, then waits for it).
   void Kill();
 
  private:
-  void End(int signal);
-
-  int pid_ = -1;
+  // Ended with the object.
+  std::optional<test_support::ChildProcess> process_;
   uint16_t port_ = 0;
 };
 

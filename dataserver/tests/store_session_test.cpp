@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
-
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
+#include "tests/support/scratch_folder.h"
 
 namespace dataserver {
 namespace {
@@ -16,20 +15,11 @@ namespace {
 class DemoStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() /
-        ("dataserver-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "hrm.db").string();
+    path_ = dir_.Path("hrm.db");
     CreateDemoDatabase(path_);
     session_ = std::make_unique<SqliteSession>(path_);
   }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { session_.reset(); }
 
   std::vector<Param> Punch(const std::string& card, DateTime when) {
     return {{"@saveclass", int64_t{0}},
@@ -58,7 +48,7 @@ class DemoStore : public ::testing::Test {
     return 0;
   }
 
-  std::filesystem::path dir_;
+  test_support::ScratchFolder dir_{"dataserver-store"};
   std::string path_;
   std::unique_ptr<SqliteSession> session_;
 };

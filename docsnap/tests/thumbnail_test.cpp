@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <random>
 
 #include "docsnap/thumbnail_loader.h"
+#include "tests/support/scratch_folder.h"
 
 namespace docsnap {
 namespace {
@@ -61,15 +61,10 @@ RgbImage Halves(int width, int height) {
 
 class JpegFileTest : public ::testing::Test {
  protected:
-  JpegFileTest()
-      : dir_(fs::temp_directory_path() /
-             ("docsnap-jpeg-" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(dir_);
-  }
-  ~JpegFileTest() override { fs::remove_all(dir_); }
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"docsnap-jpeg"};
+  const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(JpegFileTest, WrittenPictureReadsBackAtItsSizeAndColours) {

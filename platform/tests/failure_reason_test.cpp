@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 #ifndef _WIN32
@@ -20,6 +19,7 @@
 #include "platform/served_file.h"
 #include "platform/shared_read_file.h"
 #include "platform/shell_open.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -27,34 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch folder holding the files "file.txt" and "other.txt" and a folder "folder".
-class Scratch {
+class Scratch : public test_support::ScratchFolder {
  public:
-  Scratch() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "reason-" +
-                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                       test->test_suite_name() + "-" + test->name();
-    // Parameterized tests have '/' in their names.
-    std::replace(name.begin(), name.end(), '/', '-');
-    root_ = fs::temp_directory_path() / name;
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "folder");
-    std::ofstream(root_ / "file.txt") << "text";
-    std::ofstream(root_ / "other.txt") << "other";
+  Scratch() : ScratchFolder("reason") {
+    Write("file.txt", "text");
+    Write("other.txt", "other");
+    fs::create_directories(root() / "folder");
   }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::permissions(root_ / "folder", fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-
-  // `name` below the scratch folder, as the UTF-8 path the platform takes.
-  std::string Path(const std::string& name) const {
-    return PathUtf8(root_) + kPathSeparator + name;
-  }
-
- private:
-  fs::path root_;
 };
 
 // The reason a failing call gave; a call that succeeded gives none.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_folder.h"
+
 namespace platform {
 namespace {
 
@@ -13,14 +15,8 @@ namespace fs = std::filesystem;
 
 class SharedReadFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("srf-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"srf"};
+  const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(SharedReadFileTest, ReadsSizeAndBytes) {

@@ -14,29 +14,20 @@
 
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/eventually.h"
 #include "tests/support/windows_waits.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::DownloadWorld;
+using test_support::Eventually;
 
 const std::wstring kCaption = L"Veltro考勤设备自动下载系统";
 const std::wstring kTrayHint = L"Veltro软件考勤自动下载程序";
 // What the tray icon sends its mouse actions to the window as (the window's contract with its
 // icon; Wine's notification area does not pass on mouse messages posted to it).
 constexpr UINT kTrayMessage = WM_APP + 1;
-
-// Whether `condition` became true within `milliseconds`, checked every 10 ms.
-template <typename Condition>
-bool Eventually(Condition condition, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    Sleep(10);
-  }
-  return true;
-}
 
 std::vector<std::wstring> Lines(const std::wstring& text) {
   std::vector<std::wstring> lines;

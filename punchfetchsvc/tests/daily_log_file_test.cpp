@@ -12,6 +12,7 @@
 
 #include "platform/console_text.h"
 #include "platform/file_ops.h"
+#include "tests/support/scratch_folder.h"
 
 namespace punchfetchsvc {
 namespace {
@@ -25,14 +26,9 @@ constexpr platform::LocalDateTime kNextDay{2012, 6, 6, 0, 0, 1};
 class DailyLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("daily-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     folder_ =
         platform::PathUtf8(root_ / platform::Utf8Path("程序") / "Log") + platform::kPathSeparator;
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   DailyLogFile Log() const { return DailyLogFile(folder_, "PunchFetchSvc-", 30); }
   std::string Read(const std::string& name) const {
@@ -45,7 +41,8 @@ class DailyLogFileTest : public ::testing::Test {
   }
   bool Exists(const std::string& name) const { return platform::IsFile(folder_ + name); }
 
-  fs::path root_;
+  test_support::ScratchFolder scratch_{"daily-log"};
+  const fs::path& root_ = scratch_.root();
   std::string folder_;
 };
 

@@ -5,24 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_folder.h"
+
 namespace smslink::testing {
 
 class ModemSimulatorProcess {
  public:
   // Starts the simulator with `options` and a byte log of its own; waits for its device path.
   explicit ModemSimulatorProcess(const std::vector<std::string>& options);
-  ~ModemSimulatorProcess();
-  ModemSimulatorProcess(const ModemSimulatorProcess&) = delete;
-  ModemSimulatorProcess& operator=(const ModemSimulatorProcess&) = delete;
 
   const std::string& Port() const { return port_; }
   // Every byte the modem has received so far.
   std::string Received() const;
 
  private:
-  int pid_ = -1;
+  // Holds the byte log; goes after the simulator has ended.
+  test_support::ScratchFolder folder_{"modemsim"};
+  test_support::ChildProcess process_;
   std::string port_;
-  std::string log_path_;
 };
 
 }  // namespace smslink::testing

@@ -3,24 +3,25 @@
 // library's portable core.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/tarnwick_upgrade.h"
-#include "upgrade/tests/test_folder.h"
 #include "upgrade_check_lib/upgrade_check.h"
 #include "upgrade_server/tests/server_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using upgrade::testing::TestFolder;
+using test_support::ScratchFolder;
 using upgrade_server::testing::ServerProcess;
 
 struct ProgramResult {
@@ -29,26 +30,21 @@ struct ProgramResult {
 };
 
 // The limit of one client run: its own network time-out is 10 s.
-constexpr int kClientLimitSeconds = 60;
+constexpr auto kClientLimit = std::chrono::seconds(60);
 
-// tarnwick-upgrade COMMAND --dir DIR --host 127.0.0.1 --port PORT, ended by timeout(1) when it
-// runs past kClientLimitSeconds (the output then says so).
-ProgramResult Client(const std::string& command, const TestFolder& app, uint16_t port) {
-  const std::string line = "timeout " + std::to_string(kClientLimitSeconds) + " " +
-                           std::string(TARNWICK_UPGRADE_PATH) + " " + command + " --dir '" +
-                           app.Path() + "' --host 127.0.0.1 --port " + std::to_string(port) +
-                           " --timeout 10 2>&1";
-  FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return {};
-  ProgramResult result;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    result.output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (result.status == 124) {
+// tarnwick-upgrade COMMAND --dir DIR --host 127.0.0.1 --port PORT, ended when it runs past
+// kClientLimit (the output then says so).
+ProgramResult Client(const std::string& command, const ScratchFolder& app, uint16_t port) {
+  test_support::ChildOptions options;
+  options.stderr_to_stdout = true;
+  const test_support::RunResult run =
+      test_support::RunToEnd({TARNWICK_UPGRADE_PATH, command, "--dir", app.Path(), "--host",
+                              "127.0.0.1", "--port", std::to_string(port), "--timeout", "10"},
+                             options, kClientLimit);
+  ProgramResult result{run.status.value_or(-1), run.output};
+  if (!run.status) {
     result.output += "[tarnwick-upgrade " + command + " did not end within " +
-                     std::to_string(kClientLimitSeconds) + " s]";
+                     std::to_string(kClientLimit.count()) + " s]";
   }
   return result;
 }
@@ -59,7 +55,7 @@ class UpgradeEndToEnd : public ::testing::Test {
     return ServerProcess(served_.root(), args, log_.root() / "server.log");
   }
 
-  TestFolder served_, app_, log_;
+  ScratchFolder served_, app_, log_;
 };
 
 TEST_F(UpgradeEndToEnd, CheckRunAndCheckAgain) {
@@ -78,10 +74,10 @@ TEST_F(UpgradeEndToEnd, CheckRunAndCheckAgain) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Bin\\Sub\\lib.dll 40000 bytes"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("3 files updated"), std::string::npos) << run.output;
-  EXPECT_EQ(TestFolder::Read(app_.Path("a.txt")), "alpha");
-  EXPECT_EQ(TestFolder::Read(app_.Path("Bin/Sub/lib.dll")), std::string(40000, 'l'));
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("a.txt")), "alpha");
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("Bin/Sub/lib.dll")), std::string(40000, 'l'));
   EXPECT_TRUE(fs::is_regular_file(app_.Path("empty.dat")));
-  EXPECT_EQ(TestFolder::Read(app_.Path("keep.txt")), "not offered by the server");
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("keep.txt")), "not offered by the server");
   EXPECT_FALSE(fs::exists(app_.Path("AppVersion"))) << "mode 0 keeps no version";
   for (const auto& entry : fs::recursive_directory_iterator(app_.root())) {
     EXPECT_EQ(entry.path().string().find(".@_"), std::string::npos) << entry.path();
@@ -98,7 +94,7 @@ TEST_F(UpgradeEndToEnd, ModeOneWritesTheVersionAndThenFindsNothing) {
     ServerProcess server = Serve({"--mode", "1", "--version", "2010.05.18"});
     EXPECT_EQ(Client("check", app_, server.port()).output, "1\n");
     EXPECT_EQ(Client("run", app_, server.port()).status, 0);
-    EXPECT_EQ(TestFolder::Read(app_.Path("AppVersion")), "2010.05.18\r\n");
+    EXPECT_EQ(ScratchFolder::Read(app_.Path("AppVersion")), "2010.05.18\r\n");
     // The version now matches: nothing is compared, even for a file that differs.
     app_.Write("a.txt", "changed locally");
     EXPECT_EQ(Client("check", app_, server.port()).output, "0\n");
@@ -180,9 +176,9 @@ TEST_F(UpgradeEndToEnd, ServerStoppedMidRunLeavesTheOldFilesAndFailsTheRun) {
   EXPECT_FALSE(engine.RunUpdate());
   EXPECT_EQ(engine.Status(), 2);
   EXPECT_EQ(engine.ErrorText(), "文件" + app_.Path("big.bin") + "下载中断!");
-  EXPECT_EQ(TestFolder::Read(app_.Path("a.txt")), "new alpha") << "fetched before the break";
-  EXPECT_EQ(TestFolder::Read(app_.Path("big.bin")), "old big");
-  EXPECT_EQ(TestFolder::Read(app_.Path("c.txt")), "old c");
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("a.txt")), "new alpha") << "fetched before the break";
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("big.bin")), "old big");
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("c.txt")), "old c");
   EXPECT_FALSE(fs::exists(app_.Path("big.bin.@_tmp")));
   EXPECT_FALSE(fs::exists(app_.Path("big.bin.@_swp")));
 }
@@ -200,7 +196,7 @@ TEST_F(UpgradeEndToEnd, CheckLibraryCoreCountsThroughTheSettingsFile) {
   EXPECT_EQ(upgrade_check::CheckWithSettings(app_.Path()), 1);
   EXPECT_EQ(upgrade_check::CheckServer(app_.Path(), "127.0.0.1", server.port()), 1);
   EXPECT_FALSE(fs::exists(app_.Path("b.txt"))) << "a check fetches nothing";
-  EXPECT_EQ(TestFolder::Read(app_.Path("TarnwickUpgrade.ini")), settings);
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("TarnwickUpgrade.ini")), settings);
 
   // A server that cannot list its folder answers with an error status.
   fs::remove_all(served_.root());

@@ -8,6 +8,7 @@
 
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/eventually.h"
 #include "tests/support/windows_waits.h"
 
 namespace e2e {
@@ -152,8 +153,7 @@ bool Painted(HWND window) {
 // pictured as it is.
 void AwaitRepaint(HWND window) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-  const DWORD deadline = GetTickCount() + 5000;
-  while (!Painted(window) && GetTickCount() < deadline) Sleep(20);
+  test_support::Eventually([window] { return Painted(window); }, 5000UL);
   Sleep(200);  // Wine hands a painted window's surface to the display a moment later
 }
 

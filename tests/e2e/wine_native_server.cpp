@@ -13,9 +13,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/win32/wide_text.h"
+#include "tests/support/eventually.h"
 #include "tests/support/windows_waits.h"
 
 namespace e2e {
@@ -155,13 +155,13 @@ NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
   StartShell(command);
 
   // The first line is "listening on 127.0.0.1:PORT".
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::string line;
-  while (std::chrono::steady_clock::now() < deadline) {
-    line = ReadAll(fs::path(WinePath(port_file)));
-    if (line.find('\n') != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test_support::Eventually(
+      [&] {
+        line = ReadAll(fs::path(WinePath(port_file)));
+        return line.find('\n') != std::string::npos;
+      },
+      std::chrono::seconds(20));
   pid_ = ReadAll(fs::path(WinePath(pid_file)));
   while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
   const size_t colon = line.rfind(':');
@@ -180,10 +180,7 @@ NativeServer::~NativeServer() {
     return;  // timeout(1) ends it after ten minutes at the latest
   }
   // Gone means gone for the next test: nothing answers on its port any more.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Listening(port_) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test_support::Eventually([this] { return !Listening(port_); }, std::chrono::seconds(10));
 }
 
 int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args) {
@@ -222,13 +219,13 @@ NativeRun RunNativeProgram(const std::string& program, const SharedFolder& work,
              ShellWord(status_file + ".part") + "; mv " + ShellWord(status_file + ".part") + " " +
              ShellWord(status_file);
   StartShell(command);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string status = ReadAll(fs::path(WinePath(status_file)));
-    if (!status.empty()) return {std::stoi(status), ReadAll(fs::path(WinePath(output_file)))};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::string status;
+  if (!test_support::Eventually(
+          [&] { return !(status = ReadAll(fs::path(WinePath(status_file)))).empty(); },
+          std::chrono::seconds(90))) {
+    throw std::runtime_error(program + " did not end within 90 s");
   }
-  throw std::runtime_error(program + " did not end");
+  return {std::stoi(status), ReadAll(fs::path(WinePath(output_file)))};
 }
 
 }  // namespace e2e

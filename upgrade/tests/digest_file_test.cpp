@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console_text.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/md5.h"
 
 #ifdef _WIN32
@@ -64,21 +65,14 @@ class Writer {
 
 class DigestFileHexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("md5-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path Write(const fs::path& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"md5"};
+  const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(DigestFileHexTest, SmallFilesGiveRfcValues) {

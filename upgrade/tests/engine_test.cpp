@@ -9,20 +9,21 @@
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/queued_ui_handoff.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/local_files.h"
 #include "upgrade/md5.h"
 #include "upgrade/tarnwick_upgrade.h"
 #include "upgrade/tests/raw_peer.h"
-#include "upgrade/tests/test_folder.h"
 #include "upgrade/upgrade_error.h"
 
 namespace upgrade {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::ScratchFolder;
 using testing::RawPeer;
-using testing::TestFolder;
+namespace fs = std::filesystem;
 using Socket = RawPeer::Socket;
 
 std::string Md5Of(const std::string& bytes) {
@@ -84,7 +85,7 @@ class EngineTest : public ::testing::Test {
     return result.get();
   }
 
-  TestFolder folder_;
+  ScratchFolder folder_;
   platform::QueuedUiHandoff ui_;
   Recorder recorder_{ui_};
 };
@@ -159,7 +160,7 @@ TEST_F(EngineTest, NewVersionWithAllFilesCurrentKeepsTheOldVersion) {
   EXPECT_TRUE(Run(*engine));
   EXPECT_EQ(engine->Status(), 1);
   EXPECT_TRUE(recorder_.events.empty());
-  EXPECT_EQ(TestFolder::Read(folder_.Path("AppVersion")), "old\r\n");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("AppVersion")), "old\r\n");
 }
 
 TEST_F(EngineTest, ServerErrorStatusGivesItsText) {
@@ -206,9 +207,9 @@ TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
 }
 
 TEST_F(EngineTest, NameThroughALinkOutOfTheFolderRaises) {
-  TestFolder outside;
+  ScratchFolder outside;
   std::error_code error;
-  testing::fs::create_directory_symlink(outside.root(), folder_.root() / "out", error);
+  fs::create_directory_symlink(outside.root(), folder_.root() / "out", error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   RawPeer peer(Serve("0|v\r\n" + Line("out\\evil.dll", "x")));
   auto engine = Engine(peer);
@@ -266,11 +267,11 @@ TEST_F(EngineTest, RunFetchesFilesInChunksWithNotificationsOnTheUiThread) {
       "progress 100",      "done 1", "start 2 Bin\\a.dll",        "progress 100", "done 2"};
   EXPECT_EQ(recorder_.events, expected);
   EXPECT_TRUE(recorder_.all_on_ui_thread);
-  EXPECT_EQ(TestFolder::Read(folder_.Path("empty.txt")), "");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("empty.txt")), "");
   EXPECT_TRUE(platform::IsFile(folder_.Path("empty.txt")));
-  EXPECT_EQ(TestFolder::Read(folder_.Path("New/Sub/big.bin")), big);
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("New/Sub/big.bin")), big);
   EXPECT_EQ(platform::FileAttributeBits(folder_.Path("New/Sub/big.bin")).value_or(0) & 1, 1u);
-  EXPECT_EQ(TestFolder::Read(folder_.Path("AppVersion")), "2010.05.18\r\n");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("AppVersion")), "2010.05.18\r\n");
   engine.reset();
   const auto requests = peer.Requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -290,11 +291,11 @@ TEST_F(EngineTest, RefusedSecondFileStopsTheRun) {
   EXPECT_FALSE(Run(*engine));
   EXPECT_EQ(engine->Status(), 2);
   EXPECT_EQ(engine->ErrorText(), "服务器拒绝了文件b.dll!");
-  EXPECT_EQ(TestFolder::Read(folder_.Path("a.dll")), "aaa");
-  EXPECT_EQ(TestFolder::Read(folder_.Path("b.dll")), "old b");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("a.dll")), "aaa");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("b.dll")), "old b");
   EXPECT_FALSE(platform::EntryExists(folder_.Path("b.dll.@_tmp")));
   EXPECT_FALSE(platform::EntryExists(folder_.Path("c.dll")));
-  EXPECT_EQ(TestFolder::Read(folder_.Path("AppVersion")), "old\r\n");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("AppVersion")), "old\r\n");
   engine.reset();
   EXPECT_EQ(peer.Requests().size(), 3u);  // the list, a.dll and b.dll: c.dll never asked for
 }
@@ -311,10 +312,10 @@ TEST_F(EngineTest, LeftoverTemporaryAndSwapFilesAreClearedBeforeTheTransfer) {
   auto engine = Engine(peer);
   ASSERT_TRUE(engine->CheckForUpdates());
   EXPECT_TRUE(Run(*engine));
-  EXPECT_EQ(TestFolder::Read(target), "new");
+  EXPECT_EQ(ScratchFolder::Read(target), "new");
   EXPECT_FALSE(platform::EntryExists(TempName(target)));
 #ifdef _WIN32
-  EXPECT_EQ(TestFolder::Read(SwapName(target)), "old");
+  EXPECT_EQ(ScratchFolder::Read(SwapName(target)), "old");
   EXPECT_EQ(platform::FileAttributeBits(SwapName(target)).value_or(0) & 7, 6u);
 #else
   EXPECT_FALSE(platform::EntryExists(SwapName(target)));
@@ -330,7 +331,7 @@ TEST_F(EngineTest, FolderUnderAListedNameFailsThatFileAndStays) {
   EXPECT_FALSE(Run(*engine));
   EXPECT_EQ(engine->Status(), 2);
   EXPECT_EQ(engine->ErrorText(), "文件" + folder_.Path("Data") + "是一个文件夹, 不能替换!");
-  EXPECT_EQ(TestFolder::Read(folder_.Path("Data/keep.txt")), "mine");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("Data/keep.txt")), "mine");
   EXPECT_FALSE(platform::EntryExists(SwapName(folder_.Path("Data"))));
   EXPECT_FALSE(platform::EntryExists(TempName(folder_.Path("Data"))));
   EXPECT_FALSE(platform::EntryExists(folder_.Path("b.dll")));
@@ -369,7 +370,7 @@ class FailedTransferTest : public EngineTest {
     EXPECT_FALSE(Run(*engine));
     EXPECT_EQ(engine->Status(), 2);
     EXPECT_EQ(engine->ErrorText(), error);
-    EXPECT_EQ(TestFolder::Read(target), "old content");
+    EXPECT_EQ(ScratchFolder::Read(target), "old content");
     EXPECT_FALSE(platform::EntryExists(TempName(target)));
     EXPECT_FALSE(platform::EntryExists(SwapName(target)));
   }
@@ -404,7 +405,7 @@ TEST_F(FailedTransferTest, ConnectionCutInsideTheFile) {
     EXPECT_FALSE(Run(*engine));
     EXPECT_EQ(engine->Status(), 2);
     EXPECT_EQ(engine->ErrorText(), Broken());
-    EXPECT_EQ(TestFolder::Read(target), "old content");
+    EXPECT_EQ(ScratchFolder::Read(target), "old content");
     EXPECT_FALSE(platform::EntryExists(TempName(target)));
   }
 }
@@ -447,7 +448,7 @@ TEST_F(EngineTest, DestructionOnTheUiThreadWaitsForTheRunAndKeepsNotifying) {
   const std::vector<std::string> expected = {"start 0 a.dll", "progress 81", "progress 100",
                                              "done 0"};
   EXPECT_EQ(recorder_.events, expected);
-  EXPECT_EQ(TestFolder::Read(folder_.Path("a.dll")), content);
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("a.dll")), content);
   EXPECT_TRUE(result.get());
 }
 

@@ -7,13 +7,13 @@
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/file_object.h"
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
 #include "upgrade/outdated_files.h"
 #include "upgrade/split_text.h"
-#include "upgrade/tests/test_folder.h"
 #include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
 #include "upgrade/version_file.h"
@@ -21,7 +21,8 @@
 namespace upgrade {
 namespace {
 
-using testing::TestFolder;
+using test_support::ScratchFolder;
+namespace fs = std::filesystem;
 using Items = std::vector<std::string>;
 
 constexpr char kAbcDigest[] = "900150983cd24fb0d6963f7d28e17f72";
@@ -129,22 +130,21 @@ uint32_t LowBits(const std::string& path) {
 
 class LocalFilesTest : public ::testing::Test {
  protected:
-  TestFolder folder_;
+  ScratchFolder folder_;
 };
 
 TEST_F(LocalFilesTest, LinksOutOfTheFolderAreRefused) {
-  TestFolder outside;
+  ScratchFolder outside;
   std::error_code error;
-  testing::fs::create_directory_symlink(outside.root(), folder_.root() / "out", error);
+  fs::create_directory_symlink(outside.root(), folder_.root() / "out", error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-  testing::fs::create_directory_symlink(folder_.root() / "Bin", folder_.root() / "in", error);
-  testing::fs::create_symlink(outside.root() / "gone.dll", folder_.root() / "dangling.dll", error);
+  fs::create_directory_symlink(folder_.root() / "Bin", folder_.root() / "in", error);
+  fs::create_symlink(outside.root() / "gone.dll", folder_.root() / "dangling.dll", error);
   folder_.Write("Bin/a.dll", "a");
   outside.Write("o.dll", "o");
-  testing::fs::create_symlink(outside.root() / "o.dll", folder_.root() / "Bin" / "o.dll", error);
-  testing::fs::create_symlink(folder_.root() / "Bin" / "a.dll", folder_.root() / "Bin" / "b.dll",
-                              error);
-  testing::fs::create_directory_symlink(outside.root(), folder_.root() / "Bin" / "far", error);
+  fs::create_symlink(outside.root() / "o.dll", folder_.root() / "Bin" / "o.dll", error);
+  fs::create_symlink(folder_.root() / "Bin" / "a.dll", folder_.root() / "Bin" / "b.dll", error);
+  fs::create_directory_symlink(outside.root(), folder_.root() / "Bin" / "far", error);
   const std::string app = folder_.Path();
   const std::pair<const char*, bool> cases[] = {
       {"out\\a.dll", true},     {"out\\new\\a.dll", true}, {"dangling.dll", true},
@@ -256,7 +256,7 @@ TEST_F(LocalFilesTest, PrepareTargetClearsLeftoversAndCreatesTheFolderChain) {
   PrepareTarget(target);
   EXPECT_FALSE(platform::EntryExists(TempName(target)));
   EXPECT_FALSE(platform::EntryExists(SwapName(target)));
-  EXPECT_EQ(TestFolder::Read(target), "old");
+  EXPECT_EQ(ScratchFolder::Read(target), "old");
 
   const std::string deep = folder_.Path("new/sub/b.dll");
   PrepareTarget(deep);
@@ -275,7 +275,7 @@ TEST_F(LocalFilesTest, ReplaceTargetFreesTheName) {
   const std::string folder = folder_.Write("Data/keep.txt", "mine");
   const std::string data = folder_.Path("Data");
   EXPECT_FALSE(ReplaceTarget(data));
-  EXPECT_EQ(TestFolder::Read(folder), "mine");
+  EXPECT_EQ(ScratchFolder::Read(folder), "mine");
   EXPECT_FALSE(platform::EntryExists(SwapName(data)));
   EXPECT_EQ(LowBits(data) & (platform::kAttributeHidden | platform::kAttributeSystem), 0u);
 }
@@ -288,14 +288,14 @@ TEST_F(LocalFilesTest, UndeletableTargetMovesAsideHidden) {
   ASSERT_TRUE(platform::SetFileAttributeBits(target, platform::kAttributeReadOnly));
   EXPECT_TRUE(ReplaceTarget(target));
   EXPECT_FALSE(platform::EntryExists(target));
-  EXPECT_EQ(TestFolder::Read(SwapName(target)), "old");
+  EXPECT_EQ(ScratchFolder::Read(SwapName(target)), "old");
   EXPECT_EQ(LowBits(SwapName(target)), platform::kAttributeHidden | platform::kAttributeSystem);
 
   const std::string second = folder_.Write("b.dll", "old");
   folder_.Write("b.dll.@_swp", "in use");
   platform::SetFileAttributeBits(second, platform::kAttributeReadOnly);
   EXPECT_FALSE(ReplaceTarget(second));
-  EXPECT_EQ(TestFolder::Read(second), "old");
+  EXPECT_EQ(ScratchFolder::Read(second), "old");
 }
 #endif
 
@@ -327,9 +327,9 @@ TEST_F(LocalFilesTest, LocalVersionIsTheFirstLine) {
 TEST_F(LocalFilesTest, SaveVersionWritesOneLineInTheAnsiCodePage) {
   const std::string file = folder_.Write("AppVersion", "old\r\nmore lines\r\n");
   ASSERT_TRUE(SaveVersion(file, "2010.05.18"));
-  EXPECT_EQ(TestFolder::Read(file), "2010.05.18\r\n");
+  EXPECT_EQ(ScratchFolder::Read(file), "2010.05.18\r\n");
   ASSERT_TRUE(SaveVersion(file, "版本 2"));
-  EXPECT_EQ(TestFolder::Read(file), "\xB0\xE6\xB1\xBE 2\r\n");
+  EXPECT_EQ(ScratchFolder::Read(file), "\xB0\xE6\xB1\xBE 2\r\n");
   EXPECT_EQ(LocalVersion(file), "版本 2");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ini_profile.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade_check_lib/upgrade_check.h"
 
 namespace {
@@ -44,21 +45,14 @@ TEST(ParsePort, ReadsDecimalAndHexadecimalOtherwiseDefault) {
 
 class IniFile : public ::testing::Test {
  protected:
-  IniFile() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / (std::string("ucl-ini-") + info->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  ~IniFile() override { fs::remove_all(folder_); }
-
   std::string Write(const std::string& text) {
     const fs::path path = folder_ / "TarnwickUpgrade.ini";
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder scratch_{"ucl-ini"};
+  const fs::path& folder_ = scratch_.root();
 };
 
 TEST_F(IniFile, ReadsValuesAsTheProfileFunctionsDo) {

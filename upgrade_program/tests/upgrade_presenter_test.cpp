@@ -12,17 +12,17 @@
 
 #include "platform/file_ops.h"
 #include "platform/queued_ui_handoff.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/md5.h"
 #include "upgrade/tests/raw_peer.h"
-#include "upgrade/tests/test_folder.h"
 
 namespace upgrade_program {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::ScratchFolder;
 using upgrade::testing::RawPeer;
-using upgrade::testing::TestFolder;
 using Socket = RawPeer::Socket;
 
 struct Row {
@@ -124,7 +124,7 @@ class UpgradePresenterTest : public ::testing::Test {
     }
   }
 
-  TestFolder folder_;
+  ScratchFolder folder_;
   std::shared_ptr<platform::QueuedUiHandoff> ui_ = std::make_shared<platform::QueuedUiHandoff>();
   FakeView view_;
   std::unique_ptr<UpgradePresenter> presenter_;
@@ -156,7 +156,7 @@ TEST_F(UpgradePresenterTest, FilesFoundWaitForTheButtonThenRunToDone) {
   EXPECT_EQ(view_.current_file, "Bin\\big.dll");
   EXPECT_EQ(view_.selected, 1);
   for (const Row& row : view_.rows) EXPECT_EQ(row.state, "更新完成") << row.name;
-  EXPECT_EQ(TestFolder::Read(folder_.Path("Bin/big.dll")), big);
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("Bin/big.dll")), big);
   EXPECT_TRUE(presenter.RunSucceeded());
 
   presenter.btnUpgradeClick();  // 关闭
@@ -176,7 +176,7 @@ TEST_F(UpgradePresenterTest, AutoUpgradeRunsWithoutAClickAndAutoExitClosesAfterI
   EXPECT_EQ(view_.info, "更新完成");
   EXPECT_EQ(view_.button, "开始更新") << "closed before the button turned into 关闭";
   EXPECT_EQ(view_.opened, std::vector<std::string>{folder_.Path() + "my app.exe"});
-  EXPECT_EQ(TestFolder::Read(folder_.Path("a.txt")), "alpha");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("a.txt")), "alpha");
 }
 
 TEST_F(UpgradePresenterTest, NothingToDoOrCheckFailedTurnTheButtonIntoClose) {
@@ -252,7 +252,7 @@ TEST_F(UpgradePresenterTest, FailedRunShowsTheReasonAndStartsNoProgram) {
   EXPECT_FALSE(view_.closed) << "AutoExit only after a success";
   EXPECT_EQ(view_.rows[0].state, "更新完成");
   EXPECT_EQ(view_.rows[1].state, "正在更新") << "the failing file's row stays";
-  EXPECT_EQ(TestFolder::Read(folder_.Path("b.txt")), "old");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("b.txt")), "old");
   presenter.btnUpgradeClick();
   EXPECT_TRUE(view_.closed);
   EXPECT_TRUE(view_.opened.empty());
@@ -290,7 +290,7 @@ TEST_F(UpgradePresenterTest, ClosingDuringARunWaitsForItWithNotificationsAndStar
   presenter.FormDestroy();  // the title bar's close: returns only after the run
   EXPECT_EQ(view_.rows[0].state, "更新完成");
   EXPECT_EQ(view_.progress_steps.back(), 100);
-  EXPECT_EQ(TestFolder::Read(folder_.Path("a.dll")), content);
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("a.dll")), content);
   EXPECT_TRUE(view_.opened.empty()) << "the run had not succeeded when the window closed";
   EXPECT_EQ(view_.info, "检测到1项更新.") << "the abandoned run's end changes nothing";
 }

@@ -15,6 +15,7 @@
 #include "tests/e2e/control_probe.h"
 #include "tests/e2e/windows_program.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/eventually.h"
 #include "upgrade/md5.h"
 
 namespace {
@@ -23,19 +24,9 @@ namespace fs = std::filesystem;
 using e2e::NativeServer;
 using e2e::SharedFolder;
 using e2e::StartedProgram;
+using test_support::Eventually;
 
 const std::wstring kCaption = L"升级 测试";
-
-// Whether `condition` became true within `milliseconds`, checked every 20 ms.
-template <typename Condition>
-bool Eventually(Condition condition, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    Sleep(20);
-  }
-  return true;
-}
 
 std::string Md5Of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace upgrade_server {
 namespace {
 
@@ -20,16 +22,7 @@ constexpr char kAbdDigest[] = "4911e516e5aa21d327512e0c8b197616";
 
 class FileCatalogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("upgrade_server_catalog_" +
-             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
-    root_ = base_ / "root";
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(base_); }
+  void SetUp() override { fs::create_directories(root_); }
 
   void Write(const fs::path& relative, const std::string& bytes) {
     const fs::path path = root_ / relative;
@@ -49,8 +42,9 @@ class FileCatalogTest : public ::testing::Test {
     return !error;
   }
 
-  fs::path base_;
-  fs::path root_;
+  test_support::ScratchFolder scratch_{"upgrade_server_catalog"};
+  const fs::path& base_ = scratch_.root();
+  const fs::path root_ = base_ / "root";
   std::vector<std::string> warnings_;
 };
 
@@ -136,8 +130,8 @@ TEST_F(FileCatalogTest, RebuildsWhenAFileChangesAppearsOrGoes) {
 }
 
 TEST(StaysInside, ResolvesDotsAndRefusesTheRootItselfAndOutsiders) {
-  const fs::path base = fs::temp_directory_path() / "upgrade_server_stays_inside";
-  fs::remove_all(base);
+  const test_support::ScratchFolder scratch("upgrade_server_stays_inside");
+  const fs::path& base = scratch.root();
   fs::create_directories(base / "root" / "sub");
   std::ofstream(base / "root" / "sub" / "f") << "x";
   std::ofstream(base / "other") << "x";
@@ -147,7 +141,6 @@ TEST(StaysInside, ResolvesDotsAndRefusesTheRootItselfAndOutsiders) {
   EXPECT_FALSE(StaysInside(root, base / "root"));
   EXPECT_FALSE(StaysInside(root, base / "root" / ".." / "other"));
   EXPECT_FALSE(StaysInside(root, base / "root" / "missing"));
-  fs::remove_all(base);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tests/support/scratch_folder.h"
 #include "upgrade/md5.h"
 #include "upgrade_server/tests/server_process.h"
 
@@ -41,19 +42,10 @@ std::string FileReply(const std::string& content) {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("upgrade_server_it_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(base_);
-    root_ = base_ / "root";
     fs::create_directories(root_ / "Bin");
     Write("abc.txt", "abc");
     Write("Bin/big.dll", BigContent());
     Write("empty.dat", "");
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(base_);
   }
 
   void Write(const fs::path& relative, const std::string& bytes) {
@@ -88,8 +80,10 @@ class ServerTest : public ::testing::Test {
     return block.substr(0, block.size() - 1);
   }
 
-  fs::path base_;
-  fs::path root_;
+  test_support::ScratchFolder scratch_{"upgrade_server_it"};
+  const fs::path& base_ = scratch_.root();
+  const fs::path root_ = base_ / "root";
+  // Ended before its folder goes.
   std::unique_ptr<ServerProcess> server_;
 };
 

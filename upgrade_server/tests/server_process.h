@@ -8,26 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace upgrade_server::testing {
 
-// Starts `upgrade-server serve` on 127.0.0.1:0, reads the port it prints, ends it by pid.
+// Starts `upgrade-server serve` on 127.0.0.1:0 with its standard error in a fresh `log_file`,
+// reads the port it prints, ends it by pid with the object.
 class ServerProcess {
  public:
   ServerProcess(const std::filesystem::path& root, const std::vector<std::string>& extra_args,
                 const std::filesystem::path& log_file);
-  ~ServerProcess();
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
 
   uint16_t port() const { return port_; }
-  int pid() const { return pid_; }
+  int pid() const { return process_.id(); }
 
  private:
-  int pid_ = -1;
+  test_support::ChildProcess process_;
   uint16_t port_ = 0;
 };
 
-// Output of `upgrade-server ARGS` (standard output only).
+// Output of `upgrade-server ARGS` (standard output only); a run past a minute is ended and its
+// output stops short.
 std::string RunProgram(const std::vector<std::string>& args);
 
 // A client speaking raw bytes; every read gives up after a time-out instead of hanging the test.

@@ -17,11 +17,13 @@
 #include "camsnap/tests/printers.h"
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/eventually.h"
 
 namespace camsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Eventually;
 
 const std::wstring kTitle = L"摄像头拍照";
 const char kReturnFile[] = "c:\\mypictemp.bmp";
@@ -36,17 +38,6 @@ void RemoveReturnFile() {
   SetFileAttributesA(kReturnFile, FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(kReturnFile);
   RemoveDirectoryA(kReturnFile);
-}
-
-// Whether `condition` became true within `milliseconds`, checked every 10 ms.
-template <typename Condition>
-bool Eventually(Condition condition, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    Sleep(10);
-  }
-  return true;
 }
 
 // A click handled to its end (the handler shows no box, or this times out).

@@ -15,6 +15,7 @@
 #include "docsnap/win32/picture_strip.h"
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/download_world.h"
+#include "tests/support/eventually.h"
 
 namespace docsnap {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::win32::Narrow;
 using platform::win32::Wide;
+using test_support::Eventually;
 
 constexpr DWORD kStartMilliseconds = 20000;
 constexpr DWORD kStepMilliseconds = 15000;
@@ -40,17 +42,6 @@ std::wstring TextOf(HWND window) {
     return L"<no answer to WM_GETTEXT within 5 s>";
   }
   return std::wstring(text, copied);
-}
-
-// Polls `done` every 50 ms for at most `milliseconds`.
-template <class Done>
-bool WaitUntil(DWORD milliseconds, Done done) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    Sleep(50);
-  }
-  return true;
 }
 
 // A program folder with DocSnap.exe and the substitute control beside its DocCamera.ini, the
@@ -84,7 +75,7 @@ class DocSnapTest : public ::testing::Test {
 
   // Waits for the status bar to read `text`.
   void ExpectStatus(const std::wstring& text) {
-    EXPECT_TRUE(WaitUntil(kStepMilliseconds, [&] { return TextOf(status_) == text; }))
+    EXPECT_TRUE(Eventually([&] { return TextOf(status_) == text; }, kStepMilliseconds))
         << "status bar: " << Narrow(TextOf(status_)) << ", waited 15 s for " << Narrow(text);
   }
 
@@ -95,15 +86,16 @@ class DocSnapTest : public ::testing::Test {
   // Answers the next message box "系统提示", which must say `text`, with `button`.
   void Answer(const std::wstring& text, int button = IDOK) {
     HWND box = nullptr;
-    ASSERT_TRUE(WaitUntil(kStepMilliseconds,
-                          [&] {
-                            box = e2e::WaitForWindow(program_->id(), L"系统提示", 0);
-                            return box != nullptr && IsWindowVisible(box);
-                          }))
+    ASSERT_TRUE(Eventually(
+        [&] {
+          box = e2e::WaitForWindow(program_->id(), L"系统提示", 0);
+          return box != nullptr && IsWindowVisible(box);
+        },
+        kStepMilliseconds))
         << "waited 15 s for a message box saying " << Narrow(text);
     EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), text);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    ASSERT_TRUE(WaitUntil(kStepMilliseconds, [&] { return !IsWindow(box); }))
+    ASSERT_TRUE(Eventually([&] { return !IsWindow(box); }, kStepMilliseconds))
         << "the message box did not close within 15 s";
   }
 
@@ -118,7 +110,7 @@ class DocSnapTest : public ::testing::Test {
   }
 
   void WaitForStripSize(std::size_t count) {
-    ASSERT_TRUE(WaitUntil(kStepMilliseconds, [&] { return StripNames().size() == count; }))
+    ASSERT_TRUE(Eventually([&] { return StripNames().size() == count; }, kStepMilliseconds))
         << "the strip lists " << StripNames().size() << " pictures, waited 15 s for " << count;
   }
 
@@ -282,8 +274,8 @@ TEST_F(DocSnapTest, WithoutACameraNothingOpensAndTheCardStopsAfterTheFailedCaptu
                 "[DocSnap]\r\nDevName=Old\r\nDevRes=800*600\r\nCaiQie=\xCA\xD6"
                 "\xB6\xAF\xB2\xC3\xC7\xD0\r\n");
   Start();
-  ASSERT_TRUE(WaitUntil(kStepMilliseconds,
-                        [&] { return Settings().find("DevName=\r\n") != std::string::npos; }))
+  ASSERT_TRUE(Eventually([&] { return Settings().find("DevName=\r\n") != std::string::npos; },
+                         kStepMilliseconds))
       << "SysPar.ini after 15 s: " << Settings();
   EXPECT_EQ(Settings(),
             "[DocSnap]\r\nDevName=\r\nDevRes=\r\nCaiQie=\xCA\xD6\xB6\xAF\xB2\xC3\xC7"

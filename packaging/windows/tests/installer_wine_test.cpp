@@ -21,6 +21,7 @@
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -28,21 +29,12 @@ namespace fs = std::filesystem;
 using e2e::DownloadWorld;
 using platform::win32::Narrow;
 using platform::win32::Wide;
+using test_support::Eventually;
 
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 constexpr wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HRMTools";
 constexpr DWORD kSetupMilliseconds = 120000;
-
-template <typename Condition>
-bool Eventually(Condition condition, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    Sleep(100);
-  }
-  return true;
-}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

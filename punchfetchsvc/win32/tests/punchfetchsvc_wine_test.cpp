@@ -17,6 +17,7 @@
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using platform::win32::Wide;
 
 namespace fs = std::filesystem;
 using e2e::DownloadWorld;
+using test_support::Eventually;
 
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service-specific exit code of a failed start-up check.
@@ -32,16 +34,6 @@ constexpr DWORD kStartFailedExitCode = 1;
 const std::string kControlMissing =
     " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
 const std::string kNetworkInstead = " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
-
-template <typename Condition>
-bool Eventually(Condition condition, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    Sleep(50);
-  }
-  return true;
-}
 
 // How Wine's debug channels print a wide string: \n, \r and \xxxx for what is not printable
 // ASCII.

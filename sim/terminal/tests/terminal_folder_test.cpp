@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "platform/console_text.h"
+#include "tests/support/scratch_folder.h"
 
 namespace sim {
 namespace {
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 class TerminalFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("terminal-folder-test-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void Write(const std::string& name, const std::string& text) const {
     std::ofstream(folder_ / platform::Utf8Path(name), std::ios::binary) << text;
   }
@@ -40,7 +33,8 @@ class TerminalFolderTest : public ::testing::Test {
                     extra + "[punches]\n" + name + " 2012-06-05 07:58:13\n");
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder scratch_{"terminal-folder-test"};
+  const fs::path& folder_ = scratch_.root();
 };
 
 // The enrolment numbers a whole download delivers, in the cycle's order; empty when the open
