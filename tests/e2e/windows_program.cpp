@@ -25,6 +25,7 @@ std::string CommandLine(const std::string& program, const std::vector<std::strin
 
 PROCESS_INFORMATION Start(const std::string& program, const std::vector<std::string>& args) {
   std::wstring command = Wide(CommandLine(program, args));
+  Step("starting " + CommandLine(program, args));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -86,6 +87,7 @@ std::string WindowName(HWND window) {
 }
 
 HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds) {
+  Step("waiting for the window of process " + std::to_string(process_id));
   const DWORD start = GetTickCount();
   for (;;) {
     std::vector<HWND> windows;

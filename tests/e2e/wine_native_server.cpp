@@ -31,6 +31,7 @@ std::string Quote(const std::string& item) {
 
 // Starts /bin/sh -c SCRIPT; returns at once (there is nothing to wait on).
 void StartShell(const std::string& script) {
+  Step("starting /bin/sh -c " + script);
   std::wstring command = Wide("Z:\\bin\\sh -c \"" + script + "\"");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -183,6 +184,12 @@ NativeServer::~NativeServer() {
   test_support::Eventually([this] { return !Listening(port_); }, std::chrono::seconds(10));
 }
 
+void Step(const std::string& what) {
+  static const DWORD start = GetTickCount();
+  std::printf("[step %lu] %s\n", GetTickCount() - start, what.c_str());
+  std::fflush(stdout);
+}
+
 int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args) {
   std::string line = Quote(program);
   for (const std::string& arg : args) line += " " + Quote(arg);
@@ -195,6 +202,7 @@ int32_t RunWindowsProgram(const std::string& program, const std::vector<std::str
     throw std::runtime_error("cannot start " + program);
   }
   CloseHandle(process.hThread);
+  Step("waiting for " + line);
   DWORD code = 0;
   try {
     code = test_support::WaitForProcessEnd(process.hProcess, line);

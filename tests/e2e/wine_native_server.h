@@ -65,6 +65,10 @@ class NativeServer {
   uint16_t port_ = 0;
 };
 
+// Writes "[step <milliseconds since start>] what" to standard output at once: when a run stalls
+// inside a call that no limit of ours covers, its log ends with the step it was in.
+void Step(const std::string& what);
+
 // Runs a Windows program with the arguments and waits; its exit code as a signed 32-bit value.
 // Throws when it has not ended within a minute (it is ended then).
 int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args);
