@@ -6,7 +6,6 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "dataserver/server/server.h"
 #include "dataserver/store/demo_database.h"
@@ -71,16 +70,10 @@ int Serve(const std::string& db, const std::string& listen, const std::string& p
   asio::io_context io;
   dataserver::Server server(io, options, log);
   server_support::RunUntilSignalled(io, [&] {
-    const auto endpoint = server.local_endpoint();
-    std::ostringstream where;
-    if (endpoint.address().is_v6()) {
-      where << '[' << endpoint.address().to_string() << "]:" << endpoint.port();
-    } else {
-      where << endpoint.address().to_string() << ':' << endpoint.port();
-    }
-    log("serving " + db + " on " + where.str() +
+    const std::string where = server_support::ListenAddressText(server.local_endpoint());
+    log("serving " + db + " on " + where +
         (options.password ? ", password required" : ", no password"));
-    std::cout << "listening on " << where.str() << std::endl;
+    std::cout << "listening on " << where << std::endl;
   });
   log("stopped");
   return 0;

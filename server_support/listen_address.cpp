@@ -33,4 +33,10 @@ asio::ip::tcp::endpoint ParseListenAddress(const std::string& text) {
   return {address, static_cast<unsigned short>(std::stoul(port_text))};
 }
 
+std::string ListenAddressText(const asio::ip::tcp::endpoint& endpoint) {
+  const std::string address = endpoint.address().to_string();
+  const std::string port = std::to_string(endpoint.port());
+  return endpoint.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
+}
+
 }  // namespace server_support

@@ -11,4 +11,7 @@ namespace server_support {
 // at most 65535.
 asio::ip::tcp::endpoint ParseListenAddress(const std::string& text);
 
+// The endpoint written as ParseListenAddress reads it back ("[::1]:80" for IPv6).
+std::string ListenAddressText(const asio::ip::tcp::endpoint& endpoint);
+
 }  // namespace server_support

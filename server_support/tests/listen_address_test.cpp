@@ -28,6 +28,25 @@ TEST(ListenAddress, ParsesAddressAndPort) {
   }
 }
 
+// What a server prints as its address reads back as the same endpoint.
+TEST(ListenAddress, TextReadsBackAsTheSameEndpoint) {
+  const struct {
+    const char* address;
+    unsigned short port;
+    const char* text;
+  } cases[] = {
+      {"127.0.0.1", 8008, "127.0.0.1:8008"},
+      {"::1", 65535, "[::1]:65535"},
+      {"::ffff:127.0.0.1", 0, "[::ffff:127.0.0.1]:0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(c.address), c.port);
+    EXPECT_EQ(ListenAddressText(endpoint), c.text);
+    EXPECT_EQ(ParseListenAddress(ListenAddressText(endpoint)), endpoint);
+  }
+}
+
 TEST(ListenAddress, RefusesWhatIsNotAddressAndPort) {
   const struct {
     const char* text;
