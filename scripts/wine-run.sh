@@ -20,4 +20,28 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec wine "$@"
+
+# Windows tests start Unix programs (our native servers, sqlite3) by leaving a shell script in this
+# spool folder, which a loop here runs: Wine's own start of a Unix program now and then never
+# returns. Gone with the Windows program.
+spool=$(mktemp -d "${TMPDIR:-/tmp}/hrm-shell-XXXXXX")
+export HRM_SHELL_SPOOL=$spool
+wine "$@" &
+wine_pid=$!
+(
+  while kill -0 "$wine_pid" 2>/dev/null; do
+    for script in "$spool"/*.sh; do
+      [ -f "$script" ] || continue
+      mv "$script" "$script.run" && setsid sh "$script.run" </dev/null >/dev/null 2>&1 &
+    done
+    sleep 0.02
+  done
+) &
+runner_pid=$!
+trap 'kill "$wine_pid" "$runner_pid" 2>/dev/null' TERM INT HUP
+status=0
+wait "$wine_pid" || status=$?
+kill "$runner_pid" 2>/dev/null
+wait "$runner_pid" 2>/dev/null || true
+rm -rf "$spool"
+exit "$status"

@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "platform/program_file.h"
+#include "platform/win32/wide_text.h"
+
 int main() {
-  std::wstring path(MAX_PATH, L'\0');
-  path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
-  path = path.substr(0, path.find_last_of(L'\\') + 1) + L"RelayHub.started";
+  const std::wstring path = platform::win32::Wide(platform::ProgramFolder() + "RelayHub.started");
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;

@@ -29,9 +29,38 @@ std::string Quote(const std::string& item) {
   return item.find_first_of(" \t") == std::string::npos ? item : "\"" + item + "\"";
 }
 
-// Starts /bin/sh -c SCRIPT; returns at once (there is nothing to wait on).
+// Tells this test process's folders from those of other runs on the machine: Wine numbers the
+// processes of each prefix alike, so the process id alone is shared by runs in other worktrees.
+const std::string& RunToken() {
+  static const std::string token = [] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu-%08x", GetCurrentProcessId(), std::random_device{}());
+    return std::string(text);
+  }();
+  return token;
+}
+
+int Serial() {
+  static int serial = 0;
+  return ++serial;
+}
+
+// Starts /bin/sh -c SCRIPT; returns at once (there is nothing to wait on). Under
+// scripts/wine-run.sh the script goes to its spool folder, whose runner starts it natively: Wine's
+// own start of a Unix program now and then never returns, and nothing can bound that call.
 void StartShell(const std::string& script) {
   Step("starting /bin/sh -c " + script);
+  if (const char* spool = std::getenv("HRM_SHELL_SPOOL"); spool != nullptr && *spool != '\0') {
+    const std::string name = std::string(spool) + "/" + RunToken() + "-" + std::to_string(Serial());
+    {
+      std::ofstream out(fs::path(WinePath(name + ".part")), std::ios::binary);
+      out << script << '\n';
+      if (!out.flush()) throw std::runtime_error("cannot write the script " + name + ".part");
+    }
+    // Renamed when whole: the runner takes only "*.sh".
+    fs::rename(fs::path(WinePath(name + ".part")), fs::path(WinePath(name + ".sh")));
+    return;
+  }
   std::wstring command = Wide("Z:\\bin\\sh -c \"" + script + "\"");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -69,22 +98,6 @@ bool Listening(uint16_t port) {
   asio::error_code error;
   socket.connect({asio::ip::make_address("127.0.0.1"), port}, error);
   return !error;
-}
-
-// Tells this test process's folders from those of other runs on the machine: Wine numbers the
-// processes of each prefix alike, so the process id alone is shared by runs in other worktrees.
-const std::string& RunToken() {
-  static const std::string token = [] {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lu-%08x", GetCurrentProcessId(), std::random_device{}());
-    return std::string(text);
-  }();
-  return token;
-}
-
-int Serial() {
-  static int serial = 0;
-  return ++serial;
 }
 
 }  // namespace

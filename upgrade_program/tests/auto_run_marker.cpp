@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "platform/program_file.h"
+#include "platform/win32/wide_text.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  wchar_t path[MAX_PATH] = {};
+  const std::string path = platform::ProgramFile();
+  if (path.empty()) return 1;
   wchar_t folder[MAX_PATH] = {};
-  if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0) return 1;
   const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
-  const HANDLE marker = CreateFileW((std::wstring(path) + L".ran").c_str(), GENERIC_WRITE, 0,
+  const HANDLE marker = CreateFileW(platform::win32::Wide(path + ".ran").c_str(), GENERIC_WRITE, 0,
                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (marker == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;

@@ -20,6 +20,7 @@
 #include "attendance/terminal/win32/com_apartment.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/console_text.h"
+#include "platform/program_file.h"
 #include "platform/unicode.h"
 #include "platform/win32/wide_text.h"
 #include "sim/terminal/terminal_folder.h"
@@ -32,9 +33,8 @@ namespace fs = std::filesystem;
 
 // regsvr32 on the substitute beside this program; true when it succeeded.
 bool RunRegsvr32(bool install) {
-  std::wstring program(MAX_PATH, L'\0');
-  program.resize(GetModuleFileNameW(nullptr, program.data(), MAX_PATH));
-  const fs::path dll = fs::path(program).parent_path() / L"TerminalSdkSubstitute.dll";
+  const fs::path dll =
+      fs::path(platform::win32::Wide(platform::ProgramFolder())) / L"TerminalSdkSubstitute.dll";
   std::wstring command =
       std::wstring(L"regsvr32.exe /s ") + (install ? L"" : L"/u ") + L"\"" + dll.wstring() + L"\"";
   STARTUPINFOW startup{};
