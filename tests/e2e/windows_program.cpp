@@ -135,18 +135,19 @@ std::string TestLogFolder() {
 
 namespace {
 
+// Clears the flag `all_painted` points to, and ends the enumeration, at a child with an area
+// still to paint.
+BOOL CALLBACK NoteChildToPaint(HWND child, LPARAM all_painted) {
+  if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+  *reinterpret_cast<bool*>(all_painted) = false;
+  return FALSE;
+}
+
 // True when neither the window nor any of its children has an area still to paint.
 bool Painted(HWND window) {
   if (GetUpdateRect(window, nullptr, FALSE)) return false;
   bool painted = true;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM all_painted) {
-        if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
-        *reinterpret_cast<bool*>(all_painted) = false;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&painted));
+  EnumChildWindows(window, NoteChildToPaint, reinterpret_cast<LPARAM>(&painted));
   return painted;
 }
 
