@@ -1,21 +1,15 @@
-// SystemErrorText over FormatMessageW.
+// SystemErrorText over ErrorText, which already has the system's words without the line break.
 #include "platform/win32/system_error_text.h"
 
-#include <windows.h>
+#include <system_error>
 
-#include "platform/win32/wide_text.h"
+#include "platform/error_text.h"
 
 namespace platform::win32 {
 
 std::string SystemErrorText(unsigned long code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length != 0 ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  return Narrow(text) + " (" + std::to_string(code) + ")";
+  return ErrorText(std::error_code(static_cast<int>(code), std::system_category())) + " (" +
+         std::to_string(code) + ")";
 }
 
 }  // namespace platform::win32
