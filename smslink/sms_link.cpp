@@ -33,17 +33,36 @@ std::string_view Chars(std::string_view reply, size_t from, size_t count) {
   return from - 1 < reply.size() ? reply.substr(from - 1, count) : std::string_view();
 }
 
+// Read replies that end in silence this many times in a row mean the modem is gone: one slot that
+// keeps falling silent is passed over, but reading on after that would only wait out every
+// remaining slot of the store (up to 999).
+constexpr int kSilentRepliesInARow = 2 * kSlotAttempts;
+
+struct CollectedReply {
+  std::string text;
+  // Ended in "OK" or a "+CMS ERROR" line.
+  bool complete = false;
+  // A read brought nothing before the reply was complete.
+  bool silent = false;
+};
+
 // Reads until the collected reply ends in "OK" or a "+CMS ERROR" line; the rest of that chunk is
-// dropped. Empty when the modem falls silent first or the reply would outgrow its buffer.
-std::optional<std::string> CollectReply(ModemSession& session) {
-  std::string collected;
+// dropped. Incomplete when the modem falls silent first or the reply would outgrow its buffer.
+CollectedReply CollectReply(ModemSession& session) {
+  CollectedReply reply;
   for (;;) {
     const std::string chunk = session.Read(kReadChunk);
-    if (chunk.empty()) return std::nullopt;
+    if (chunk.empty()) {
+      reply.silent = true;
+      return reply;
+    }
     for (const char c : chunk) {
-      collected += c;
-      if (collected.ends_with("OK") || EndsInCmsError(collected)) return collected;
-      if (collected.size() == kMaxCollectedReply) return std::nullopt;
+      reply.text += c;
+      if (reply.text.ends_with("OK") || EndsInCmsError(reply.text)) {
+        reply.complete = true;
+        return reply;
+      }
+      if (reply.text.size() == kMaxCollectedReply) return reply;
     }
   }
 }
@@ -177,6 +196,7 @@ void SmsLink::ReadStore(ModemSession& session, const StorageCounts& counts, std:
   int found = 1;
   int index = 1;
   int attempts = 0;
+  int silent_in_a_row = 0;
   const auto next_slot = [&] {
     ++index;
     attempts = 0;
@@ -184,13 +204,18 @@ void SmsLink::ReadStore(ModemSession& session, const StorageCounts& counts, std:
   while (found <= counts.used && index <= counts.capacity) {
     const std::string slot = std::to_string(index);
     session.Command("AT+CMGR=" + slot + "\r");
-    const std::optional<std::string> reply = CollectReply(session);
+    const CollectedReply reply = CollectReply(session);
+    silent_in_a_row = reply.silent ? silent_in_a_row + 1 : 0;
+    if (silent_in_a_row == kSilentRepliesInARow) {
+      throw platform::SerialPortError("The modem stopped answering.");
+    }
     // Some modems answer an empty slot with "+CMS ERROR" instead of a bare "OK".
-    if (reply && (reply->size() <= kEmptySlotReply || EndsInCmsError(*reply))) {
+    if (reply.complete && (reply.text.size() <= kEmptySlotReply || EndsInCmsError(reply.text))) {
       next_slot();
       continue;
     }
-    const std::optional<std::string> pdu = reply ? PduOfReadReply(*reply) : std::nullopt;
+    const std::optional<std::string> pdu =
+        reply.complete ? PduOfReadReply(reply.text) : std::nullopt;
     if (!pdu) {
       if (++attempts == kSlotAttempts) next_slot();
       continue;

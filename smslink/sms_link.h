@@ -52,7 +52,8 @@ class SmsLink {
   // messages, 0 when it held none or the storage query failed. A message that cannot be decoded is
   // logged and left on the card, and the slots after it are read. An error after some records were
   // appended is logged and ends the call with 1; before that it passes to the caller
-  // (platform::SerialPortError).
+  // (platform::SerialPortError). A modem that falls silent ends the call the same way ("The modem
+  // stopped answering."), after a few reads: the records read are the only ones it reports.
   int32_t ReceiveSMS(std::string& messages, const std::string& port_name,
                      const RecordSink& appended = {});
 

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   app.set_config("--config", "", "read these options from a file (TOML or INI)");
   sim::ModemConfig config;
   bool no_echo = false;
-  std::vector<std::string> errors, silent, hang_ups, sends{"ok"};
+  std::vector<std::string> errors, silent, hang_ups, fall_silent, sends{"ok"};
   std::vector<std::pair<std::string, std::string>> replies;
   std::vector<std::pair<int, std::string>> slots, next_slots;
   int send_delay_ms = 0;
@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
   app.add_option("--error", errors, "answer this whole command line with ERROR");
   app.add_option("--silent", silent, "echo this command line but never answer it");
   app.add_option("--hang-up", hang_ups, "at this whole command line close the line and end");
+  app.add_option("--fall-silent", fall_silent,
+                 "answer this whole command line, then echo and answer nothing more (the line "
+                 "stays open)");
   app.add_option("--reply", replies, "COMMAND TEXT: answer COMMAND with TEXT (\\r \\n \\xHH)");
   app.add_option("--send-result", sends, "outcome of each AT+CMGS in turn (last repeats)")
       ->check(CLI::IsMember({"ok", "cms-error", "none"}));
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
   config.error_commands.insert(errors.begin(), errors.end());
   config.silent_commands.insert(silent.begin(), silent.end());
   config.hang_up_commands.insert(hang_ups.begin(), hang_ups.end());
+  config.fall_silent_commands.insert(fall_silent.begin(), fall_silent.end());
   for (const auto& [command, text] : replies) config.replies[command] = sim::ReplyText(text);
   config.send_results.clear();
   for (const auto& s : sends) {

@@ -67,6 +67,10 @@ std::vector<TimedReply> ModemModel::Receive(std::string_view bytes) {
     const std::string answer = Answer(command);
     if (hung_up_) break;
     if (!answer.empty()) out.push_back({{}, answer});
+    if (config_.fall_silent_commands.contains(command)) {
+      config_.mute = true;
+      break;
+    }
   }
   return out;
 }

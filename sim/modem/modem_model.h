@@ -23,6 +23,9 @@ struct ModemConfig {
   std::set<std::string> silent_commands;
   // Whole command lines at which the modem hangs up: it is gone, as when its cable is pulled.
   std::set<std::string> hang_up_commands;
+  // Whole command lines after whose answer the modem falls silent for good with its line still
+  // open, as a crashed modem does: nothing more is echoed or answered.
+  std::set<std::string> fall_silent_commands;
   // Whole command lines answered with a given text instead of the usual reply.
   std::map<std::string, std::string> replies;
   // The outcome of each AT+CMGS in turn; the last one repeats.

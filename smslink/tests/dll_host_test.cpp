@@ -109,6 +109,8 @@ class SmsLinkDll : public ::testing::Test {
   const std::string bad_pdu_port = Environment("SMSLINK_BAD_PDU_PORT");
   const std::string hang_up_port = Environment("SMSLINK_HANG_UP_PORT");
   const std::string eight_bit_port = Environment("SMSLINK_EIGHT_BIT_PORT");
+  const std::string silent_port = Environment("SMSLINK_SILENT_PORT");
+  const std::string silent_after_one_port = Environment("SMSLINK_SILENT_AFTER_ONE_PORT");
 };
 
 TEST_F(SmsLinkDll, ExportsByNameAreTheOrdinals) {
@@ -203,6 +205,7 @@ TEST_F(SmsLinkDll, ReceiveSmsIsOneWheneverTheVariableHoldsRecords) {
   } cases[] = {
       {"undecodable message in slot 2 passed over", bad_pdu_port, Ansi(kAbcRecord + kAbcRecord)},
       {"modem gone after the first message", hang_up_port, Ansi(kAbcRecord)},
+      {"modem silent after the first message", silent_after_one_port, Ansi(kAbcRecord)},
       // 8-bit data is not text: every octet reaches the host as that byte, 0x00 included.
       {"8-bit octets 0x00 to 0xFF", eight_bit_port,
        head + octets.substr(0, 0x80) + "|" + head + octets.substr(0x80) + "|"},
@@ -216,6 +219,16 @@ TEST_F(SmsLinkDll, ReceiveSmsIsOneWheneverTheVariableHoldsRecords) {
     strings.Drop(messages);
     strings.Drop(port);
   }
+}
+
+// A store of 999 slots behind a modem that answers nothing once it has told its counts: a few
+// reads end the call, which claims no message.
+TEST_F(SmsLinkDll, ReceiveSmsFromASilentModemIsZeroAndEmpty) {
+  char* messages = strings.Make("old");
+  char* port = strings.Make(silent_port);
+  EXPECT_EQ(receive(&messages, port), 0);
+  EXPECT_EQ(messages, nullptr);
+  strings.Drop(port);
 }
 
 TEST_F(SmsLinkDll, ReceiveSmsOnAMissingPortEmptiesTheVariable) {

@@ -56,11 +56,13 @@ modem ready com41 --capacity 2 --slot 1 "$chinese" --slot 2 "$abc"
 modem badpdu com42 --capacity 3 --slot 1 "$abc" --slot 2 "$bad" --slot 3 "$abc"
 modem hangup com43 --capacity 2 --slot 1 "$abc" --slot 2 "$chinese" --hang-up AT+CMGR=2
 modem eightbit com44 --capacity 2 --slot 1 "$(eight_bit 0)" --slot 2 "$(eight_bit 128)"
+modem silent com45 --capacity 999 --slot 1 "$abc" --fall-silent 'AT+CPMS="SM"'
+modem silentafterone com46 --capacity 999 --slot 1 "$abc" --slot 2 "$abc" --fall-silent AT+CMGD=1
 
 windows_dir() { echo "Z:${1//\//\\}"; }
 WINEPATH="$(windows_dir "$dll_dir");$(windows_dir "$borlndmm_dir")" \
   SMSLINK_READY_PORT=COM41 SMSLINK_BAD_PDU_PORT=COM42 SMSLINK_HANG_UP_PORT=COM43 \
-  SMSLINK_EIGHT_BIT_PORT=COM44 \
+  SMSLINK_EIGHT_BIT_PORT=COM44 SMSLINK_SILENT_PORT=COM45 SMSLINK_SILENT_AFTER_ONE_PORT=COM46 \
   "$here/scripts/wine-run.sh" "$host"
 status=$?
 

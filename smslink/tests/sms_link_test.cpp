@@ -367,48 +367,98 @@ INSTANTIATE_TEST_SUITE_P(
                     "0891683109000000F0041B91111111111111111111111111111100085211", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The modem hangs up at a command: the messages read and deleted before are the caller's.
-struct HangUpCase {
+// The modem hangs up or falls silent during a receive: the messages read and deleted before are
+// the caller's, and no more are claimed.
+struct ModemGoneCase {
   const char* name;
-  std::string command;
+  Options options;
   bool raises;
   std::string messages;
   std::string received;
+  // Part of the error's text, raised or logged.
+  std::string error;
 };
 
 // The case's name, not its bytes, in the test list and in failures.
-void PrintTo(const HangUpCase& c, std::ostream* out) {
+void PrintTo(const ModemGoneCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ErrorDuringReceive : public ::testing::TestWithParam<HangUpCase> {};
+class ErrorDuringReceive : public ::testing::TestWithParam<ModemGoneCase> {};
 
 TEST_P(ErrorDuringReceive, KeepsEveryRecordRead) {
-  const HangUpCase& c = GetParam();
-  ModemSimulatorProcess modem({"--slot", "1", kAbcPdu, "--slot", "2", kChinesePdu, "--slot", "3",
-                               kAbcPdu, "--hang-up", c.command});
+  const ModemGoneCase& c = GetParam();
+  Options options{"--slot", "1", kAbcPdu, "--slot", "2", kChinesePdu, "--slot", "3", kAbcPdu};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  ModemSimulatorProcess modem(options);
   LoggingLink host;
   std::string messages;
   if (c.raises) {
-    EXPECT_THROW(host.link.ReceiveSMS(messages, modem.Port()), platform::SerialPortError);
+    try {
+      host.link.ReceiveSMS(messages, modem.Port());
+      ADD_FAILURE() << "no error";
+    } catch (const platform::SerialPortError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(host.lines.empty());
   } else {
     EXPECT_EQ(host.link.ReceiveSMS(messages, modem.Port()), 1);
     ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_NE(host.lines[0].find("Unable to"), std::string::npos) << host.lines[0];
+    EXPECT_NE(host.lines[0].find(c.error), std::string::npos) << host.lines[0];
   }
   EXPECT_EQ(messages, c.messages);
   EXPECT_EQ(modem.Received(), c.received);
 }
 
+const std::string kSilence = "The modem stopped answering.";
+
 INSTANTIATE_TEST_SUITE_P(
     HangUps, ErrorDuringReceive,
-    ::testing::Values(
-        HangUpCase{"BeforeAnyRecordRaises", "AT+CMGR=1", true, "", kStorage + "AT+CMGR=1\r"},
-        HangUpCase{"AfterOneRecord", "AT+CMGR=2", false, kAbcRecord,
-                   kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\r"},
-        HangUpCase{"WhileDeletingTheSecond", "AT+CMGD=2", false, kAbcRecord + kChineseRecord,
-                   kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\rAT+CMGD=2\r"}),
+    ::testing::Values(ModemGoneCase{"BeforeAnyRecordRaises",
+                                    {"--hang-up", "AT+CMGR=1"},
+                                    true,
+                                    "",
+                                    kStorage + "AT+CMGR=1\r",
+                                    "Unable to"},
+                      ModemGoneCase{"AfterOneRecord",
+                                    {"--hang-up", "AT+CMGR=2"},
+                                    false,
+                                    kAbcRecord,
+                                    kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\r",
+                                    "Unable to"},
+                      ModemGoneCase{"WhileDeletingTheSecond",
+                                    {"--hang-up", "AT+CMGD=2"},
+                                    false,
+                                    kAbcRecord + kChineseRecord,
+                                    kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\rAT+CMGD=2\r",
+                                    "Unable to"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two slots' worth of silent reads end the call, however large the store: a store of 999 slots
+// would otherwise be read 2,997 times at 500 ms each.
+INSTANTIATE_TEST_SUITE_P(
+    SilentModems, ErrorDuringReceive,
+    ::testing::Values(ModemGoneCase{"AfterTheStorageQueryRaises",
+                                    {"--capacity", "999", "--fall-silent", "AT+CPMS=\"SM\""},
+                                    true,
+                                    "",
+                                    kStorage + Times(3, "AT+CMGR=1\r") + Times(3, "AT+CMGR=2\r"),
+                                    kSilence},
+                      ModemGoneCase{"AfterOneRecord",
+                                    {"--capacity", "999", "--fall-silent", "AT+CMGD=1"},
+                                    false,
+                                    kAbcRecord,
+                                    kStorage + "AT+CMGR=1\rAT+CMGD=1\r" + Times(3, "AT+CMGR=2\r") +
+                                        Times(3, "AT+CMGR=3\r"),
+                                    kSilence},
+                      // Echoes but never answers a read: as good as gone.
+                      ModemGoneCase{
+                          "EchoingOnly",
+                          {"--capacity", "999", "--silent", "AT+CMGR=1", "--silent", "AT+CMGR=2"},
+                          true,
+                          "",
+                          kStorage + Times(3, "AT+CMGR=1\r") + Times(3, "AT+CMGR=2\r"),
+                          kSilence}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An 8-bit message from 8612345678901 with the given octets as its user data.

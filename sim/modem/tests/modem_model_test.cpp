@@ -25,7 +25,9 @@ struct Case {
 };
 
 // A failed case is named in the output by its name, not by its bytes.
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ModemAnswers : public testing::TestWithParam<Case> {};
 
@@ -156,6 +158,16 @@ TEST(ModemModel, HangsUpAtItsCommandAndTakesNothingMore) {
   EXPECT_EQ(Output(modem, "AT+CMGR=1\rAT+CMGR=2\rAT+CPIN?\r"), "AT+CMGR=1\r\r\nOK\r\nAT+CMGR=2\r");
   EXPECT_TRUE(modem.HungUp());
   EXPECT_EQ(Output(modem, "AT+CPIN?\r"), "");
+}
+
+TEST(ModemModel, FallsSilentAfterAnsweringItsCommand) {
+  ModemConfig c;
+  c.fall_silent_commands = {"AT+CPMS=\"SM\""};
+  ModemModel modem(c);
+  EXPECT_EQ(Output(modem, "AT+CPMS=\"SM\"\rAT+CMGR=1\r"),
+            "AT+CPMS=\"SM\"\r\r\n+CPMS: 0,10,0,10,0,10\r\n\r\nOK\r\n");
+  EXPECT_EQ(Output(modem, "AT+CMGR=1\r"), "");
+  EXPECT_FALSE(modem.HungUp()) << "the line stays open";
 }
 
 TEST(ModemModel, NextSlotsArriveAtTheSecondStorageQuery) {
