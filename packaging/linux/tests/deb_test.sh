@@ -1,9 +1,11 @@
 #!/bin/bash
 # hrm-servers_<version>_amd64.deb as CPack builds it from this build: its name, file list,
-# conffiles and maintainer scripts read with dpkg-deb; the units checked and their exposure
-# scored by systemd-analyze where it is available; unpacked into a scratch root where postinst (with the user tools
-# stubbed) makes the password and dbcon.dll, and the programs answer --help and serve on loopback
-# as their units start them with the shipped settings.
+# conffiles and maintainer scripts read with dpkg-deb; the units checked and their exposure scored
+# by systemd-analyze where it is available, and each unit's user, limits and own values as its
+# drop-ins leave them; unpacked into a scratch root where postinst (with the user tools stubbed)
+# makes one user per service, the password and dbcon.dll, and run again as an upgrade from the
+# one-user version hands that user's files over and keeps them; the programs answer --help and
+# serve on loopback as their units start them with the shipped settings.
 set -u
 cpack_config=$1
 work=$(mktemp -d)
@@ -39,11 +41,15 @@ expect "file list" "./etc/hrm/
 ./etc/hrm/terminals/
 ./etc/hrm/upgrade-server.conf
 ./lib/systemd/system/
-./lib/systemd/system/hrm-.service.d/
-./lib/systemd/system/hrm-.service.d/hardening.conf
 ./lib/systemd/system/hrm-dataserver.service
+./lib/systemd/system/hrm-dataserver.service.d/
+./lib/systemd/system/hrm-dataserver.service.d/hardening.conf
 ./lib/systemd/system/hrm-punchfetch.service
+./lib/systemd/system/hrm-punchfetch.service.d/
+./lib/systemd/system/hrm-punchfetch.service.d/hardening.conf
 ./lib/systemd/system/hrm-upgrade-server.service
+./lib/systemd/system/hrm-upgrade-server.service.d/
+./lib/systemd/system/hrm-upgrade-server.service.d/hardening.conf
 ./usr/bin/
 ./usr/bin/dataserver
 ./usr/bin/dbcon
@@ -72,33 +78,59 @@ done
 root=$work/root
 dpkg -x "$deb" "$root"
 
+units=(dataserver upgrade-server punchfetch)
 # The units: systemd's own checks, where systemd-analyze can run them here, in a root that holds
-# this system's units (the targets ours start after) with the package over them.
+# this system's units (the targets ours start after) with the package over them. Each check has a
+# time limit of its own.
 if command -v systemd-analyze >/dev/null && [[ -d /lib/systemd/system ]]; then
   verify=$work/verify
   mkdir -p "$verify/lib/systemd"
   cp -a /lib/systemd/system "$verify/lib/systemd/"
   cp -a "$root/." "$verify/"
-  out=$(systemd-analyze verify --man=no --root="$verify" \
+  out=$(timeout 60 systemd-analyze verify --man=no --root="$verify" \
     "$verify"/lib/systemd/system/hrm-{dataserver,upgrade-server,punchfetch}.service 2>&1)
   [[ $? == 0 && -z $out ]] || fail "systemd-analyze verify: $out"
-  # Exposure on systemd's scale of 0 to 10: an unhardened service scores about 9.6.
-  for unit in dataserver upgrade-server punchfetch; do
-    out=$(systemd-analyze security --offline=yes --threshold=30 --root="$verify" \
+  # Exposure on systemd's scale of 0 to 10: an unhardened service scores about 9.6, these 1.1.
+  for unit in "${units[@]}"; do
+    out=$(timeout 60 systemd-analyze security --offline=yes --threshold=15 --root="$verify" \
       "$verify/lib/systemd/system/hrm-$unit.service" 2>&1) ||
       fail "hrm-$unit.service not hardened: $(tail -n 1 <<<"$out")"
+    echo "hrm-$unit.service: $(grep -o 'exposure level.*' <<<"$out")"
+    grep -q 'static non-root user' <<<"$out" || fail "hrm-$unit.service runs as root"
   done
 else
   echo "systemd-analyze not available: units not verified"
 fi
-for unit in dataserver upgrade-server punchfetch; do
-  [[ $(grep -c '^WantedBy=multi-user.target$' "$root/lib/systemd/system/hrm-$unit.service") == 1 ]] ||
-    fail "hrm-$unit.service: no [Install] section"
+# effective UNIT NAME: the value of NAME that systemd takes for the unit, the last assignment in
+# the unit and then in its drop-ins.
+effective() {
+  cat "$root/lib/systemd/system/$1" "$root/lib/systemd/system/$1.d/"*.conf |
+    sed -n "s/^$2=//p" | tail -n 1
+}
+declare -A users=()
+for case in dataserver:hrm-dataserver:10 upgrade-server:hrm-upgrade-server:10 \
+  punchfetch:hrm-punchfetch:60; do
+  IFS=: read -r unit user restart_sec <<<"$case"
+  service=hrm-$unit.service
+  [[ $(grep -c '^WantedBy=multi-user.target$' "$root/lib/systemd/system/$service") == 1 ]] ||
+    fail "$service: no [Install] section"
+  expect "$service user" "$user" "$(effective "$service" User)"
+  expect "$service group" "$user" "$(effective "$service" Group)"
+  expect "$service RestartSec" "$restart_sec" "$(effective "$service" RestartSec)"
+  expect "$service Restart" "on-failure" "$(effective "$service" Restart)"
+  for limit in LimitNOFILE MemoryMax; do
+    [[ -n $(effective "$service" "$limit") ]] || fail "$service sets no $limit"
+  done
+  for line in ProtectSystem=strict NoNewPrivileges=yes PrivateUsers=yes; do
+    grep -qx "$line" "$root/lib/systemd/system/$service.d/hardening.conf" ||
+      fail "$service.d/hardening.conf lacks $line"
+  done
+  users[$user]=$service
 done
-hardening=$root/lib/systemd/system/hrm-.service.d/hardening.conf
-for line in User=hrm ProtectSystem=strict NoNewPrivileges=yes Restart=on-failure; do
-  grep -qx "$line" "$hardening" || fail "hardening.conf lacks $line"
-done
+expect "one user per service" 3 "${#users[@]}"
+# The upgrade server only reads what it serves.
+[[ -z $(effective hrm-upgrade-server.service StateDirectory) ]] ||
+  fail "hrm-upgrade-server.service: its folder is writable"
 
 for program in dataserver upgrade-server punchfetchsvc dbcon terminal-sim; do
   out=$("$root/usr/bin/$program" --help 2>&1) || fail "$program --help: status $?"
@@ -113,12 +145,19 @@ zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--password-file' |
 # postinst configure into the scratch root: user tools and chown stubbed, logging their calls.
 stubs=$work/stubs
 mkdir -p "$stubs"
-for tool in getent groupadd useradd chown chgrp systemctl; do
-  status=0
-  [[ $tool == getent ]] && status=2  # no user hrm yet
-  printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit %s\n' "$tool" "$work/calls" "$status" >"$stubs/$tool"
+for tool in groupadd useradd chown chgrp systemctl; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$work/calls" >"$stubs/$tool"
   chmod +x "$stubs/$tool"
 done
+# getent knows the users and groups named in $known_users, all with this user's own ids.
+cat >"$stubs/getent" <<STUB
+#!/bin/bash
+echo "getent \$*" >>"$work/calls"
+[[ " \$known_users " == *" \$2 "* ]] || exit 2
+echo "\$2:x:$(id -u):$(id -g)::/var/lib/hrm:/usr/sbin/nologin"
+STUB
+chmod +x "$stubs/getent"
+export known_users=""
 # install without the owner options: only root could hand files to the user hrm.
 cat >"$stubs/install" <<'STUB'
 #!/bin/bash
@@ -132,9 +171,16 @@ chmod +x "$stubs/install"
 run_postinst() { DPKG_ROOT=$root PATH=$stubs:$PATH sh "$control/postinst" configure; }
 run_postinst || fail "postinst: status $?"
 calls=$(cat "$work/calls")
-[[ $calls == *"groupadd --system hrm"* ]] || fail "postinst made no system group: $calls"
-[[ $calls == *"useradd --system --gid hrm"*"--shell /usr/sbin/nologin"*" hrm"* ]] ||
-  fail "postinst made no system user: $calls"
+for user in "${!users[@]}"; do
+  [[ $calls == *"groupadd --system $user"$'\n'* ]] || fail "postinst made no group $user: $calls"
+  [[ $calls == *"useradd --system --gid $user "*"--shell /usr/sbin/nologin"*" $user"$'\n'* ]] ||
+    fail "postinst made no system user $user: $calls"
+done
+[[ $calls == *"chgrp hrm-dataserver $root/etc/hrm/dataserver.password"* ]] ||
+  fail "the password is not the dataserver's alone: $calls"
+[[ $calls == *"chown hrm-punchfetch:hrm-punchfetch $root/var/lib/hrm/punchfetch/dbcon.dll"* ]] ||
+  fail "dbcon.dll is not the download service's: $calls"
+[[ $calls != *"chown hrm-upgrade-server"* ]] || fail "the upgrade server owns a file: $calls"
 [[ $calls != *systemctl* ]] || fail "postinst asked systemd for something: $calls"
 password_file=$root/etc/hrm/dataserver.password
 password=$(head -n 1 "$password_file")
@@ -145,8 +191,25 @@ port: 8008
 password: set
 idle minutes: 0" "$("$root/usr/bin/dbcon" show "$root/var/lib/hrm/punchfetch/dbcon.dll")"
 expect "dbcon.dll mode" "640" "$(stat -c %a "$root/var/lib/hrm/punchfetch/dbcon.dll")"
+# An upgrade from the version whose services all ran as the user hrm: the new users exist from
+# the first run, and what hrm owned in the state folders goes to each service's user.
+known_users="hrm ${!users[*]}"
+dbcon_before=$(md5sum <"$root/var/lib/hrm/punchfetch/dbcon.dll")
+echo "database" >"$root/var/lib/hrm/dataserver/hrm.db"
+echo "served" >"$root/var/lib/hrm/upgrade/AppVersion"
+: >"$work/calls"
 run_postinst || fail "second postinst: status $?"
+calls=$(cat "$work/calls")
+[[ $calls != *groupadd* && $calls != *useradd* ]] || fail "users made again: $calls"
+for owned in "hrm-dataserver:hrm-dataserver .*/var/lib/hrm/dataserver/hrm.db" \
+  "root:hrm-upgrade-server .*/var/lib/hrm/upgrade/AppVersion"; do
+  grep -q "^chown $owned" <<<"$calls" || fail "upgrade: no chown $owned: $calls"
+done
 expect "password kept by a second postinst" "$password" "$(head -n 1 "$password_file")"
+expect "dbcon.dll kept by a second postinst" "$dbcon_before" \
+  "$(md5sum <"$root/var/lib/hrm/punchfetch/dbcon.dll")"
+expect "database kept by a second postinst" "database" "$(cat "$root/var/lib/hrm/dataserver/hrm.db")"
+rm "$root/var/lib/hrm/dataserver/hrm.db" "$root/var/lib/hrm/upgrade/AppVersion"
 for script in prerm postrm; do
   grep -E 'systemctl (enable|start)' "$control/$script" && fail "$script enables or starts units"
 done
