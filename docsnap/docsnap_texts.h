@@ -56,6 +56,7 @@ inline constexpr std::string_view kNothingToJoin = "没有发现能合并的图�
 inline constexpr std::string_view kFirstMissing = "第一张图片不存在！";
 inline constexpr std::string_view kSecondMissing = "第二张图片不存在！";
 inline constexpr std::string_view kJoinDone = "合并完成！";
+inline constexpr std::string_view kJoinFailed = "合并失败！未生成合并后的图片，原图片已保留。";
 // Before the camera control's own description of a failed call.
 inline constexpr std::string_view kCameraFailed = "高拍仪控件调用失败：";
 inline constexpr std::string_view kCameraMissing = "高拍仪控件未安装或无法创建";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "docsnap/name_order.h"
 #include "platform/console_text.h"
 #include "platform/file_ops.h"
 
@@ -17,11 +18,6 @@ constexpr std::size_t kShortestListedName = 6;
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 // Names of the entries, without "." and "..".
@@ -60,7 +56,8 @@ void PictureFolder::Create() const {
 std::vector<std::string> PictureFolder::ListNames() const {
   std::vector<std::string> names = EntryNames(path_);
   std::erase_if(names, [](const std::string& name) { return name.size() < kShortestListedName; });
-  std::sort(names.begin(), names.end(), LessIgnoringCase);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ListsBefore(a, b); });
   return names;
 }
 

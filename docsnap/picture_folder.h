@@ -20,7 +20,7 @@ class PictureFolder {
   void EmptyOrCreate() const;
   // Creates it with its missing parents when it is missing.
   void Create() const;
-  // The names of 6 characters or more in ascending order without regard to letter case, as the
+  // The names of 6 characters or more in the order an NTFS folder listing returns them, as the
   // strip lists them; empty when the folder cannot be read.
   std::vector<std::string> ListNames() const;
 
