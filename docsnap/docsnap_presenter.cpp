@@ -41,7 +41,8 @@ DocSnapPresenter::DocSnapPresenter(CameraControl& axCam, DocSnapView& view, Sett
               program_folder.substr(program_folder.size() - 1)) {}
 
 void DocSnapPresenter::FormShow() {
-  folder_.EmptyOrCreate();
+  std::string failure;
+  if (!folder_.EmptyOrCreate(failure)) ReportFolderFailure(failure);
   DeviceIndex = 0;
   SelectedColumn = 0;
   devices_ = {};
@@ -213,6 +214,13 @@ std::string DocSnapPresenter::ColumnPath(int column) const {
   return folder_.PathOf(holds_file ? strip_[column] : std::string());
 }
 
+void DocSnapPresenter::ReportFolderFailure(const std::string& failure) {
+  // Once a run: the same cause would otherwise repeat at every step.
+  if (folder_failure_reported_) return;
+  folder_failure_reported_ = true;
+  view_.ShowFolderFailure(std::string(texts::kFolderFailed) + failure);
+}
+
 void DocSnapPresenter::ShowNotice(std::string_view text) {
   view_.ShowMessageBox(text, MessageButtons::Ok, MessageKind::Information);
 }
@@ -232,7 +240,8 @@ void DocSnapPresenter::menu_ShowClick() {
 }
 
 void DocSnapPresenter::menu_PathClick() {
-  folder_.Create();
+  std::string failure;
+  if (!folder_.Create(failure)) ReportFolderFailure(failure);
   view_.ExploreFolder(folder_.path());
 }
 

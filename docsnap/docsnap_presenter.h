@@ -85,6 +85,8 @@ class DocSnapPresenter {
   // The file of strip column `column`; the folder itself for an empty column.
   std::string ColumnPath(int column) const;
   bool ReadyToCapture() const { return devices_.HasSelection() && resolutions_.HasSelection(); }
+  // The first failure to empty or create the picture folder, in the status bar.
+  void ReportFolderFailure(const std::string& failure);
   void ShowNotice(std::string_view text);
   bool Confirm(std::string_view text);
 
@@ -97,6 +99,7 @@ class DocSnapPresenter {
   ListChoice resolutions_;
   int crop_index_ = 0;
   std::vector<std::string> strip_;
+  bool folder_failure_reported_ = false;
 };
 
 }  // namespace docsnap

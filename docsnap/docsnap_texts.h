@@ -37,6 +37,8 @@ inline constexpr std::string_view kExit = "退出";
 inline constexpr std::string_view kOpenSucceeded = "开启设备成功!";
 inline constexpr std::string_view kOpenFailed = "开启设备失败!";
 inline constexpr std::string_view kClosed = "关闭设备";
+// The second panel, before the path and the system's reason.
+inline constexpr std::string_view kFolderFailed = "图片目录操作失败：";
 
 // The picture strip and its popup menu.
 inline constexpr std::string_view kStripHint = "右键弹出可以进行图片的删除、清空和查看";

@@ -7,6 +7,7 @@
 
 #include "docsnap/name_order.h"
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 #include "platform/file_ops.h"
 
 namespace docsnap {
@@ -38,19 +39,25 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-void PictureFolder::EmptyOrCreate() const {
-  if (!platform::IsDirectory(path_)) {
-    Create();
-    return;
-  }
+bool PictureFolder::EmptyOrCreate(std::string& failure) const {
+  if (!platform::IsDirectory(path_)) return Create(failure);
+  bool emptied = true;
   for (const std::string& name : EntryNames(path_)) {
     const std::string path = PathOf(name);
-    if (platform::IsFile(path)) platform::RemoveFile(path);
+    std::error_code reason;
+    if (platform::IsFile(path) && !platform::RemoveFile(path, &reason) && emptied) {
+      emptied = false;
+      failure = path + ": " + platform::ErrorText(reason);
+    }
   }
+  return emptied;
 }
 
-void PictureFolder::Create() const {
-  if (!platform::IsDirectory(path_)) platform::CreateDirectories(path_);
+bool PictureFolder::Create(std::string& failure) const {
+  std::error_code reason;
+  if (platform::IsDirectory(path_) || platform::CreateDirectories(path_, &reason)) return true;
+  failure = path_ + ": " + platform::ErrorText(reason);
+  return false;
 }
 
 std::vector<std::string> PictureFolder::ListNames() const {

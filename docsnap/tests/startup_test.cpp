@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"EmptyFirstPart", 0, false, "*600", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PresenterTest, AFolderThatCannotBeMadeIsReportedOnce) {
+  std::ofstream(Pictures()) << "a file where the folder belongs";
+  presenter_.FormShow();
+  ASSERT_EQ(view_.folder_failures.size(), 1u);
+  EXPECT_EQ(view_.folder_failures[0].rfind(std::string(texts::kFolderFailed) + PicturePath(""), 0),
+            0u)
+      << view_.folder_failures[0];
+  EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded)) << "the camera opens all the same";
+  presenter_.menu_PathClick();
+  EXPECT_EQ(view_.folder_failures.size(), 1u);
+}
+
 TEST_F(PresenterTest, WithoutACameraNothingOpensAndTheChoiceIsWrittenEmpty) {
   camera_.devices.clear();
   settings_.values = {{"DevName", "Doc Camera A"}, {"DevRes", "2592*1944"}, {"CaiQie", "自动裁切"}};
