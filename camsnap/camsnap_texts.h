@@ -30,7 +30,9 @@ inline constexpr std::string_view kGrabFailed = "拍摄失败！";
 inline constexpr std::string_view kGrabFailedCaption = "拍照";
 inline constexpr std::string_view kNoPicture = "没有图片来源！";
 inline constexpr std::string_view kSavePictureCaption = "保存图片";
-// Before the return file's path (and the system's reason).
+// About a return file left from an earlier run: the caption, and the texts before its path (and
+// the system's reason).
+inline constexpr std::string_view kEarlierPortraitCaption = "照片文件";
 inline constexpr std::string_view kEarlierPortraitStays = "无法删除上次留下的照片文件：";
 inline constexpr std::string_view kEarlierPortraitNotThisRun =
     "上次留下的照片文件仍无法删除，它不是本次拍摄的照片：";

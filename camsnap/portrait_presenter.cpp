@@ -52,7 +52,7 @@ void PortraitPresenter::FormShow() {
     earlier_portrait_left_ = true;
     view_.ShowMessage(std::string(texts::kEarlierPortraitStays) + return_file_ + "\n" +
                           platform::ErrorText(reason),
-                      std::string(texts::kTitle));
+                      std::string(texts::kEarlierPortraitCaption));
   }
   capture_.SelectDriver(0);
   try {
@@ -119,7 +119,7 @@ void PortraitPresenter::FormClose() {
   if (earlier_portrait_left_ && platform::IsFile(return_file_) &&
       !platform::RemoveFile(return_file_)) {
     view_.ShowMessage(std::string(texts::kEarlierPortraitNotThisRun) + return_file_,
-                      std::string(texts::kTitle));
+                      std::string(texts::kEarlierPortraitCaption));
   }
 }
 
