@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "docsnap/thumbnail_loader.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
 
 #ifndef _WIN32
@@ -181,7 +182,7 @@ TEST_F(JpegFileTest, AReadableJpegIsAWholePictureFile) {
   EXPECT_FALSE(IsReadableJpeg(PathOf("absent.jpg")));
 }
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(_WIN32) && !HRM_ADDRESS_SANITIZER
 // A 32-bit DocSnap has about 2 GB of address space: a 1 GB file in its folder must not be read
 // into memory, and a failure of any kind must leave an empty cell rather than end the program.
 // The child process plays that with an address-space limit.

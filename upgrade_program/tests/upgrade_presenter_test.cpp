@@ -15,6 +15,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/queued_ui_handoff.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/md5.h"
@@ -266,7 +267,7 @@ TEST_F(UpgradePresenterTest, FailedRunShowsTheReasonAndStartsNoProgram) {
   EXPECT_TRUE(view_.opened.empty());
 }
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(_WIN32) && !HRM_ADDRESS_SANITIZER
 // The process's address space in bytes, as the kernel counts it against RLIMIT_AS.
 rlim_t AddressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
