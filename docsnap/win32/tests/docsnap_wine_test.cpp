@@ -313,6 +313,9 @@ TEST_F(DocSnapTest, AJoinThatWritesNothingKeepsTheSourcesAndSaysSo) {
   Press(command::kJoinFirstTwo);
   Answer(L"合并失败！未生成合并后的图片，原图片已保留。");
   EXPECT_EQ(Pictures().size(), 2u);
+  Sleep(1000);  // both thumbnails drawn
+  const std::string shot = e2e::TestLogFolder() + "\\docsnap_failed_join.bmp";
+  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
   Close();
 }
 
