@@ -30,6 +30,12 @@ inline constexpr std::string_view kGrabFailed = "拍摄失败！";
 inline constexpr std::string_view kGrabFailedCaption = "拍照";
 inline constexpr std::string_view kNoPicture = "没有图片来源！";
 inline constexpr std::string_view kSavePictureCaption = "保存图片";
+// About a return file left from an earlier run: the caption, and the texts before its path (and
+// the system's reason).
+inline constexpr std::string_view kEarlierPortraitCaption = "照片文件";
+inline constexpr std::string_view kEarlierPortraitStays = "无法删除上次留下的照片文件：";
+inline constexpr std::string_view kEarlierPortraitNotThisRun =
+    "上次留下的照片文件仍无法删除，它不是本次拍摄的照片：";
 
 // The portrait handed back to whoever started the program.
 inline constexpr std::string_view kReturnFile = "c:\\mypictemp.bmp";

@@ -9,6 +9,7 @@
 #include "camsnap/jpeg_file.h"
 #include "camsnap/portrait_image.h"
 #include "platform/durable_file.h"
+#include "platform/error_text.h"
 #include "platform/file_ops.h"
 #include "platform/shared_read_file.h"
 
@@ -44,7 +45,15 @@ PortraitPresenter::PortraitPresenter(VideoCapture& capture, PortraitView& view,
       return_file_(std::move(return_file)) {}
 
 void PortraitPresenter::FormShow() {
-  if (platform::IsFile(return_file_)) platform::RemoveFile(return_file_);
+  // The return file's presence after the end means a portrait confirmed in this run: one left
+  // from before that cannot go is reported, and tried again at the end.
+  std::error_code reason;
+  if (platform::IsFile(return_file_) && !platform::RemoveFile(return_file_, &reason)) {
+    earlier_portrait_left_ = true;
+    view_.ShowMessage(std::string(texts::kEarlierPortraitStays) + return_file_ + "\n" +
+                          platform::ErrorText(reason),
+                      std::string(texts::kEarlierPortraitCaption));
+  }
   capture_.SelectDriver(0);
   try {
     capture_.OpenDriver();
@@ -100,11 +109,18 @@ void PortraitPresenter::btnSaveClick() {
 
 void PortraitPresenter::btnOkClick() {
   if (!CheckPortrait()) return;
-  if (Write(return_file_, EncodeBmp(*portrait_))) view_.Close();
+  if (!Write(return_file_, EncodeBmp(*portrait_))) return;
+  earlier_portrait_left_ = false;
+  view_.Close();
 }
 
 void PortraitPresenter::FormClose() {
   capture_.CloseDriver();
+  if (earlier_portrait_left_ && platform::IsFile(return_file_) &&
+      !platform::RemoveFile(return_file_)) {
+    view_.ShowMessage(std::string(texts::kEarlierPortraitNotThisRun) + return_file_,
+                      std::string(texts::kEarlierPortraitCaption));
+  }
 }
 
 bool PortraitPresenter::CheckPortrait() {
@@ -115,7 +131,9 @@ bool PortraitPresenter::CheckPortrait() {
 
 bool PortraitPresenter::Write(const std::string& path, const std::string& bytes) {
   try {
-    platform::WriteFileDurably(path, bytes);
+    // Never a half-written file under the final name: the caller takes any file it finds at the
+    // return path for a confirmed portrait.
+    platform::ReplaceFileDurably(path, bytes);
     return true;
   } catch (const platform::DurableWriteError& e) {
     view_.ShowMessage(e.what(), std::string(texts::kSavePictureCaption));

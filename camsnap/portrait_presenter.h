@@ -19,8 +19,8 @@ class PortraitPresenter {
   PortraitPresenter(VideoCapture& capture, PortraitView& view, std::string program_folder,
                     std::string return_file);
 
-  // Deletes a return file left from before, then opens driver 0 with its live picture; a camera
-  // that cannot be opened is reported and the window stays without video.
+  // Deletes a return file left from before (a failure is reported), then opens driver 0 with its
+  // live picture; a camera that cannot be opened is reported and the window stays without video.
   void FormShow();
   void btnVideoRuleClick();
   void btnVideoSetClick();
@@ -33,6 +33,8 @@ class PortraitPresenter {
   // The portrait as BMP in the return file, then the window closed; a failed write is reported
   // and the window stays.
   void btnOkClick();
+  // Closes the driver; a return file left from before that could not be deleted at the start and
+  // was not replaced is deleted now or, failing that, reported as not this run's portrait.
   void FormClose();
 
   bool HasPortrait() const { return portrait_.has_value(); }
@@ -46,6 +48,7 @@ class PortraitPresenter {
   std::string program_folder_;
   std::string return_file_;
   std::optional<Bitmap> portrait_;
+  bool earlier_portrait_left_ = false;
 };
 
 }  // namespace camsnap

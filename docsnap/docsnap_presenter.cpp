@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "docsnap/docsnap_texts.h"
+#include "docsnap/jpeg_image.h"
 #include "docsnap/resolution_text.h"
 #include "platform/file_ops.h"
 
@@ -40,7 +41,8 @@ DocSnapPresenter::DocSnapPresenter(CameraControl& axCam, DocSnapView& view, Sett
               program_folder.substr(program_folder.size() - 1)) {}
 
 void DocSnapPresenter::FormShow() {
-  folder_.EmptyOrCreate();
+  std::string failure;
+  if (!folder_.EmptyOrCreate(failure)) ReportFolderFailure(failure);
   DeviceIndex = 0;
   SelectedColumn = 0;
   devices_ = {};
@@ -118,18 +120,21 @@ void DocSnapPresenter::ApplyCropMode() {
   axCam_.SetManualCrop(crop_index_ == 2 ? 1 : 0);
 }
 
-void DocSnapPresenter::OpenCamera() {
-  if (!ReadyToCapture()) return;
+std::int32_t DocSnapPresenter::OpenSelected() {
   // A text that is not two numbers is never handed to the control.
   const std::optional<Resolution> resolution = ParseResolution(resolutions_.Text());
-  std::int32_t result = -1;
+  if (!resolution) return -1;
   try {
-    if (resolution)
-      result = axCam_.OpenDevice(DeviceIndex, FormatFlag, resolution->width, resolution->height);
+    return axCam_.OpenDevice(DeviceIndex, FormatFlag, resolution->width, resolution->height);
   } catch (const CameraError&) {
     axCam_.CloseDevice();
+    return -1;
   }
-  if (result != 0) {
+}
+
+void DocSnapPresenter::OpenCamera() {
+  if (!ReadyToCapture()) return;
+  if (OpenSelected() != 0) {
     view_.SetStatus(std::string(texts::kOpenFailed));
     return;
   }
@@ -167,13 +172,9 @@ void DocSnapPresenter::cbxResPropertiesCloseUp(int index) {
 void DocSnapPresenter::ChangeResolution() {
   if (!devices_.HasSelection()) return;
   axCam_.CloseDevice();
-  const std::optional<Resolution> resolution = ParseResolution(resolutions_.Text());
-  if (!resolution) {
-    view_.SetStatus(std::string(texts::kOpenFailed));
-    return;
-  }
-  // As chosen: the result is not looked at and the crop mode is not sent again.
-  axCam_.OpenDevice(DeviceIndex, FormatFlag, resolution->width, resolution->height);
+  // The status bar tells whether the camera is open at the new size, as at start-up; the crop
+  // mode is not sent again.
+  view_.SetStatus(std::string(OpenSelected() == 0 ? texts::kOpenSucceeded : texts::kOpenFailed));
 }
 
 void DocSnapPresenter::cbxCaiQiePropertiesCloseUp(int index) {
@@ -213,6 +214,13 @@ std::string DocSnapPresenter::ColumnPath(int column) const {
   return folder_.PathOf(holds_file ? strip_[column] : std::string());
 }
 
+void DocSnapPresenter::ReportFolderFailure(const std::string& failure) {
+  // Once a run: the same cause would otherwise repeat at every step.
+  if (folder_failure_reported_) return;
+  folder_failure_reported_ = true;
+  view_.ShowFolderFailure(std::string(texts::kFolderFailed) + failure);
+}
+
 void DocSnapPresenter::ShowNotice(std::string_view text) {
   view_.ShowMessageBox(text, MessageButtons::Ok, MessageKind::Information);
 }
@@ -232,7 +240,8 @@ void DocSnapPresenter::menu_ShowClick() {
 }
 
 void DocSnapPresenter::menu_PathClick() {
-  folder_.Create();
+  std::string failure;
+  if (!folder_.Create(failure)) ReportFolderFailure(failure);
   view_.ExploreFolder(folder_.path());
 }
 
@@ -267,6 +276,14 @@ std::optional<std::string> DocSnapPresenter::CaptureCardSide() {
   return std::nullopt;
 }
 
+bool DocSnapPresenter::JoinPictures(const std::string& first, const std::string& second,
+                                    std::int32_t mode) {
+  const std::string output = NewPicturePath(texts::kJoinedSuffix);
+  axCam_.CombineImages(output, first, second, mode);
+  // The control does not say whether the join worked: only a picture that reads back counts.
+  return IsReadableJpeg(output);
+}
+
 void DocSnapPresenter::btnPaiIDClick() {
   ShowNotice(texts::kPlaceFront);
   const std::optional<std::string> front = CaptureCardSide();
@@ -274,11 +291,15 @@ void DocSnapPresenter::btnPaiIDClick() {
   ShowNotice(texts::kPlaceBack);
   const std::optional<std::string> back = CaptureCardSide();
   if (!back) return;
-  // The two sides just taken, whatever else the strip lists; nothing else is deleted.
-  axCam_.CombineImages(NewPicturePath(texts::kJoinedSuffix), *front, *back, 1);
-  platform::RemoveFile(*front);
-  platform::RemoveFile(*back);
+  // The two sides just taken, whatever else the strip lists; nothing else is deleted, and they
+  // only once their joined picture is there.
+  const bool joined = JoinPictures(*front, *back, 1);
+  if (joined) {
+    platform::RemoveFile(*front);
+    platform::RemoveFile(*back);
+  }
   RefreshImageList();
+  if (!joined) ShowNotice(texts::kJoinFailed);
 }
 
 void DocSnapPresenter::btnComPicClick() {
@@ -297,8 +318,7 @@ void DocSnapPresenter::btnComPicClick() {
     return;
   }
   const std::int32_t mode = view_.VerticalJoinChosen() ? 1 : 2;
-  axCam_.CombineImages(NewPicturePath(texts::kJoinedSuffix), first, second, mode);
-  ShowNotice(texts::kJoinDone);
+  ShowNotice(JoinPictures(first, second, mode) ? texts::kJoinDone : texts::kJoinFailed);
   RefreshImageList();
 }
 

@@ -66,6 +66,9 @@ class DocSnapPresenter {
   void DetectFormat();
   void ListResolutions();
   void ApplyCropMode();
+  // OpenDevice at the selected resolution: its result, or -1 when the text is not two numbers or
+  // the control raised an error (the device is then closed).
+  std::int32_t OpenSelected();
   void OpenCamera();
   void CloseCamera();
   // The path written, none when nothing could be captured (no device or resolution chosen).
@@ -75,11 +78,15 @@ class DocSnapPresenter {
   void RefreshImageList();
   // A capture of one side of the card, with automatic crop; none after telling the user.
   std::optional<std::string> CaptureCardSide();
+  // CombineImages into a new "combin.jpg"; true when that file is there and reads as a JPEG.
+  bool JoinPictures(const std::string& first, const std::string& second, std::int32_t mode);
   // A name of the picture folder that no file has yet.
   std::string NewPicturePath(std::string_view ending);
   // The file of strip column `column`; the folder itself for an empty column.
   std::string ColumnPath(int column) const;
   bool ReadyToCapture() const { return devices_.HasSelection() && resolutions_.HasSelection(); }
+  // The first failure to empty or create the picture folder, in the status bar.
+  void ReportFolderFailure(const std::string& failure);
   void ShowNotice(std::string_view text);
   bool Confirm(std::string_view text);
 
@@ -92,6 +99,7 @@ class DocSnapPresenter {
   ListChoice resolutions_;
   int crop_index_ = 0;
   std::vector<std::string> strip_;
+  bool folder_failure_reported_ = false;
 };
 
 }  // namespace docsnap

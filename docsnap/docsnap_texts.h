@@ -37,6 +37,8 @@ inline constexpr std::string_view kExit = "退出";
 inline constexpr std::string_view kOpenSucceeded = "开启设备成功!";
 inline constexpr std::string_view kOpenFailed = "开启设备失败!";
 inline constexpr std::string_view kClosed = "关闭设备";
+// The second panel, before the path and the system's reason.
+inline constexpr std::string_view kFolderFailed = "图片目录操作失败：";
 
 // The picture strip and its popup menu.
 inline constexpr std::string_view kStripHint = "右键弹出可以进行图片的删除、清空和查看";
@@ -56,6 +58,7 @@ inline constexpr std::string_view kNothingToJoin = "没有发现能合并的图�
 inline constexpr std::string_view kFirstMissing = "第一张图片不存在！";
 inline constexpr std::string_view kSecondMissing = "第二张图片不存在！";
 inline constexpr std::string_view kJoinDone = "合并完成！";
+inline constexpr std::string_view kJoinFailed = "合并失败！未生成合并后的图片，原图片已保留。";
 // Before the camera control's own description of a failed call.
 inline constexpr std::string_view kCameraFailed = "高拍仪控件调用失败：";
 inline constexpr std::string_view kCameraMissing = "高拍仪控件未安装或无法创建";

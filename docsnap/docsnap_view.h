@@ -28,6 +28,8 @@ class DocSnapView {
   virtual bool VerticalJoinChosen() const = 0;
   // The status bar's first panel.
   virtual void SetStatus(const std::string& text) = 0;
+  // The status bar's second panel: what went wrong with the picture folder.
+  virtual void ShowFolderFailure(const std::string& text) = 0;
   // The picture strip: one column per name, each a file of `folder` (which ends in a separator),
   // and one empty column after them.
   virtual void ShowStrip(const std::string& folder, const std::vector<std::string>& names) = 0;

@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <string>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -31,9 +31,19 @@ void JumpBack(j_common_ptr info) {
 void IgnoreMessage(j_common_ptr, int) {}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream file(platform::Utf8Path(path), std::ios::binary);
+  std::ifstream file(platform::Utf8Path(path), std::ios::binary | std::ios::ate);
   if (!file) throw JpegError("cannot open " + path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::streamoff size = file.tellg();
+  if (size < 0) throw JpegError("cannot read " + path);
+  if (static_cast<std::uint64_t>(size) > kMaxJpegFileSize) {
+    throw JpegError("larger than " + std::to_string(kMaxJpegFileSize >> 20) + " MB: " + path);
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    throw JpegError("cannot read " + path);
+  }
+  return bytes;
 }
 
 // Everything a jump may leave behind lives outside the function that calls setjmp.
@@ -60,6 +70,14 @@ bool Decode(Decoding& d, const std::vector<std::uint8_t>& bytes,
                                                              static_cast<int>(d.info.image_height)))
                              : 8;
   d.info.scale_denom = 8;
+  jpeg_calc_output_dimensions(&d.info);
+  if (static_cast<std::uint64_t>(d.info.output_width) * d.info.output_height > kMaxDecodedPixels) {
+    std::snprintf(d.errors.message, sizeof d.errors.message, "%ux%u pixels is too large",
+                  static_cast<unsigned>(d.info.output_width),
+                  static_cast<unsigned>(d.info.output_height));
+    jpeg_destroy_decompress(&d.info);
+    return false;
+  }
   jpeg_start_decompress(&d.info);
   d.image = RgbImage(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
   while (d.info.output_scanline < d.info.output_height) {
@@ -117,6 +135,16 @@ RgbImage ReadJpegFile(const std::string& path, const std::function<int(int, int)
     return DecodeJpeg(ReadWholeFile(path), eighths);
   } catch (const JpegError& e) {
     throw JpegError(path + ": " + e.what());
+  }
+}
+
+bool IsReadableJpeg(const std::string& path) {
+  try {
+    // The smallest scale still reads every block of the file.
+    ReadJpegFile(path, [](int, int) { return 1; });
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -29,13 +29,23 @@ class JpegError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Decodes the file at `path` (UTF-8). `eighths`, given the picture's full width and height,
-// answers the scale in eighths (1 to 8) at which libjpeg decodes it; the default decodes in full.
+// The largest file read, far above what a document camera writes: a larger one is refused before
+// anything is read, so that no file can exhaust a 32-bit process's memory.
+inline constexpr std::uint64_t kMaxJpegFileSize = std::uint64_t{64} << 20;
+// The most pixels decoded at the chosen scale (about 120 MB of RGB).
+inline constexpr std::uint64_t kMaxDecodedPixels = 40'000'000;
+
+// Decodes the file at `path` (UTF-8); throws JpegError for a file that cannot be read, is larger
+// than kMaxJpegFileSize, is not a usable JPEG or decodes to more than kMaxDecodedPixels. `eighths`,
+// given the picture's full width and height, answers the scale in eighths (1 to 8) at which libjpeg
+// decodes it; the default decodes in full.
 RgbImage ReadJpegFile(const std::string& path,
                       const std::function<int(int width, int height)>& eighths = {});
 // Decodes JPEG bytes held in memory, the same way.
 RgbImage DecodeJpeg(const std::vector<std::uint8_t>& bytes,
                     const std::function<int(int width, int height)>& eighths = {});
+// The file is there and decodes as a JPEG.
+bool IsReadableJpeg(const std::string& path);
 // Encodes at `quality` (1 to 100) and writes the file at `path` (UTF-8), replacing it.
 void WriteJpegFile(const std::string& path, const RgbImage& image, int quality);
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "docsnap/name_order.h"
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 #include "platform/file_ops.h"
 
 namespace docsnap {
@@ -17,11 +19,6 @@ constexpr std::size_t kShortestListedName = 6;
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 // Names of the entries, without "." and "..".
@@ -42,25 +39,32 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-void PictureFolder::EmptyOrCreate() const {
-  if (!platform::IsDirectory(path_)) {
-    Create();
-    return;
-  }
+bool PictureFolder::EmptyOrCreate(std::string& failure) const {
+  if (!platform::IsDirectory(path_)) return Create(failure);
+  bool emptied = true;
   for (const std::string& name : EntryNames(path_)) {
     const std::string path = PathOf(name);
-    if (platform::IsFile(path)) platform::RemoveFile(path);
+    std::error_code reason;
+    if (platform::IsFile(path) && !platform::RemoveFile(path, &reason) && emptied) {
+      emptied = false;
+      failure = path + ": " + platform::ErrorText(reason);
+    }
   }
+  return emptied;
 }
 
-void PictureFolder::Create() const {
-  if (!platform::IsDirectory(path_)) platform::CreateDirectories(path_);
+bool PictureFolder::Create(std::string& failure) const {
+  std::error_code reason;
+  if (platform::IsDirectory(path_) || platform::CreateDirectories(path_, &reason)) return true;
+  failure = path_ + ": " + platform::ErrorText(reason);
+  return false;
 }
 
 std::vector<std::string> PictureFolder::ListNames() const {
   std::vector<std::string> names = EntryNames(path_);
   std::erase_if(names, [](const std::string& name) { return name.size() < kShortestListedName; });
-  std::sort(names.begin(), names.end(), LessIgnoringCase);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ListsBefore(a, b); });
   return names;
 }
 

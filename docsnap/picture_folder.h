@@ -15,12 +15,14 @@ class PictureFolder {
   const std::string& path() const { return path_; }
   std::string PathOf(std::string_view name) const { return path_ + std::string(name); }
 
-  // Deletes every file in the folder (what cannot be deleted stays, silently), or creates it
-  // with its missing parents; a folder that cannot be created is not reported.
-  void EmptyOrCreate() const;
-  // Creates it with its missing parents when it is missing.
-  void Create() const;
-  // The names of 6 characters or more in ascending order without regard to letter case, as the
+  // Deletes every file in the folder (what cannot be deleted stays), or creates it with its
+  // missing parents. False when a file stayed or the folder could not be made; `failure` then
+  // says which path and why.
+  bool EmptyOrCreate(std::string& failure) const;
+  // Creates it with its missing parents when it is missing; false, with `failure`, when it
+  // cannot be made.
+  bool Create(std::string& failure) const;
+  // The names of 6 characters or more in the order an NTFS folder listing returns them, as the
   // strip lists them; empty when the folder cannot be read.
   std::vector<std::string> ListNames() const;
 

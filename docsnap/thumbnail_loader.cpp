@@ -42,13 +42,18 @@ void ThumbnailLoader::Work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
+    // Whatever goes wrong with one file (not a picture, too large, out of memory) leaves its cell
+    // empty, as for a file that vanished: nothing may end this thread, which would end DocSnap.
     RgbImage thumbnail;
     try {
       thumbnail = DecodeThumbnail(job.path);
-    } catch (const JpegError&) {
-      // Not a picture we can show: the cell stays empty, as for a file that vanished.
+    } catch (...) {
+      thumbnail = {};
     }
-    deliver_(job.batch, job.column, std::move(thumbnail));
+    try {
+      deliver_(job.batch, job.column, std::move(thumbnail));
+    } catch (...) {
+    }
   }
 }
 

@@ -26,4 +26,10 @@ class DurableWriteError : public std::runtime_error {
 // FlushFileBuffers. Throws DurableWriteError.
 void WriteFileDurably(const std::string& path, std::string_view bytes);
 
+// Writes `bytes` durably to a file beside `path` (its name + ".part"), then renames that over
+// `path`: a reader of `path` finds its earlier content or the whole new one, never a file written
+// in part. A failed write leaves `path` as it was and removes the partial file. Throws
+// DurableWriteError naming `path`.
+void ReplaceFileDurably(const std::string& path, std::string_view bytes);
+
 }  // namespace platform

@@ -110,16 +110,24 @@ void UpgradePresenter::StartRun(upgrade::TThreadTimer::Sender& sender, platform:
     if (sender.Abandoned()) return;
     engine = engine_;
   }
-  const bool succeeded = engine->RunUpdate();
+  // A run that cannot even start (no thread for its worker, no memory) ends like a failed one,
+  // with its reason in the window; the timer would otherwise swallow it and the window wait.
+  bool succeeded = false;
+  std::string failure;
+  try {
+    succeeded = engine->RunUpdate();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
   engine.reset();
   // From here the window may be gone: whether it is, is asked on the UI thread, which ends it.
   if (sender.Abandoned()) return;
-  ui.Run([this, &sender, succeeded] {
-    if (!sender.Abandoned()) RunEnded(succeeded);
+  ui.Run([this, &sender, succeeded, failure] {
+    if (!sender.Abandoned()) RunEnded(succeeded, failure);
   });
 }
 
-void UpgradePresenter::RunEnded(bool succeeded) {
+void UpgradePresenter::RunEnded(bool succeeded, const std::string& failure) {
   if (succeeded) {
     view_.SetInfo(texts::kDone);
     run_succeeded_ = true;
@@ -129,7 +137,11 @@ void UpgradePresenter::RunEnded(bool succeeded) {
       return;
     }
   }
-  if (engine_->Status() == 2) view_.SetInfo(engine_->ErrorText());
+  if (!failure.empty()) {
+    view_.SetInfo(failure);
+  } else if (engine_->Status() == 2) {
+    view_.SetInfo(engine_->ErrorText());
+  }
   SetButton(texts::kClose, true);
 }
 

@@ -55,8 +55,8 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
   // RunTimer's callback, on the timer's thread; `ui` is held by the callback, so it outlives the
   // window's end, which may abandon the callback.
   void StartRun(upgrade::TThreadTimer::Sender& sender, platform::UiHandoff& ui);
-  // The end of a run, on the UI thread.
-  void RunEnded(bool succeeded);
+  // The end of a run, on the UI thread; `failure` is the error that kept it from starting.
+  void RunEnded(bool succeeded, const std::string& failure);
   void FillFileList();
   void SetButton(const char* caption, bool enabled);
 

@@ -18,6 +18,12 @@
 #include "camsnap/test_picture.h"
 #include "camsnap/tests/printers.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace camsnap {
 namespace {
 
@@ -285,6 +291,63 @@ TEST_F(PortraitPresenterTest, SaveThatCannotBeWrittenIsReported) {
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].caption, "保存图片");
   EXPECT_FALSE(view_.closed);
+}
+
+#if !defined(_WIN32)
+struct CutShortCase {
+  const char* name;
+  bool earlier;    // a file of that name is there before
+  bool hand_back;  // "确定返回" rather than "另存为..."
+};
+void PrintTo(const CutShortCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CutShortWriteTest : public PortraitPresenterTest,
+                          public ::testing::WithParamInterface<CutShortCase> {};
+
+// A write that stops half-way (here: a file size limit of 1000 bytes in a child process) leaves
+// the target as it was, so that no caller takes a cut-off file for a confirmed portrait.
+TEST_P(CutShortWriteTest, LeavesTheTargetAsItWas) {
+  const CutShortCase& c = GetParam();
+  const fs::path target = c.hand_back ? ReturnFile() : folder_ / "saved.bmp";
+  StartAndGrab();
+  // After the start, which deletes an earlier return file.
+  if (c.earlier) std::ofstream(target) << "an earlier portrait";
+  view_.save_choice = SaveChoice{target.string(), true};
+  const auto write_cut_short = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending us
+    const rlimit limit{1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+    if (c.hand_back) {
+      presenter_.btnOkClick();
+    } else {
+      presenter_.btnSaveClick();
+    }
+    if (view_.closed || view_.messages.size() != 1) std::_Exit(3);
+    const bool as_before =
+        c.earlier ? ReadAll(target) == "an earlier portrait" : !fs::exists(target);
+    if (!as_before) std::_Exit(4);
+    if (fs::exists(target.string() + ".part")) std::_Exit(5);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(write_cut_short(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, CutShortWriteTest,
+                         ::testing::Values(CutShortCase{"HandBackOverAnEarlierFile", true, true},
+                                           CutShortCase{"HandBackWithoutOne", false, true},
+                                           CutShortCase{"SaveAsOverAnExistingFile", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+TEST_F(PortraitPresenterTest, AWholeHandBackReplacesAnEarlierFileAndLeavesNothingBeside) {
+  StartAndGrab();
+  std::ofstream(ReturnFile()) << "an earlier portrait";
+  presenter_.btnOkClick();
+  EXPECT_TRUE(view_.closed);
+  EXPECT_EQ(DecodeDib(ReadAll(ReturnFile())), *view_.shown);
+  EXPECT_FALSE(fs::exists(ReturnFile().string() + ".part"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A camera control for the presenter's tests: devices described in the test, every call recorded
-// as text, captures written as small files (or not, to play a capture that leaves nothing).
+// as text, captures written as small files (or not, to play a capture that leaves nothing), joins
+// written as JPEG files (or not, or as something else, to play a join that failed silently).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "docsnap/camera_control.h"
+#include "docsnap/jpeg_image.h"
 #include "platform/console_text.h"
 
 namespace docsnap::testing {
@@ -20,12 +22,16 @@ struct FakeDevice {
   std::vector<std::string> resolutions[3];
 };
 
+// What CombineImages leaves at its output path.
+enum class JoinResult { Jpeg, Nothing, NotAJpeg };
+
 class FakeCamera final : public CameraControl {
  public:
   std::vector<FakeDevice> devices;
   std::int32_t open_result = 0;
   bool open_raises = false;
   bool capture_writes = true;
+  JoinResult join_result = JoinResult::Jpeg;
   std::vector<std::string> calls;
 
   std::int32_t OpenDevice(std::int32_t device, std::int32_t flag, std::int32_t width,
@@ -78,7 +84,8 @@ class FakeCamera final : public CameraControl {
                      std::int32_t mode) override {
     calls.push_back("CombineImages(" + output + "," + first + "," + second + "," +
                     std::to_string(mode) + ")");
-    std::ofstream(platform::Utf8Path(output)) << "joined";
+    if (join_result == JoinResult::Jpeg) WriteJpegFile(output, RgbImage(8, 8), 80);
+    if (join_result == JoinResult::NotAJpeg) std::ofstream(platform::Utf8Path(output)) << "joined";
   }
   void SetManualCrop(std::int32_t on) override { Record("SetManualCrop", {on}); }
 

@@ -24,6 +24,7 @@ class FakeView final : public DocSnapView {
   int device_selected = -2, resolution_selected = -2, crop_mode = -2;
   bool vertical = true;
   std::vector<std::string> status;  // every text set, in order
+  std::vector<std::string> folder_failures;
   std::vector<std::string> strip;
   int strips_shown = 0;
   std::vector<Box> boxes;
@@ -41,6 +42,7 @@ class FakeView final : public DocSnapView {
   void ShowCropMode(int index) override { crop_mode = index; }
   bool VerticalJoinChosen() const override { return vertical; }
   void SetStatus(const std::string& text) override { status.push_back(text); }
+  void ShowFolderFailure(const std::string& text) override { folder_failures.push_back(text); }
   void ShowStrip(const std::string&, const std::vector<std::string>& names) override {
     strip = names;
     ++strips_shown;

@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"EmptyFirstPart", 0, false, "*600", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PresenterTest, AFolderThatCannotBeMadeIsReportedOnce) {
+  std::ofstream(Pictures()) << "a file where the folder belongs";
+  presenter_.FormShow();
+  ASSERT_EQ(view_.folder_failures.size(), 1u);
+  EXPECT_EQ(view_.folder_failures[0].rfind(std::string(texts::kFolderFailed) + PicturePath(""), 0),
+            0u)
+      << view_.folder_failures[0];
+  EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded)) << "the camera opens all the same";
+  presenter_.menu_PathClick();
+  EXPECT_EQ(view_.folder_failures.size(), 1u);
+}
+
 TEST_F(PresenterTest, WithoutACameraNothingOpensAndTheChoiceIsWrittenEmpty) {
   camera_.devices.clear();
   settings_.values = {{"DevName", "Doc Camera A"}, {"DevRes", "2592*1944"}, {"CaiQie", "自动裁切"}};
@@ -217,14 +229,62 @@ TEST_F(PresenterTest, ChoosingADeviceClosesDetectsTwiceListsAndOpensIt) {
   EXPECT_EQ(settings_.values["DevRes"], "1280*720");
 }
 
-TEST_F(PresenterTest, ChoosingAResolutionReopensWithoutTouchingTheStatusEvenWhenItFails) {
-  Start();
-  camera_.open_result = 7;
-  presenter_.cbxResPropertiesCloseUp(1);
-  EXPECT_THAT(camera_.calls, ElementsAre("CloseDevice()", "OpenDevice(0,1,1600,1200)"));
-  EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded));
-  EXPECT_EQ(settings_.values["DevRes"], "1600*1200");
+struct ResolutionOpen {
+  const char* name;
+  const char* resolution;  // offered as the device's second resolution
+  std::int32_t result;
+  bool raises;
+  std::vector<std::string> calls;
+  const char* status;
+};
+void PrintTo(const ResolutionOpen& c, std::ostream* out) {
+  *out << c.name;
 }
+
+class ResolutionOpenTest : public PresenterTest,
+                           public ::testing::WithParamInterface<ResolutionOpen> {};
+
+// A camera left closed by a new resolution says so in the status bar, as at start-up.
+TEST_P(ResolutionOpenTest, ReopensAndTellsWhetherTheCameraIsOpen) {
+  const ResolutionOpen& c = GetParam();
+  camera_.devices[0].resolutions[1][1] = c.resolution;
+  Start();
+  camera_.open_result = c.result;
+  camera_.open_raises = c.raises;
+  presenter_.cbxResPropertiesCloseUp(1);
+  EXPECT_EQ(camera_.calls, c.calls);
+  EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded, c.status));
+  EXPECT_EQ(settings_.values["DevRes"], c.resolution);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolution, ResolutionOpenTest,
+    ::testing::Values(ResolutionOpen{"Opens",
+                                     "1600*1200",
+                                     0,
+                                     false,
+                                     {"CloseDevice()", "OpenDevice(0,1,1600,1200)"},
+                                     "开启设备成功!"},
+                      ResolutionOpen{"NonZeroResult",
+                                     "1600*1200",
+                                     7,
+                                     false,
+                                     {"CloseDevice()", "OpenDevice(0,1,1600,1200)"},
+                                     "开启设备失败!"},
+                      ResolutionOpen{"ZeroByZeroRefused",
+                                     "0*0",
+                                     -2,
+                                     false,
+                                     {"CloseDevice()", "OpenDevice(0,1,0,0)"},
+                                     "开启设备失败!"},
+                      ResolutionOpen{
+                          "RaisedError",
+                          "1600*1200",
+                          0,
+                          true,
+                          {"CloseDevice()", "OpenDevice(0,1,1600,1200)", "CloseDevice()"},
+                          "开启设备失败!"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PresenterTest, AResolutionThatIsNotTwoNumbersIsNeverOpened) {
   camera_.devices[0].resolutions[1] = {"2592*1944", "default"};

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "docsnap/docsnap_texts.h"
 #include "docsnap/tests/presenter_fixture.h"
 
@@ -161,6 +163,43 @@ TEST_F(FilledStripTest, CardJoinsTheTwoSidesJustTakenAndLeavesEarlierPicturesAlo
               ElementsAre("20260101000001.jpg", "20260101000002.jpg", "20260101000003.jpg",
                           "2026030405060730combin.jpg", "20260304050607500.jpg"));
 }
+
+struct FailedJoin {
+  const char* name;
+  JoinResult result;
+};
+void PrintTo(const FailedJoin& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailedJoinTest : public FilledStripTest, public ::testing::WithParamInterface<FailedJoin> {};
+
+// The control's join may fail without a word: both sides of the card stay, and the user is told.
+TEST_P(FailedJoinTest, CardKeepsBothSidesAndSaysTheJoinFailed) {
+  camera_.join_result = GetParam().result;
+  names_.draws = {10, 20, 30};
+  presenter_.btnPaiIDClick();
+  EXPECT_TRUE(Exists("2026030405060710.jpg"));
+  EXPECT_TRUE(Exists("2026030405060720.jpg"));
+  EXPECT_THAT(view_.BoxTexts(),
+              ElementsAre(texts::kPlaceFront, texts::kPlaceBack, texts::kJoinFailed));
+  EXPECT_NE(std::find(view_.strip.begin(), view_.strip.end(), "2026030405060720.jpg"),
+            view_.strip.end());
+}
+
+TEST_P(FailedJoinTest, JoinFirstTwoSaysTheJoinFailedAndKeepsTheSources) {
+  camera_.join_result = GetParam().result;
+  presenter_.btnComPicClick();
+  ASSERT_EQ(camera_.CallsTo("CombineImages").size(), 1u);
+  EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kJoinFailed));
+  EXPECT_TRUE(Exists("20260101000001.jpg"));
+  EXPECT_TRUE(Exists("20260101000002.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Join, FailedJoinTest,
+                         ::testing::Values(FailedJoin{"NothingWritten", JoinResult::Nothing},
+                                           FailedJoin{"NotAJpeg", JoinResult::NotAJpeg}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PresenterTest, JoinWithOnePictureListedSaysThereIsNothingToJoin) {
   Start();

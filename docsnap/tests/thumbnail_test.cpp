@@ -11,7 +11,12 @@
 #include <mutex>
 
 #include "docsnap/thumbnail_loader.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace docsnap {
 namespace {
@@ -142,6 +147,76 @@ TEST_F(JpegFileTest, LoaderDeliversEveryColumnOfTheNewestBatchOnItsOwnThread) {
   EXPECT_EQ(delivered[1], (Size{0, 0}));
   EXPECT_TRUE(on_other_thread);
 }
+
+}  // namespace
+}  // namespace docsnap
+
+namespace docsnap {
+namespace {
+
+// A small JPEG whose frame header claims `width` x `height`.
+std::string ClaimingJpeg(int width, int height, const std::string& path) {
+  WriteJpegFile(path, Halves(16, 16), 80);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto frame = bytes.find("\xFF\xC0");
+  bytes[frame + 5] = static_cast<char>(height >> 8);
+  bytes[frame + 6] = static_cast<char>(height & 0xFF);
+  bytes[frame + 7] = static_cast<char>(width >> 8);
+  bytes[frame + 8] = static_cast<char>(width & 0xFF);
+  return bytes;
+}
+
+TEST_F(JpegFileTest, APictureClaimingMorePixelsThanTheLimitIsRefused) {
+  std::ofstream(dir_ / "huge.jpg", std::ios::binary)
+      << ClaimingJpeg(60000, 60000, PathOf("huge.jpg"));
+  EXPECT_THROW(ReadJpegFile(PathOf("huge.jpg")), JpegError);
+  EXPECT_FALSE(IsReadableJpeg(PathOf("huge.jpg")));
+}
+
+TEST_F(JpegFileTest, AReadableJpegIsAWholePictureFile) {
+  WriteJpegFile(PathOf("good.jpg"), Halves(64, 48), 85);
+  std::ofstream(dir_ / "text.jpg") << "joined";
+  EXPECT_TRUE(IsReadableJpeg(PathOf("good.jpg")));
+  EXPECT_FALSE(IsReadableJpeg(PathOf("text.jpg")));
+  EXPECT_FALSE(IsReadableJpeg(PathOf("absent.jpg")));
+}
+
+#if !defined(_WIN32) && !HRM_ADDRESS_SANITIZER
+// A 32-bit DocSnap has about 2 GB of address space: a 1 GB file in its folder must not be read
+// into memory, and a failure of any kind must leave an empty cell rather than end the program.
+// The child process plays that with an address-space limit.
+TEST_F(JpegFileTest, LoaderInALimitedAddressSpaceLeavesOversizedFilesEmpty) {
+  {
+    std::ofstream(dir_ / "oneGBfile.jpg");
+    fs::resize_file(dir_ / "oneGBfile.jpg", std::uintmax_t{1} << 30);  // sparse: no disk used
+  }
+  std::ofstream(dir_ / "claims.jpg", std::ios::binary)
+      << ClaimingJpeg(60000, 60000, PathOf("claims.jpg"));
+  WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);
+  const auto in_limited_space = [&] {
+    const rlimit limit{rlim_t{768} << 20, rlim_t{768} << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<int, Size> delivered;
+    ThumbnailLoader loader([&](std::uint64_t, int column, RgbImage thumbnail) {
+      std::lock_guard lock(mutex);
+      delivered[column] = {thumbnail.width, thumbnail.height};
+      done.notify_all();
+    });
+    loader.Load({PathOf("oneGBfile.jpg"), PathOf("claims.jpg"), PathOf("a.jpg")});
+    std::unique_lock lock(mutex);
+    if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return delivered.size() == 3; })) {
+      std::_Exit(3);  // waited 20 s for three cells
+    }
+    const bool as_expected =
+        delivered[0] == Size{0, 0} && delivered[1] == Size{0, 0} && delivered[2] == Size{98, 73};
+    std::_Exit(as_expected ? 0 : 4);
+  };
+  EXPECT_EXIT(in_limited_space(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace docsnap

@@ -93,7 +93,8 @@ DocSnapWindow::DocSnapWindow(HINSTANCE instance, const std::string& program_fold
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = platform::win32::WindowProcedure<&DocSnapWindow::Handle>;
+  window_class.lpfnWndProc =
+      platform::win32::WindowProcedure<&DocSnapWindow::Handle, &DocSnapWindow::ShowError>;
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -192,7 +193,8 @@ void DocSnapWindow::CreateControls() {
         155, 30);
 
   sBar_ = Child(STATUSCLASSNAMEW, "", 0, command::kStatusBar, 0, 0, 0, 0);
-  const int parts[] = {400, 450};
+  // The second panel reaches to the right edge: it carries the picture folder's failures.
+  const int parts[] = {400, -1};
   SendMessageW(sBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
 
   popGrid_ = CreatePopupMenu();
@@ -296,6 +298,14 @@ bool DocSnapWindow::VerticalJoinChosen() const {
 
 void DocSnapWindow::SetStatus(const std::string& text) {
   SendMessageW(sBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+void DocSnapWindow::ShowFolderFailure(const std::string& text) {
+  SendMessageW(sBar_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+void DocSnapWindow::ShowError(const std::string& text) {
+  ShowMessageBox(text, MessageButtons::Ok, MessageKind::Error);
 }
 
 void DocSnapWindow::ShowStrip(const std::string& folder, const std::vector<std::string>& names) {

@@ -35,6 +35,7 @@ class DocSnapWindow final : public DocSnapView {
   void ShowCropMode(int index) override;
   bool VerticalJoinChosen() const override;
   void SetStatus(const std::string& text) override;
+  void ShowFolderFailure(const std::string& text) override;
   void ShowStrip(const std::string& folder, const std::vector<std::string>& names) override;
   int ShowMessageBox(std::string_view text, MessageButtons buttons, MessageKind kind) override;
   void OpenPicture(const std::string& path) override;
@@ -42,6 +43,8 @@ class DocSnapWindow final : public DocSnapView {
 
  private:
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // Whatever a message's handling raised beyond the camera's errors, which Guarded reports.
+  void ShowError(const std::string& text);
   void CreateControls();
   HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, int id, int x, int y,
              int width, int height);

@@ -1,8 +1,9 @@
-// WriteFileDurably over open(2), write(2) and fsync(2).
+// WriteFileDurably over open(2), write(2) and fsync(2); ReplaceFileDurably adds rename(2).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/durable_file.h"
 #include "platform/error_text.h"
@@ -53,6 +54,23 @@ void WriteFileDurably(const std::string& path, std::string_view bytes) {
     Fail(path, "cannot flush to disk");
   }
   if (close(fd) != 0) Fail(path, "cannot close");
+  SyncFolderOf(path);
+}
+
+void ReplaceFileDurably(const std::string& path, std::string_view bytes) {
+  const std::string part = path + ".part";
+  try {
+    WriteFileDurably(part, bytes);
+  } catch (const DurableWriteError& e) {
+    unlink(part.c_str());
+    throw DurableWriteError(path + ": " + e.what(), e.reason());
+  }
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    unlink(part.c_str());
+    errno = saved;
+    Fail(path, "cannot replace");
+  }
   SyncFolderOf(path);
 }
 

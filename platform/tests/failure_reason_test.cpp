@@ -191,6 +191,23 @@ TEST(FailureReasonOfExceptions, DurableWriteIntoMissingFolder) {
   }
 }
 
+// The whole new content under the target's name, or the target as it was: never a part.
+TEST(FailureReasonOfExceptions, ReplaceLeavesTheTargetWholeOrAsItWas) {
+  const Scratch scratch;
+  ReplaceFileDurably(scratch.Path("file.txt"), "replaced");
+  EXPECT_EQ(test_support::ScratchFolder::Read(scratch.Path("file.txt")), "replaced");
+  EXPECT_FALSE(fs::exists(scratch.Path("file.txt.part")));
+  try {
+    ReplaceFileDurably(scratch.Path("folder"), "bytes");  // a folder cannot be replaced by a file
+    FAIL() << "replaced";
+  } catch (const DurableWriteError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(scratch.Path("folder") + ": ", 0), 0u) << e.what();
+    EXPECT_TRUE(e.reason()) << e.what();
+  }
+  EXPECT_TRUE(fs::is_directory(scratch.Path("folder")));
+  EXPECT_FALSE(fs::exists(scratch.Path("folder.part")));
+}
+
 TEST(FailureReasonOfExceptions, SerialPortThatIsMissing) {
 #ifdef _WIN32
   const std::string name = "COM199";

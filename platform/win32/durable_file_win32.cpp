@@ -1,4 +1,5 @@
-// WriteFileDurably over CreateFileW, WriteFile and FlushFileBuffers.
+// WriteFileDurably over CreateFileW, WriteFile and FlushFileBuffers; ReplaceFileDurably adds
+// MoveFileExW.
 #include <windows.h>
 
 #include <string>
@@ -44,6 +45,24 @@ void WriteFileDurably(const std::string& path, std::string_view bytes) {
     Fail(path, "cannot flush to disk");
   }
   if (!CloseHandle(file)) Fail(path, "cannot close");
+}
+
+void ReplaceFileDurably(const std::string& path, std::string_view bytes) {
+  const std::string part = path + ".part";
+  const std::wstring wide_part = win32::Wide(part);
+  try {
+    WriteFileDurably(part, bytes);
+  } catch (const DurableWriteError& e) {
+    DeleteFileW(wide_part.c_str());
+    throw DurableWriteError(path + ": " + e.what(), e.reason());
+  }
+  if (!MoveFileExW(wide_part.c_str(), win32::Wide(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(wide_part.c_str());
+    SetLastError(error);
+    Fail(path, "cannot replace");
+  }
 }
 
 }  // namespace platform

@@ -112,6 +112,7 @@ CameraSetup ParseCameraSetup(std::string_view ini_text) {
   const SectionReader camera(sections, "camera");
   CameraSetup setup;
   setup.capture_writes = camera.Number("capturewrites", 1) != 0;
+  setup.combine_writes = camera.Number("combinewrites", 1) != 0;
   const std::int32_t count = camera.Number("devices", 0);
   if (count < 0 || count > kMostDevices) {
     throw CameraSetupError("[Camera] Devices: from 0 to " + std::to_string(kMostDevices));
@@ -136,7 +137,7 @@ CameraSetup DefaultCameraSetup() {
   device.name = "Veltro DocCam";
   device.format_kinds = {1};
   device.resolutions[1] = {"2592*1944", "1600*1200", "1024*768", "640*480"};
-  return {{device}, true};
+  return {{device}, true, true};
 }
 
 }  // namespace sim

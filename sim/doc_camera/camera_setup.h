@@ -4,11 +4,12 @@
 //   [Camera]
 //   Devices=2              ; number of [DeviceN] sections read, 0 for no camera
 //   CaptureWrites=1        ; 0: CaptureToFile returns without writing anything
+//   CombineWrites=1        ; 0: CombineImages returns without writing anything
 //   [Device0]
 //   Name=Veltro DocCam S500
 //   FormatKinds=1,2        ; the kinds GetFormatKind reports, in order
 //   Resolutions1=2592*1944,1600*1200   ; the texts for format code 1 (and Resolutions0, 2)
-//   OpenResult=0           ; what OpenDevice returns
+//   OpenResult=0           ; what OpenDevice returns (a resolution of 0*0 gives -2)
 //   OpenRaises=0           ; 1: OpenDevice raises an error
 #pragma once
 
@@ -32,6 +33,7 @@ struct CameraDevice {
 struct CameraSetup {
   std::vector<CameraDevice> devices;
   bool capture_writes = true;
+  bool combine_writes = true;
 };
 
 // A line or value the setup cannot use: names the line.

@@ -537,6 +537,8 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
         return Integer(0);
       case CameraDispId::CombineImages: {
         const std::string output = TextArgument(p, 0);
+        // As the real control may: a join that fails says nothing.
+        if (!setup_.combine_writes) return Integer(0);
         const docsnap::RgbImage first = docsnap::ReadJpegFile(TextArgument(p, 1));
         const docsnap::RgbImage second = docsnap::ReadJpegFile(TextArgument(p, 2));
         docsnap::WriteJpegFile(output, Join(first, second, IntArgument(p, 3)), kJpegQuality);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -12,10 +15,16 @@
 
 #include "platform/file_ops.h"
 #include "platform/queued_ui_handoff.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
 #include "upgrade/app_path.h"
 #include "upgrade/md5.h"
 #include "upgrade/tests/raw_peer.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace upgrade_program {
 namespace {
@@ -257,6 +266,44 @@ TEST_F(UpgradePresenterTest, FailedRunShowsTheReasonAndStartsNoProgram) {
   EXPECT_TRUE(view_.closed);
   EXPECT_TRUE(view_.opened.empty());
 }
+
+#if !defined(_WIN32) && !HRM_ADDRESS_SANITIZER
+// The process's address space in bytes, as the kernel counts it against RLIMIT_AS.
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A run whose worker thread cannot start (here: too little address space left for its stack)
+// ends with the reason in the window and the button that closes it. In a freshly started child
+// whose threads all take memory from one arena and keep no stacks of ended threads, so only the
+// new thread's stack needs room.
+TEST_F(UpgradePresenterTest, ARunThatCannotStartIsReportedAndEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.pthread.stack_cache_size=0", 1);
+  RawPeer peer(Serve("0|v\r\n" + Line("a.txt", "alpha"), {FileReply("alpha")}));
+  UpgradePresenter& presenter = Create(peer);
+  presenter.FormShow();
+  ASSERT_EQ(view_.button, "开始更新");
+  const auto run_without_room = [&] {
+    const rlimit tight{AddressSpaceInUse() + (rlim_t{2} << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
+    presenter.btnUpgradeClick();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (view_.button != "关闭" && std::chrono::steady_clock::now() < deadline) {
+      ui_->RunPending(10ms);
+    }
+    if (view_.button != "关闭") std::_Exit(3);  // waited 10 s for the end of the run
+    const bool reported = view_.button_enabled && !view_.info.empty() && view_.info != "更新完成" &&
+                          !presenter.RunSucceeded();
+    std::_Exit(reported ? 0 : 4);
+  };
+  EXPECT_EXIT(run_without_room(), ::testing::ExitedWithCode(0), "");
+  presenter_.reset();  // its engine's connection ends before the peer waits for that
+}
+#endif
 
 TEST_F(UpgradePresenterTest, MalformedListShowsTheErrorBoxAndLeavesTheWindowChecking) {
   RawPeer peer(Serve("0|v\r\na.txt|5|x\r\n"));

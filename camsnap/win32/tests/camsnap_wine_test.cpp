@@ -330,6 +330,33 @@ INSTANTIATE_TEST_SUITE_P(Filters, SaveAsTest,
                                            SaveCase{"bmp", 2, "BM"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A read-only return file from an earlier run cannot be deleted: CamSnap says so at the start
+// and, when this run hands back nothing, again at the end, so that no one takes it for this run's
+// portrait.
+TEST_F(CamSnapTest, AnEarlierPortraitThatCannotBeDeletedIsReportedAtStartAndEnd) {
+  std::ofstream(kReturnFile) << "left from an earlier run";
+  ASSERT_TRUE(SetFileAttributesA(kReturnFile, FILE_ATTRIBUTE_READONLY));
+  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
+  ASSERT_NE(camsnap.window(), nullptr);
+  const HWND at_start = camsnap.WaitForBox(L"照片文件");
+  ASSERT_NE(at_start, nullptr) << "no box captioned 照片文件 within 15 s";
+  EXPECT_EQ(Read(at_start).text.rfind(L"无法删除上次留下的照片文件：c:\\mypictemp.bmp\n", 0), 0u)
+      << e2e::WindowText(at_start);
+  EXPECT_TRUE(
+      e2e::SaveWindowPicture(at_start, e2e::TestLogFolder() + "\\camsnap-earlier-portrait.bmp"));
+  camsnap.Dismiss(at_start);
+  ASSERT_TRUE(Eventually([&] { return !IsWindow(at_start); }, kWait)) << "the box stayed 15 s";
+
+  PostMessageW(camsnap.Button(L"退出"), BM_CLICK, 0, 0);
+  const HWND at_end = camsnap.WaitForBox(L"照片文件");
+  ASSERT_NE(at_end, nullptr) << "no box captioned 照片文件 at the end within 15 s";
+  EXPECT_EQ(Read(at_end).text,
+            L"上次留下的照片文件仍无法删除，它不是本次拍摄的照片：c:\\mypictemp.bmp");
+  camsnap.Dismiss(at_end);
+  EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));
+  EXPECT_EQ(ReadAll(fs::path(kReturnFile)), "left from an earlier run");
+}
+
 TEST_F(CamSnapTest, HandBackThatCannotBeWrittenIsShownAndTheWindowStays) {
   ASSERT_TRUE(CreateDirectoryA(kReturnFile, nullptr));  // no file can be made under that name
   CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {});

@@ -2,6 +2,8 @@
 // joins, the card, deletion and clearing with their confirmations, no camera, and a screenshot.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -294,6 +296,46 @@ TEST_F(DocSnapTest, AnOpenThatRaisesAnErrorIsReportedInTheStatusBar) {
       "OpenRaises=1\n");
   Start();
   ExpectStatus(L"开启设备失败!");
+  Close();
+}
+
+// The control's join fails without a word: both card sides stay and each join reports the failure.
+TEST_F(DocSnapTest, AJoinThatWritesNothingKeepsTheSourcesAndSaysSo) {
+  Install(std::string(kTwoCameras) + "[Camera]\nCombineWrites=0\n");
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  Press(command::kCaptureCard);
+  Answer(L"请先放身份证的正面后点击【确定】！");
+  Answer(L"请更换成身份证的反面后点击【确定】！");
+  Answer(L"合并失败！未生成合并后的图片，原图片已保留。");
+  EXPECT_EQ(Pictures().size(), 2u);
+  WaitForStripSize(2);
+  Press(command::kJoinFirstTwo);
+  Answer(L"合并失败！未生成合并后的图片，原图片已保留。");
+  EXPECT_EQ(Pictures().size(), 2u);
+  Sleep(1000);  // both thumbnails drawn
+  const std::string shot = e2e::TestLogFolder() + "\\docsnap_failed_join.bmp";
+  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
+  Close();
+}
+
+// A file where the picture folder belongs: the status bar's second panel says so, and the camera
+// opens all the same.
+TEST_F(DocSnapTest, APictureFolderThatCannotBeMadeIsShownInTheStatusBar) {
+  Install(kTwoCameras);
+  folder_.Write("DocSnap", "a file in the folder's place");
+  Start();
+  ExpectStatus(L"开启设备成功!");
+  const auto second_panel_length = [&] {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(status_, SB_GETTEXTLENGTHW, 1, 0, SMTO_BLOCK, 5000, &answer);
+    return LOWORD(answer);
+  };
+  EXPECT_TRUE(Eventually([&] { return second_panel_length() > 10; }, kStepMilliseconds))
+      << "the second panel stayed empty for 15 s";
+  Sleep(500);  // the status bar repainted
+  const std::string shot = e2e::TestLogFolder() + "\\docsnap_folder_failure.bmp";
+  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
   Close();
 }
 

@@ -13,6 +13,7 @@ TEST(CameraSetup, ReadsDevicesKindsResolutionsAndFaults) {
       "[camera]\r\n"
       "Devices = 2\r\n"
       "CaptureWrites=0\r\n"
+      "CombineWrites=0\r\n"
       "[Device0]\n"
       "Name= Veltro S500 \n"
       "FormatKinds=1,2\n"
@@ -25,6 +26,7 @@ TEST(CameraSetup, ReadsDevicesKindsResolutionsAndFaults) {
       "Name=second\n");
   ASSERT_EQ(setup.devices.size(), 2u);
   EXPECT_FALSE(setup.capture_writes);
+  EXPECT_FALSE(setup.combine_writes);
   EXPECT_EQ(setup.devices[0].name, "Veltro S500");
   EXPECT_EQ(setup.devices[0].format_kinds, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(setup.devices[0].resolutions[1], (std::vector<std::string>{"2592*1944", "1600*1200"}));
