@@ -53,25 +53,24 @@ void CheckPasswordNeed(const dataserver::ServerOptions& options, const std::stri
                            "reaches the port");
 }
 
-int Serve(const std::string& db, const std::string& listen, const std::string& password_file,
-          bool no_password) {
+int Serve(std::shared_ptr<const dataserver::Store> store, const std::string& listen,
+          const std::string& password_file, bool no_password) {
   std::mutex log_mutex;
   const dataserver::LogSink log = [&log_mutex](const std::string& line) {
     std::lock_guard lock(log_mutex);
     std::cerr << "dataserver: " << line << std::endl;
   };
   dataserver::ServerOptions options;
-  options.db_path = db;
+  options.store = std::move(store);
   options.listen = server_support::ParseListenAddress(listen);
   options.password = LoadPassword(password_file);
   CheckPasswordNeed(options, listen, no_password);
-  dataserver::SqliteSession probe(db);  // fails early on a missing or unusable database
 
   asio::io_context io;
   dataserver::Server server(io, options, log);
   server_support::RunUntilSignalled(io, [&] {
     const std::string where = server_support::ListenAddressText(server.local_endpoint());
-    log("serving " + db + " on " + where +
+    log("serving " + options.store->Describe() + " on " + where +
         (options.password ? ", password required" : ", no password"));
     std::cout << "listening on " << where << std::endl;
   });
@@ -105,7 +104,11 @@ int main(int argc, char** argv) {
   init->add_option("FILE", demo_file, "the database file to create")->required();
   CLI11_PARSE(app, argc, argv);
   try {
-    if (*serve) return Serve(db, listen, password_file, no_password);
+    if (*serve) {
+      // Opening the store fails early on a missing or unusable database.
+      return Serve(std::make_shared<dataserver::SqliteStore>(db), listen, password_file,
+                   no_password);
+    }
     dataserver::CreateDemoDatabase(demo_file);
     std::cout << "created demo database " << demo_file << std::endl;
     return 0;

@@ -278,4 +278,12 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
   return CollectOutputs(proc, env, last_row);
 }
 
+SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
+  SqliteSession probe(path_);
+}
+
+std::unique_ptr<StoreSession> SqliteStore::OpenSession() const {
+  return std::make_unique<SqliteSession>(path_);
+}
+
 }  // namespace dataserver
