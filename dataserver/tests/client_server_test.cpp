@@ -1,5 +1,6 @@
 // The client against the real dataserver program on loopback: login, every statement and
-// procedure call of the download, dropped links, absent servers and hostile frames.
+// procedure call of the download (on the SQLite store and on PostgreSQL through ODBC), dropped
+// links, absent servers and hostile frames.
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
@@ -12,6 +13,7 @@
 #include "dataserver/tests/server_process.h"
 #include "dataserver/wire/messages.h"
 #include "tests/support/eventually.h"
+#include "tests/support/postgres_cluster.h"
 #include "tests/support/scratch_folder.h"
 
 namespace dataserver {
@@ -50,6 +52,67 @@ class DataserverTest : public ::testing::Test {
   // Ended before its folder goes.
   std::unique_ptr<ServerProcess> server_;
 };
+
+// The stores the statements of the download cycle run against.
+enum class StoreKind { kSqlite, kPostgresql };
+
+std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::kSqlite ? "Sqlite" : "Postgresql";
+}
+
+// A demo database on the store of the parameter: a SQLite file, or a fresh database in a
+// PostgreSQL cluster shared by the suite, served through ODBC.
+class StoreTest : public DataserverTest, public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  static void TearDownTestSuite() { cluster_.reset(); }
+
+  void SetUp() override {
+    if (GetParam() == StoreKind::kSqlite) {
+      DataserverTest::SetUp();
+      return;
+    }
+    if (!test_support::PostgresCluster::Available()) GTEST_SKIP() << "PostgreSQL not installed";
+    if (!cluster_) cluster_ = std::make_unique<test_support::PostgresCluster>();
+    database_ = "hrm" + std::to_string(++databases_);
+    cluster_->CreateDatabase(database_, DEMO_POSTGRESQL_SQL);
+    // In a file, so the password is on no command line.
+    WriteConnection(cluster_->ConnectionString(database_));
+  }
+
+  void WriteConnection(const std::string& connection) {
+    std::ofstream(connection_file_) << connection << "\n";
+  }
+
+  // The server on this test's store.
+  void StartStoreServer() {
+    if (GetParam() == StoreKind::kSqlite) {
+      StartServer();
+      return;
+    }
+    server_ = std::make_unique<ServerProcess>(
+        "", log_, "127.0.0.1:0",
+        std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "postgresql"});
+  }
+
+  // Values as text, so a time the SQLite demo keeps as text and PostgreSQL as a timestamp
+  // compare alike.
+  static std::vector<std::vector<std::string>> Texts(const ResultSet& result) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : result.rows) {
+      out.emplace_back();
+      for (const Value& v : row) out.back().push_back(ValueToText(v));
+    }
+    return out;
+  }
+
+  static inline std::unique_ptr<test_support::PostgresCluster> cluster_;
+  static inline int databases_ = 0;
+  std::string database_;
+  const std::string connection_file_ = scratch_.Path("connection");
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest,
+                         ::testing::Values(StoreKind::kSqlite, StoreKind::kPostgresql), StoreName);
 
 int32_t ErrorOf(const std::function<void()>& action) {
   try {
@@ -100,8 +163,8 @@ TEST_F(DataserverTest, LoginWithRightWrongAndNoPassword) {
 }
 
 // Every SQL text and procedure call of the download cycle, with the rows they leave.
-TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
-  StartServer();
+TEST_P(StoreTest, DownloadStatementsAgainstTheDemoDatabase) {
+  StartStoreServer();
   Client client;
   client.Connect(Options());
   const std::string due_select =
@@ -111,10 +174,14 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
   // Nobody due; then terminal 2 due now (this minute and the next, against a minute's turn).
   client.Execute("update TIMMAC set MAC007 = ''");
   EXPECT_TRUE(client.Query(due_select).rows.empty());
-  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = '07:00,' || CONVERT(char(5),getdate(),108) "
-                           "|| ',' || CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) "
-                           "where MAC001 = :id",
-                           {{"id", int64_t{2}}}),
+  const std::string minute =
+      ValueToText(client.Query("select CONVERT(char(5),getdate(),108)").rows.at(0).at(0));
+  ASSERT_EQ(minute.size(), 5u) << minute;
+  const int next = (std::stoi(minute.substr(0, 2)) * 60 + std::stoi(minute.substr(3)) + 1) % 1440;
+  char next_minute[8];
+  std::snprintf(next_minute, sizeof next_minute, "%02d:%02d", next / 60, next % 60);
+  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = :due where MAC001 = :id",
+                           {{"due", "07:00," + minute + "," + next_minute}, {"id", int64_t{2}}}),
             1);
   const ResultSet due = client.Query(due_select);
   ASSERT_EQ(due.rows.size(), 1u);
@@ -140,7 +207,8 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
   // saveTIMCDA: parameter list fetched, then called with the download's values.
   const auto params = client.DescribeProcedure("saveTIMCDA");
   ASSERT_EQ(params.size(), 11u);
-  EXPECT_EQ(params.back(), (ParamInfo{"@errorcode", ParamType::kText, ParamDirection::kInOut}));
+  EXPECT_EQ(params.back(),
+            (ParamInfo{"@errorcode", dataserver::ParamType::kText, ParamDirection::kInOut}));
   const DateTime punch{2012, 6, 5, 7, 58, 13, 0};
   const auto save_punch = [&](const std::string& card) {
     return client.CallProcedure("saveTIMCDA", {{"@saveclass", int64_t{0}},
@@ -178,9 +246,8 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
                                           {"@errorcode", std::string()}});
   EXPECT_EQ(dining, (std::vector<Param>{{"@errorcode", std::string()}}));
   EXPECT_EQ(
-      client.Query("select CDA004, CDA008, CDA010, EmpCode from DINCDA").rows,
-      (std::vector<std::vector<Value>>{{std::string("02"), std::string("10026"),
-                                        std::string("2012-06-05 00:00:00"), std::string("E002")}}));
+      Texts(client.Query("select CDA004, CDA008, CDA010, EmpCode from DINCDA")),
+      (std::vector<std::vector<std::string>>{{"02", "10026", "2012-06-05 00:00:00", "E002"}}));
 
   // saveTIMMAC records the download; the view then leaves terminal 2 out for this minute.
   std::vector<Param> device = {{"@saveclass", int64_t{4}}, {"@MAC001", int64_t{2}}};
@@ -225,14 +292,16 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
 
   // The recalculation folds the stored punch into the day's first and last times and count.
   client.Execute("Exec AutoCalEmpKQ ");
-  EXPECT_EQ(client.Query("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY").rows,
-            (std::vector<std::vector<Value>>{{std::string("E001"), std::string("2012-06-05"),
-                                              std::string("2012-06-05 07:58:13"),
-                                              std::string("2012-06-05 07:58:13"), int64_t{1}}}));
+  const ResultSet day =
+      client.Query("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY");
+  EXPECT_EQ(Texts(day),
+            (std::vector<std::vector<std::string>>{
+                {"E001", "2012-06-05", "2012-06-05 07:58:13", "2012-06-05 07:58:13", "1"}}));
+  EXPECT_EQ(day.rows.at(0).at(4), Value{int64_t{1}});
 }
 
-TEST_F(DataserverTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
-  StartServer();
+TEST_P(StoreTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
+  StartStoreServer();
   Client client;
   client.Connect(Options());
   const struct {
@@ -356,8 +425,8 @@ TEST_F(DataserverTest, HostileFramesCloseOnlyTheirOwnConnection) {
   EXPECT_TRUE(late.IsConnected());
 }
 
-TEST_F(DataserverTest, ManyClientsStorePunchesAtOnce) {
-  StartServer();
+TEST_P(StoreTest, ManyClientsStorePunchesAtOnce) {
+  StartStoreServer();
   constexpr int kClients = 6;
   constexpr int kPunches = 25;
   std::vector<std::thread> threads;
