@@ -448,7 +448,7 @@ std::vector<Param> OdbcSession::CallProcedure(std::string_view name,
   try {
     return Call(key, cached, params);
   } catch (const StoreError& e) {
-    if (e.code() == kErrorParameter || !connection_) throw;
+    if (!connection_) throw;
     // The procedure may have been redefined since its parameters were read: read them again,
     // and call once more only when they changed.
     if (Signature(key, true) == cached) throw;

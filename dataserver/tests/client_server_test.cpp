@@ -323,6 +323,74 @@ TEST_P(StoreTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
   EXPECT_EQ(client.last_error_code(), 0);
 }
 
+// What only a database of its own can do to the server: go away, lose or change a procedure,
+// refuse the server's password, fail inside a procedure.
+class PostgresTest : public StoreTest {};
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresTest, ::testing::Values(StoreKind::kPostgresql),
+                         StoreName);
+
+TEST_P(PostgresTest, DatabaseStoppedFailsTheRequestAndTheSessionReconnectsWhenItReturns) {
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+  cluster_->Stop();
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorSql);
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorSql) << "reconnecting to nothing";
+  EXPECT_TRUE(client.IsConnected()) << "the client's link to the server stays";
+  cluster_->Start();
+  EXPECT_EQ(client.Query("Select 1 ").rows, (std::vector<std::vector<Value>>{{int64_t{1}}}));
+}
+
+TEST_P(PostgresTest, MissingProcedureAndChangedSignature) {
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  EXPECT_TRUE(client.CallProcedure("AutoCalEmpKQ", {}).empty());
+  cluster_->RunSql(database_, "DROP PROCEDURE saveTIMMAC");
+  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("saveTIMMAC"); }), kErrorNoSuchProcedure);
+  EXPECT_EQ(ErrorOf([&] { client.Execute("Exec saveTIMMAC 4"); }), kErrorNoSuchProcedure);
+  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("x; drop table TIMCDA"); }),
+            kErrorNoSuchProcedure);
+
+  // Redefined with an output after the session read its parameters: read again, then called.
+  cluster_->RunSql(database_,
+                   "DROP PROCEDURE AutoCalEmpKQ; CREATE PROCEDURE AutoCalEmpKQ(INOUT \"errorcode\" "
+                   "text) LANGUAGE plpgsql AS $$ BEGIN \"errorcode\" := 'recalculated'; END $$");
+  EXPECT_EQ(client.CallProcedure("AutoCalEmpKQ", {{"@errorcode", std::string()}}),
+            (std::vector<Param>{{"@errorcode", std::string("recalculated")}}));
+}
+
+TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
+  cluster_->RunSql(database_,
+                   "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
+                   "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  try {
+    client.CallProcedure("halfway", {{"@errorcode", std::string()}});
+    ADD_FAILURE() << "the failing procedure succeeded";
+  } catch (const ClientError& e) {
+    EXPECT_EQ(e.code(), kErrorSql);
+    EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
+}
+
+TEST_P(PostgresTest, WrongDatabasePasswordStopsTheServerWithTheDatabasesReason) {
+  WriteConnection(cluster_->ConnectionString(database_, "not-the-password"));
+  EXPECT_EQ(RunDataserver({"serve", "--listen", "127.0.0.1:0", "--odbc-file", connection_file_,
+                           "--dialect", "postgresql"},
+                          log_),
+            1);
+  const std::string log = ServerLog();
+  EXPECT_NE(log.find("password authentication failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not-the-password"), std::string::npos) << log;
+  EXPECT_EQ(log.find(cluster_->password()), std::string::npos) << log;
+}
+
 TEST_F(DataserverTest, DroppedLinkFailsTheNextCommandAndReconnects) {
   StartServer();
   Client client;
