@@ -151,15 +151,15 @@ class Renderer {
     if (k < end && (t_[k].IsWord("distinct") || t_[k].IsWord("all"))) out += " " + t_[k++].text;
     if (k >= end || !t_[k].IsWord("top")) return k;
     const Token& top = t_[k++];
-    std::string limit;
+    // Rendered after the rest of the scope, so the markers stay in the order of the text.
+    size_t limit_at = k;
     if (k < end && t_[k].IsSymbol("(")) {
       const size_t close = MatchingParen(t_, k, end);
       if (close != k + 2) Refuse("TOP takes a number or a parameter", &top);
-      limit = RenderLimit(k + 1, top);
+      limit_at = k + 1;
       k = close + 1;
     } else {
       if (k >= end) Refuse("TOP without a count", &top);
-      limit = RenderLimit(k, top);
       ++k;
     }
     if (k < end && (t_[k].IsWord("percent") || t_[k].IsWord("with"))) {
@@ -177,7 +177,8 @@ class Renderer {
         Refuse("TOP together with " + s.text + " is not supported", &s);
       }
     }
-    out.append(" ").append(Render({k, scope_end})).append(" LIMIT ").append(limit);
+    out.append(" ").append(Render({k, scope_end}));
+    out.append(" LIMIT ").append(RenderLimit(limit_at, top));
     return scope_end;
   }
 
