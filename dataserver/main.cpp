@@ -10,6 +10,7 @@
 #include "dataserver/server/server.h"
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/odbc_store.h"
+#include "dataserver/store/schema_check.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
@@ -138,6 +139,19 @@ int Serve(std::shared_ptr<const dataserver::Store> store, const std::string& lis
   return 0;
 }
 
+// Prints one line per object the programs use that the database lacks; 0 when none is missing.
+int Check(const StoreChoice& choice) {
+  const auto store = choice.Open();
+  const auto session = store->OpenSession();
+  const auto missing = dataserver::MissingObjects(*session);
+  for (const std::string& line : missing) std::cout << line << "\n";
+  if (missing.empty()) {
+    std::cout << "all objects the programs use are present in " << store->Describe() << "\n";
+  }
+  std::cout << std::flush;
+  return missing.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,9 +177,13 @@ int main(int argc, char** argv) {
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
   init->add_option("FILE", demo_file, "the database file to create")->required();
+  auto* check = app.add_subcommand(
+      "check", "tell whether a database has the views, tables and procedures the programs use");
+  AddStoreOptions(check, store, true);
   CLI11_PARSE(app, argc, argv);
   try {
     if (*serve) return Serve(store.Open(), listen, password_file, no_password);
+    if (*check) return Check(store);
     dataserver::CreateDemoDatabase(demo_file);
     std::cout << "created demo database " << demo_file << std::endl;
     return 0;

@@ -379,6 +379,48 @@ TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
   EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
 }
 
+// `dataserver check` on this test's store.
+test_support::RunResult RunCheck(StoreKind kind, const std::string& db,
+                                 const std::string& connection_file) {
+  std::vector<std::string> argv = {DATASERVER_BINARY, "check"};
+  if (kind == StoreKind::kSqlite) {
+    argv.insert(argv.end(), {"--db", db});
+  } else {
+    argv.insert(argv.end(), {"--odbc-file", connection_file, "--dialect", "postgresql"});
+  }
+  return test_support::RunToEnd(argv, {}, std::chrono::seconds(30));
+}
+
+TEST_P(StoreTest, CheckFindsEverythingInTheDemoSchema) {
+  const auto result = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output.rfind("all objects the programs use are present in ", 0), 0u)
+      << result.output;
+  if (GetParam() == StoreKind::kPostgresql) {
+    EXPECT_EQ(result.output.find(cluster_->password()), std::string::npos) << result.output;
+  }
+}
+
+TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
+  cluster_->RunSql(database_,
+                   "DROP PROCEDURE saveTIMMAC; ALTER TABLE SYSLOG DROP COLUMN LOG006; "
+                   "DROP PROCEDURE saveDINCDA; CREATE PROCEDURE saveDINCDA(\"saveclass\" int, "
+                   "\"errorcode\" text) LANGUAGE sql AS 'select 1'");
+  const auto result = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(result.status, 1);
+  std::string expected =
+      "missing column LOG006 in table SYSLOG\n"
+      "missing parameter @CDA001 (input) of procedure saveDINCDA\n";
+  for (const char* name : {"CDA002", "CDA003", "CDA004", "CDA005", "CDA006", "CDA007", "CDA008",
+                           "CDA009", "CDA010", "CDA011", "CDA012"}) {
+    expected += std::string("missing parameter @") + name + " (input) of procedure saveDINCDA\n";
+  }
+  expected +=
+      "parameter @errorcode of procedure saveDINCDA is input, the programs need input/output\n"
+      "missing procedure saveTIMMAC\n";
+  EXPECT_EQ(result.output, expected);
+}
+
 TEST_P(PostgresTest, WrongDatabasePasswordStopsTheServerWithTheDatabasesReason) {
   WriteConnection(cluster_->ConnectionString(database_, "not-the-password"));
   EXPECT_EQ(RunDataserver({"serve", "--listen", "127.0.0.1:0", "--odbc-file", connection_file_,
