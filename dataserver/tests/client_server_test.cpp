@@ -421,6 +421,29 @@ TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
   EXPECT_EQ(result.output, expected);
 }
 
+// The sqlserver dialect hands texts over unchanged but for the :name markers; PostgreSQL runs the
+// ones that are plain SQL, so the pass-through is checked on the same driver calls.
+TEST_P(PostgresTest, SqlServerDialectPassesTextsThroughWithBoundParameters) {
+  server_ = std::make_unique<ServerProcess>(
+      "", log_, "127.0.0.1:0",
+      std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "sqlserver"});
+  Client client;
+  client.Connect(Options());
+  EXPECT_EQ(client
+                .Query("select EmpName, ':card' as marker from EMPLOYEE where CardNo = :card "
+                       "or CardNo = :CARD",
+                       {{"card", std::string("10026")}})
+                .rows,
+            (std::vector<std::vector<Value>>{{std::string("王芳"), std::string(":card")}}));
+  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = :due where MAC001 = :id",
+                           {{"due", std::string("08:00")}, {"id", int64_t{1}}}),
+            1);
+  // T-SQL that PostgreSQL does not know reaches it as written; its refusal comes back with the
+  // driver's native error number (psqlODBC's is 1), as SQL Server's numbers would.
+  EXPECT_EQ(ErrorOf([&] { client.Query("select top 1 MAC001 from TIMMAC"); }), 1);
+  EXPECT_EQ(ErrorOf([&] { client.Query("select :missing"); }), kErrorParameter);
+}
+
 TEST_P(PostgresTest, WrongDatabasePasswordStopsTheServerWithTheDatabasesReason) {
   WriteConnection(cluster_->ConnectionString(database_, "not-the-password"));
   EXPECT_EQ(RunDataserver({"serve", "--listen", "127.0.0.1:0", "--odbc-file", connection_file_,
