@@ -12,6 +12,7 @@
 
 #include "dataserver/server/server.h"
 #include "dataserver/store/demo_database.h"
+#include "dataserver/store/sqlite_session.h"
 
 namespace bench {
 
@@ -24,7 +25,7 @@ class DemoServerWorld {
     dataserver::CreateDemoDatabase(ServedDb());
     dataserver::CreateDemoDatabase(RawDb());
     dataserver::ServerOptions options;
-    options.db_path = ServedDb();
+    options.store = std::make_shared<dataserver::SqliteStore>(ServedDb());
     options.listen = {asio::ip::make_address("127.0.0.1"), 0};
     server_.emplace(io_, options, [](const std::string&) {});
     server_thread_ = std::thread([this] { io_.run(); });

@@ -9,6 +9,8 @@
 
 #include "dataserver/server/server.h"
 #include "dataserver/store/demo_database.h"
+#include "dataserver/store/odbc_store.h"
+#include "dataserver/store/schema_check.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
@@ -32,6 +34,65 @@ std::optional<std::string> LoadPassword(const std::string& file) {
   return password;
 }
 
+// The first line of a file: a connection string kept out of command lines and `ps`.
+std::string FirstLineOf(const std::string& file, const std::string& what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the " + what + " file " + file);
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) throw std::runtime_error("the " + what + " file " + file + " is empty");
+  return line;
+}
+
+// Where the database is: a SQLite file, or an ODBC connection string given or read from a file.
+struct StoreChoice {
+  std::string db;
+  std::string odbc;
+  std::string odbc_file;
+  std::string dialect = "sqlserver";
+
+  dataserver::OdbcSettings Odbc() const {
+    dataserver::OdbcSettings settings;
+    settings.connection_string = odbc_file.empty() ? odbc : FirstLineOf(odbc_file, "connection");
+    settings.dialect = dialect == "postgresql" ? dataserver::OdbcDialect::kPostgresql
+                                               : dataserver::OdbcDialect::kSqlServer;
+    return settings;
+  }
+  // Opening the store fails early on a missing or unusable database.
+  std::shared_ptr<const dataserver::Store> Open() const {
+    if (!db.empty()) return std::make_shared<dataserver::SqliteStore>(db);
+    return std::make_shared<dataserver::OdbcStore>(Odbc());
+  }
+};
+
+// Adds --db, --odbc, --odbc-file and --dialect to a command; exactly one place must be given.
+void AddStoreOptions(CLI::App* command, StoreChoice& choice, bool with_db) {
+  std::vector<CLI::Option*> places;
+  if (with_db) places.push_back(command->add_option("--db", choice.db, "the SQLite database file"));
+  places.push_back(command->add_option(
+      "--odbc", choice.odbc,
+      "an ODBC connection string (shown by ps: prefer --odbc-file when it holds a password)"));
+  places.push_back(command->add_option("--odbc-file", choice.odbc_file,
+                                       "file whose first line is the ODBC connection string"));
+  for (auto* a : places) {
+    for (auto* b : places) {
+      if (a != b) a->excludes(b);
+    }
+  }
+  command->add_option("--dialect", choice.dialect, "how SQL texts reach an ODBC database")
+      ->check(CLI::IsMember({"sqlserver", "postgresql"}))
+      ->capture_default_str();
+  command->callback([places, command] {
+    for (auto* o : places) {
+      if (o->count() > 0) return;
+    }
+    throw CLI::RequiredError(command->get_name() + " needs " +
+                             (places.size() == 3 ? std::string("--db, ") : std::string()) +
+                             "--odbc or --odbc-file");
+  });
+}
+
 bool IsLoopback(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).is_loopback();
@@ -53,25 +114,24 @@ void CheckPasswordNeed(const dataserver::ServerOptions& options, const std::stri
                            "reaches the port");
 }
 
-int Serve(const std::string& db, const std::string& listen, const std::string& password_file,
-          bool no_password) {
+int Serve(std::shared_ptr<const dataserver::Store> store, const std::string& listen,
+          const std::string& password_file, bool no_password) {
   std::mutex log_mutex;
   const dataserver::LogSink log = [&log_mutex](const std::string& line) {
     std::lock_guard lock(log_mutex);
     std::cerr << "dataserver: " << line << std::endl;
   };
   dataserver::ServerOptions options;
-  options.db_path = db;
+  options.store = std::move(store);
   options.listen = server_support::ParseListenAddress(listen);
   options.password = LoadPassword(password_file);
   CheckPasswordNeed(options, listen, no_password);
-  dataserver::SqliteSession probe(db);  // fails early on a missing or unusable database
 
   asio::io_context io;
   dataserver::Server server(io, options, log);
   server_support::RunUntilSignalled(io, [&] {
     const std::string where = server_support::ListenAddressText(server.local_endpoint());
-    log("serving " + db + " on " + where +
+    log("serving " + options.store->Describe() + " on " + where +
         (options.password ? ", password required" : ", no password"));
     std::cout << "listening on " << where << std::endl;
   });
@@ -79,14 +139,28 @@ int Serve(const std::string& db, const std::string& listen, const std::string& p
   return 0;
 }
 
+// Prints one line per object the programs use that the database lacks; 0 when none is missing.
+int Check(const StoreChoice& choice) {
+  const auto store = choice.Open();
+  const auto session = store->OpenSession();
+  const auto missing = dataserver::MissingObjects(*session);
+  for (const std::string& line : missing) std::cout << line << "\n";
+  if (missing.empty()) {
+    std::cout << "all objects the programs use are present in " << store->Describe() << "\n";
+  }
+  std::cout << std::flush;
+  return missing.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"dataserver: the HRM data-access server"};
   app.require_subcommand(1);
-  std::string db, listen = "127.0.0.1:" + std::to_string(dataserver::kDefaultPort), password_file;
+  std::string listen = "127.0.0.1:" + std::to_string(dataserver::kDefaultPort), password_file;
+  StoreChoice store;
   auto* serve = app.add_subcommand("serve", "serve an HRM database to the download programs");
-  serve->add_option("--db", db, "the SQLite database file")->required();
+  AddStoreOptions(serve, store, true);
   serve
       ->add_option("--listen", listen,
                    "ADDRESS:PORT to listen on (port 0: any free port); an address other than "
@@ -103,9 +177,13 @@ int main(int argc, char** argv) {
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
   init->add_option("FILE", demo_file, "the database file to create")->required();
+  auto* check = app.add_subcommand(
+      "check", "tell whether a database has the views, tables and procedures the programs use");
+  AddStoreOptions(check, store, true);
   CLI11_PARSE(app, argc, argv);
   try {
-    if (*serve) return Serve(db, listen, password_file, no_password);
+    if (*serve) return Serve(store.Open(), listen, password_file, no_password);
+    if (*check) return Check(store);
     dataserver::CreateDemoDatabase(demo_file);
     std::cout << "created demo database " << demo_file << std::endl;
     return 0;

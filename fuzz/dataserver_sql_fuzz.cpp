@@ -1,4 +1,5 @@
-// Fuzzes the dataserver's T-SQL tokenizer and translator with the SQL text a client sends.
+// Fuzzes the dataserver's T-SQL tokenizer and translator (for SQLite and for PostgreSQL) with the
+// SQL text a client sends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,17 +11,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view sql(reinterpret_cast<const char*>(data), size);
-  try {
-    for (const auto& statement : dataserver::TranslateScript(sql)) {
-      // Parameters are bound by bare name: a prefix left on one would never match a value.
-      const auto* plain = std::get_if<dataserver::SqlStatement>(&statement);
-      if (!plain) continue;
-      for (const auto& name : plain->params) {
-        if (name.empty() || name[0] == ':' || name[0] == '@') std::abort();
+  for (const auto dialect :
+       {dataserver::SqlDialect::kSqlite, dataserver::SqlDialect::kPostgresql}) {
+    try {
+      for (const auto& statement : dataserver::TranslateScript(sql, dialect)) {
+        // Parameters are bound by bare name: a prefix left on one would never match a value.
+        const auto* plain = std::get_if<dataserver::SqlStatement>(&statement);
+        if (!plain) continue;
+        for (const auto& name : plain->params) {
+          if (name.empty() || name[0] == ':' || name[0] == '@') std::abort();
+        }
       }
+    } catch (const dataserver::StoreError&) {
+      // refused with a clear error: what the store must do with text it cannot translate
     }
-  } catch (const dataserver::StoreError&) {
-    // refused with a clear error: what the store must do with text it cannot translate
   }
   return 0;
 }

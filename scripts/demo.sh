@@ -2,8 +2,11 @@
 # The main job: a demo HRM database served by dataserver, two simulated terminals due now (the
 # TCP/IP one served by terminal-sim over the terminals' network protocol), and the Linux download
 # service run once twice in a row, taking one terminal each time; then its log, the text copies
-# under Rec and the SYSLOG and punch rows it left.
+# under Rec and the SYSLOG and punch rows it left. --postgresql: the same against the demo HRM
+# schema in a private PostgreSQL cluster, served through ODBC.
 set -euo pipefail
+postgresql=0
+[ "${1:-}" = "--postgresql" ] && postgresql=1
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/setup.sh --native
@@ -18,25 +21,69 @@ terminal_sim=$build/sim/terminal/terminal-sim
 work=$(mktemp -d)
 server_pid=
 terminal_pid=
+pg_data=
+stop_postgresql() {
+  [ -n "$pg_data" ] && [ -f "$pg_data/postmaster.pid" ] || return 0
+  kill -INT "$(head -n1 "$pg_data/postmaster.pid")" 2>/dev/null || true
+  for _ in $(seq 300); do [ -f "$pg_data/postmaster.pid" ] || break; sleep 0.1; done
+}
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   if [ -n "$terminal_pid" ]; then kill "$terminal_pid" 2>/dev/null || true; wait "$terminal_pid" 2>/dev/null || true; fi
+  stop_postgresql
   rm -rf "$work"
 }
 trap cleanup EXIT
-sql() { sqlite3 -header -column "$work/hrm.db" "$1"; }
 
-echo "== a demo HRM database; terminals 1 (RS232/RS485) and 2 (TCP/IP) due this minute"
-"$dataserver" init-demo "$work/hrm.db"
+if [ $postgresql = 1 ]; then
+  echo "== a private PostgreSQL cluster on loopback (initdb, pg_ctl) with the demo HRM schema"
+  pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
+  pg_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  pg_password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  as_owner=()
+  chmod 711 "$work"
+  mkdir "$work/pg"
+  printf '%s\n' "$pg_password" >"$work/pg/password"
+  # PostgreSQL refuses to run as root: the cluster belongs to nobody then.
+  if [ "$(id -u)" = 0 ]; then
+    chown -R nobody "$work/pg"
+    as_owner=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  pg_data=$work/pg/data
+  "${as_owner[@]}" "$pg_bin/initdb" -D "$pg_data" -U hrm --pwfile="$work/pg/password" \
+    --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+  rm "$work/pg/password"
+  "${as_owner[@]}" "$pg_bin/pg_ctl" start -w -t 30 -D "$pg_data" -l "$work/pg/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -p $pg_port -k ''" >/dev/null
+  psql_() { PGPASSWORD=$pg_password "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U hrm "$@"; }
+  psql_ -d postgres -c "create database hrm"
+  psql_ -d hrm -f dataserver/store/demo_postgresql.sql
+  # The connection string in a file readable by us only: no password on a command line.
+  (umask 077; printf 'Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%s;Database=hrm;Uid=hrm;Pwd={%s};\n' \
+    "$pg_port" "$pg_password" >"$work/connection")
+  store=(--odbc-file "$work/connection" --dialect postgresql)
+  sql() { psql_ -d hrm -c "$1"; }
+  run_sql() { psql_ -d hrm -c "$1"; }
+  due_now="to_char(localtimestamp, 'HH24:MI') || ',' || to_char(localtimestamp + interval '1 minute', 'HH24:MI')"
+  echo "== dataserver check"
+  "$dataserver" check "${store[@]}"
+else
+  echo "== a demo HRM database"
+  "$dataserver" init-demo "$work/hrm.db"
+  store=(--db "$work/hrm.db")
+  sql() { sqlite3 -header -column "$work/hrm.db" "$1"; }
+  run_sql() { sqlite3 "$work/hrm.db" "$1"; }
+  due_now="strftime('%H:%M', 'now', 'localtime') || ',' || strftime('%H:%M', 'now', 'localtime', '+1 minute')"
+fi
+
+echo "== terminals 1 (RS232/RS485) and 2 (TCP/IP) due this minute"
 # Both runs must fall into one minute: the view leaves out a terminal downloaded in it.
 if [ $((10#$(date +%S))) -ge 50 ]; then sleep $((61 - 10#$(date +%S))); fi
-sqlite3 "$work/hrm.db" "update TIMMAC set MAC007 = case when MAC001 in (1, 2) then
-  strftime('%H:%M', 'now', 'localtime') || ',' || strftime('%H:%M', 'now', 'localtime', '+1 minute')
-  else '' end"
+run_sql "update TIMMAC set MAC007 = case when MAC001 in (1, 2) then $due_now else '' end"
 sql "select MAC001, MAC002, MAC003, MAC007 as schedule, MAC012_Name as link from vTIMMAC"
 
 echo "== dataserver"
-"$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
+"$dataserver" serve "${store[@]}" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; sleep 0.1; done
 cat "$work/listening"
@@ -67,7 +114,7 @@ terminal_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$work/terminal-listening" && break; sleep 0.1; done
 cat "$work/terminal-listening"
 terminal_port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/terminal-listening")
-sqlite3 "$work/hrm.db" "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $terminal_port where MAC001 = 2"
+run_sql "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $terminal_port where MAC001 = 2"
 sql "select MAC001, MAC002, MAC012_Name as link, MAC013 as address, MAC010 as port from vTIMMAC where MAC001 = 2"
 
 echo "== terminal 1 (RS232/RS485): no serial port here, so its file plays it (--terminal-folder)"

@@ -96,7 +96,7 @@ class HookedTerminal : public SimulatedTerminal {
 
 class CycleFixture : public ::testing::Test {
  protected:
-  CycleFixture() {
+  explicit CycleFixture(DemoStore store = DemoStore::kSqlite) : server_("", store) {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
@@ -119,11 +119,14 @@ class CycleFixture : public ::testing::Test {
   std::filesystem::path RecFolder() const { return server_.dir() / "Rec"; }
 
   // The device is due in the server's current minute and the next (against a minute's turn).
+  // The next minute is worked out here: date arithmetic differs between the stores.
   void MakeDue(int mac001) {
-    Execute(
-        "update TIMMAC set MAC007 = '07:00,' || CONVERT(char(5),getdate(),108) || ',' || "
-        "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = " +
-        std::to_string(mac001));
+    const std::string minute = Scalar("select CONVERT(char(5),getdate(),108)");
+    const int next = (std::stoi(minute.substr(0, 2)) * 60 + std::stoi(minute.substr(3)) + 1) % 1440;
+    char next_minute[8];
+    std::snprintf(next_minute, sizeof next_minute, "%02d:%02d", next / 60, next % 60);
+    Execute("update TIMMAC set MAC007 = '07:00," + minute + "," + next_minute +
+            "' where MAC001 = " + std::to_string(mac001));
   }
 
   void Execute(const std::string& statement) {

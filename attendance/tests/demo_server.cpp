@@ -10,8 +10,13 @@
 
 namespace attendance::testing {
 
-DemoServer::DemoServer(const std::string& password) : password_(password) {
-  if (dataserver::testing::RunDataserver({"init-demo", dir_.Path("hrm.db")}) != 0) {
+DemoServer::DemoServer(const std::string& password, DemoStore store) : password_(password) {
+  if (store == DemoStore::kPostgresql) {
+    cluster_ = std::make_unique<test_support::PostgresCluster>();
+    cluster_->CreateDatabase("hrm", DEMO_POSTGRESQL_SQL);
+    // In a file, so the database's password is on no command line.
+    std::ofstream(dir() / "connection") << cluster_->ConnectionString("hrm") << "\n";
+  } else if (dataserver::testing::RunDataserver({"init-demo", dir_.Path("hrm.db")}) != 0) {
     throw std::runtime_error("dataserver init-demo failed");
   }
   if (!password_.empty()) std::ofstream(dir() / "password") << password_ << "\n";
@@ -21,9 +26,13 @@ DemoServer::DemoServer(const std::string& password) : password_(password) {
 void DemoServer::Start() {
   std::vector<std::string> extra;
   if (!password_.empty()) extra = {"--password-file", dir_.Path("password")};
+  if (cluster_) {
+    extra.insert(extra.end(), {"--odbc-file", dir_.Path("connection"), "--dialect", "postgresql"});
+  }
   process_.reset();
   process_ = std::make_unique<dataserver::testing::ServerProcess>(
-      dir_.Path("hrm.db"), dir_.Path("server.log"), "127.0.0.1:" + std::to_string(port_), extra);
+      cluster_ ? "" : dir_.Path("hrm.db"), dir_.Path("server.log"),
+      "127.0.0.1:" + std::to_string(port_), extra);
   port_ = process_->port();
 }
 

@@ -113,7 +113,7 @@ void Connection::Handle(const Message& message) {
       return;
     }
     try {
-      session_ = std::make_unique<SqliteSession>(options_.db_path);
+      session_ = options_.store->OpenSession();
     } catch (const StoreError& e) {
       Fail(kErrorServer, e.what());
       return;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dataserver/server/server.h"
-#include "dataserver/store/sqlite_session.h"
+#include "dataserver/store/store.h"
 #include "dataserver/wire/messages.h"
 
 namespace dataserver {
@@ -35,7 +35,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   LogSink log_;
   std::array<uint8_t, kNonceBytes> nonce_{};
   bool logged_in_ = false;
-  std::unique_ptr<SqliteSession> session_;
+  std::unique_ptr<StoreSession> session_;
   std::array<uint8_t, kFrameHeaderBytes> header_{};
   std::vector<uint8_t> payload_;
   std::vector<uint8_t> out_;

@@ -4,15 +4,18 @@
 #include <asio.hpp>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "dataserver/store/store.h"
 #include "server_support/accept_loop.h"
 
 namespace dataserver {
 
 struct ServerOptions {
-  std::string db_path;
+  // The database served; each logged-in client gets a session of its own on it.
+  std::shared_ptr<const Store> store;
   asio::ip::tcp::endpoint listen;
   // Empty: clients log in without a password.
   std::optional<std::string> password;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dataserver/store/procedure_catalog.h"
+#include "dataserver/store/schema_check.h"
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/store/transaction.h"
@@ -128,24 +129,16 @@ INSERT INTO EMPLOYEE VALUES
   ('E005', '陈静', '123456789012');
 )sql";
 
-ParamInfo In(const char* name, ParamType type) {
-  return {name, type, ParamDirection::kIn};
+// The parameters the programs pass to `name`.
+const std::vector<ParamInfo>& ParamsOf(std::string_view name) {
+  for (const ProcedureSignature& p : ProgramProcedures()) {
+    if (p.name == name) return p.params;
+  }
+  throw StoreError(kErrorServer, "no signature for " + std::string(name));
 }
-ParamInfo InOutText(const char* name) {
-  return {name, ParamType::kText, ParamDirection::kInOut};
-}
-
-constexpr ParamType kInt = ParamType::kInteger;
-constexpr ParamType kText = ParamType::kText;
-constexpr ParamType kTime = ParamType::kDateTime;
 
 std::vector<Procedure> DemoProcedures() {
-  Procedure save_punch{
-      "saveTIMCDA",
-      {In("@saveclass", kInt), In("@CDA001", kInt), In("@CDA002", kTime), In("@CDA003", kText),
-       In("@CDA004", kText), In("@CDA005", kText), In("@CDA006", kText), In("@CDA007", kInt),
-       In("@Cardno", kText), InOutText("@okdata"), InOutText("@errorcode")},
-      R"sql(
+  Procedure save_punch{"saveTIMCDA", ParamsOf("saveTIMCDA"), R"sql(
 INSERT INTO TIMCDA (CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, Cardno, EmpCode)
 SELECT @CDA001, @CDA002, @CDA003, @CDA004, @CDA005, @CDA006, @CDA007, @Cardno, EmpCode
 FROM EMPLOYEE WHERE CardNo = @Cardno AND @saveclass = 0
@@ -157,13 +150,7 @@ SELECT CASE WHEN changes() > 0 THEN '1' ELSE '0' END AS okdata,
               THEN 'unknown card ' || @Cardno
             ELSE 'duplicate punch' END AS errorcode)sql"};
 
-  Procedure save_dining{
-      "saveDINCDA",
-      {In("@saveclass", kInt), In("@CDA001", kInt), In("@CDA002", kTime), In("@CDA003", kText),
-       In("@CDA004", kText), In("@CDA005", kText), In("@CDA006", kText), In("@CDA007", kInt),
-       In("@CDA008", kText), In("@CDA009", kText), In("@CDA010", kTime), In("@CDA011", kInt),
-       In("@CDA012", kText), InOutText("@errorcode")},
-      R"sql(
+  Procedure save_dining{"saveDINCDA", ParamsOf("saveDINCDA"), R"sql(
 INSERT INTO DINCDA (CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, CDA008, CDA009,
                     CDA010, CDA011, CDA012, EmpCode)
 SELECT @CDA001, @CDA002, @CDA003, @CDA004, @CDA005, @CDA006, @CDA007, @CDA008, @CDA009,
@@ -176,17 +163,8 @@ SELECT CASE WHEN changes() > 0 THEN ''
               THEN 'unknown card ' || @CDA008
             ELSE 'duplicate punch' END AS errorcode)sql"};
 
-  std::vector<ParamInfo> device_params = {
-      In("@saveclass", kInt), In("@MAC001", kInt),  In("@MAC002", kText), In("@MAC003", kText),
-      In("@MAC004", kText),   In("@MAC005", kTime), In("@MAC006", kTime), In("@MAC007", kText),
-      In("@MAC008", kText),   In("@MAC009", kText), In("@MAC010", kInt),  In("@MAC011", kInt),
-      In("@MAC012", kText)};
-  for (const char* name : {"@MAC013", "@MAC014", "@MAC015", "@MAC016", "@MAC017", "@MAC018"}) {
-    device_params.push_back(In(name, kText));
-  }
-  device_params.push_back(InOutText("@errorcode"));
   // saveclass 4 records a download: last download time and row time.
-  Procedure save_device{"saveTIMMAC", device_params, R"sql(
+  Procedure save_device{"saveTIMMAC", ParamsOf("saveTIMMAC"), R"sql(
 UPDATE TIMMAC SET MAC005 = @MAC005, MAC006 = @MAC006
 WHERE MAC001 = @MAC001 AND @saveclass = 4;
 SELECT CASE WHEN changes() > 0 THEN ''
@@ -194,7 +172,7 @@ SELECT CASE WHEN changes() > 0 THEN ''
             ELSE 'unknown device ' || @MAC001 END AS errorcode)sql"};
 
   // First punch, last punch and count per employee and day, over all attendance punches.
-  Procedure recalc{"AutoCalEmpKQ", {}, R"sql(
+  Procedure recalc{"AutoCalEmpKQ", ParamsOf("AutoCalEmpKQ"), R"sql(
 INSERT INTO KQDAY (EmpCode, WorkDate, FirstIn, LastOut, PunchCount)
 SELECT EmpCode, date(CDA002), min(CDA002), max(CDA002), count(*)
 FROM TIMCDA WHERE 1 GROUP BY EmpCode, date(CDA002)

@@ -1,6 +1,7 @@
 // Runs translated statements and catalog procedures on one SQLite connection.
 #include "dataserver/store/sqlite_session.h"
 
+#include "dataserver/store/exec_call.h"
 #include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/store/transaction.h"
@@ -208,37 +209,7 @@ SqliteSession::Outcome SqliteSession::RunOne(std::string_view sql, const std::ve
   }
   const auto& exec = std::get<ExecStatement>(statements[0]);
   const Procedure proc = Require(db_, exec.procedure);
-  std::vector<Param> args;
-  for (size_t i = 0; i < exec.args.size(); ++i) {
-    const ExecArgument& a = exec.args[i];
-    Param arg;
-    if (!a.name.empty()) {
-      arg.name = std::string("@").append(a.name);
-    } else if (i < proc.params.size()) {
-      arg.name = proc.params[i].name;
-    } else {
-      throw StoreError(kErrorParameter, proc.name + ": too many arguments");
-    }
-    if (a.parameter) {
-      const Param* found = nullptr;
-      for (const Param& p : params) {
-        if (SameName(p.name, *a.parameter)) found = &p;
-      }
-      if (!found) throw StoreError(kErrorParameter, "no value for parameter :" + *a.parameter);
-      arg.value = found->value;
-    } else {
-      arg.value = a.literal;
-    }
-    args.push_back(std::move(arg));
-  }
-  const auto outputs = CallProcedure(proc.name, args);
-  if (!outputs.empty()) {
-    out.rows.rows.emplace_back();
-    for (const Param& p : outputs) {
-      out.rows.columns.emplace_back(BareName(p.name));
-      out.rows.rows[0].push_back(p.value);
-    }
-  }
+  out.rows = OutputsAsRow(CallProcedure(proc.name, ExecArguments(exec, proc.params, params)));
   return out;
 }
 
@@ -276,6 +247,14 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
   const ResultSet last_row = RunBody(db_, proc, TranslatedBody(proc.body), env);
   transaction.Commit();
   return CollectOutputs(proc, env, last_row);
+}
+
+SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
+  SqliteSession probe(path_);
+}
+
+std::unique_ptr<StoreSession> SqliteStore::OpenSession() const {
+  return std::make_unique<SqliteSession>(path_);
 }
 
 }  // namespace dataserver

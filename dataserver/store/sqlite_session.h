@@ -7,27 +7,29 @@
 #include <vector>
 
 #include "dataserver/store/sqlite_db.h"
+#include "dataserver/store/store.h"
 #include "dataserver/store/tsql_translator.h"
 #include "dataserver/wire/messages.h"
 
 namespace dataserver {
 
 // Every method throws StoreError with a protocol error code and a message for the client.
-class SqliteSession {
+class SqliteSession : public StoreSession {
  public:
   // Opens an existing database file; each session has a connection of its own.
   explicit SqliteSession(const std::string& path);
 
   // Runs one statement (T-SQL subset) with :name/@name parameters bound by name. An EXEC
   // statement runs the procedure; its result set is the row of its output values.
-  ResultSet Query(std::string_view sql, const std::vector<Param>& params);
+  ResultSet Query(std::string_view sql, const std::vector<Param>& params) override;
   // Runs one statement without result set; returns the rows changed.
-  int64_t Execute(std::string_view sql, const std::vector<Param>& params);
+  int64_t Execute(std::string_view sql, const std::vector<Param>& params) override;
 
-  std::vector<ParamInfo> DescribeProcedure(std::string_view name);
+  std::vector<ParamInfo> DescribeProcedure(std::string_view name) override;
   // Runs the procedure in one transaction; returns the in/out and out parameters, in catalog
   // order, named with their '@', typed as declared.
-  std::vector<Param> CallProcedure(std::string_view name, const std::vector<Param>& params);
+  std::vector<Param> CallProcedure(std::string_view name,
+                                   const std::vector<Param>& params) override;
 
   Db& db() { return db_; }
 
@@ -44,6 +46,18 @@ class SqliteSession {
 
   Db db_;
   std::unordered_map<std::string, std::vector<Statement>> translated_bodies_;
+};
+
+// The embedded default: a SQLite database file, a connection of its own per session.
+class SqliteStore : public Store {
+ public:
+  // Opens a first session at once, so a missing or unusable file fails here.
+  explicit SqliteStore(std::string path);
+  std::unique_ptr<StoreSession> OpenSession() const override;
+  std::string Describe() const override { return path_; }
+
+ private:
+  std::string path_;
 };
 
 }  // namespace dataserver

@@ -1,4 +1,5 @@
-// Token-level T-SQL to SQLite translation; refuses what would otherwise change meaning.
+// Token-level T-SQL to SQLite or PostgreSQL translation; refuses what would otherwise change
+// meaning.
 #include "dataserver/store/tsql_translator.h"
 
 #include <charconv>
@@ -66,7 +67,7 @@ std::string Placeholder(size_t index) {
 
 class Renderer {
  public:
-  explicit Renderer(const Tokens& tokens) : t_(tokens) {}
+  Renderer(const Tokens& tokens, SqlDialect dialect) : t_(tokens), dialect_(dialect) {}
 
   SqlStatement Statement(Range r) {
     SqlStatement out;
@@ -100,7 +101,7 @@ class Renderer {
         out = QuoteIdentifier(tok.text);
         return i + 1;
       case TokenKind::kParameter:
-        out = Placeholder(ParameterIndex(tok.text));
+        out = Parameter(tok.text);
         return i + 1;
       case TokenKind::kSymbol:
         if (tok.IsSymbol("+") && ((i > 0 && t_[i - 1].kind == TokenKind::kString) ||
@@ -114,13 +115,13 @@ class Renderer {
     }
     if (tok.IsWord("select")) return Select(i, end, out);
     if (tok.IsWord("current_timestamp")) {
-      out = "datetime('now','localtime')";
+      out = Now();
       return i + 1;
     }
     if (call && tok.IsWord("getdate")) {
       const size_t close = MatchingParen(t_, i + 1, end);
       if (close != i + 2) Refuse("GETDATE takes no arguments", &tok);
-      out = "datetime('now','localtime')";
+      out = Now();
       return close + 1;
     }
     if (call && (tok.IsWord("charindex") || tok.IsWord("isnull"))) {
@@ -128,8 +129,11 @@ class Renderer {
       const auto args = SplitArguments(t_, i + 1, close);
       if (args.size() != 2) Refuse(tok.text + " is supported with two arguments only", &tok);
       // CHARINDEX(needle, haystack) is instr(haystack, needle): both 1-based, 0 when absent.
-      out = tok.IsWord("isnull") ? "ifnull(" + Render(args[0]) + ", " + Render(args[1]) + ")"
-                                 : "instr(" + Render(args[1]) + ", " + Render(args[0]) + ")";
+      // PostgreSQL's strpos(haystack, needle) likewise.
+      const bool pg = dialect_ == SqlDialect::kPostgresql;
+      out = tok.IsWord("isnull")
+                ? (pg ? "coalesce(" : "ifnull(") + Render(args[0]) + ", " + Render(args[1]) + ")"
+                : (pg ? "strpos(" : "instr(") + Render(args[1]) + ", " + Render(args[0]) + ")";
       return close + 1;
     }
     if (call && tok.IsWord("convert")) return Convert(i, end, out);
@@ -147,15 +151,15 @@ class Renderer {
     if (k < end && (t_[k].IsWord("distinct") || t_[k].IsWord("all"))) out += " " + t_[k++].text;
     if (k >= end || !t_[k].IsWord("top")) return k;
     const Token& top = t_[k++];
-    std::string limit;
+    // Rendered after the rest of the scope, so the markers stay in the order of the text.
+    size_t limit_at = k;
     if (k < end && t_[k].IsSymbol("(")) {
       const size_t close = MatchingParen(t_, k, end);
       if (close != k + 2) Refuse("TOP takes a number or a parameter", &top);
-      limit = RenderLimit(k + 1, top);
+      limit_at = k + 1;
       k = close + 1;
     } else {
       if (k >= end) Refuse("TOP without a count", &top);
-      limit = RenderLimit(k, top);
       ++k;
     }
     if (k < end && (t_[k].IsWord("percent") || t_[k].IsWord("with"))) {
@@ -173,7 +177,8 @@ class Renderer {
         Refuse("TOP together with " + s.text + " is not supported", &s);
       }
     }
-    out.append(" ").append(Render({k, scope_end})).append(" LIMIT ").append(limit);
+    out.append(" ").append(Render({k, scope_end}));
+    out.append(" LIMIT ").append(RenderLimit(limit_at, top));
     return scope_end;
   }
 
@@ -183,7 +188,7 @@ class Renderer {
         n.text.find_first_not_of("0123456789") == std::string::npos) {
       return n.text;
     }
-    if (n.kind == TokenKind::kParameter) return Placeholder(ParameterIndex(n.text));
+    if (n.kind == TokenKind::kParameter) return Parameter(n.text);
     Refuse("TOP takes a whole number or a parameter", &top);
   }
 
@@ -207,7 +212,10 @@ class Renderer {
     if (style.end - style.begin != 1 || t_[style.begin].text != "108") refuse();
     const std::string& length = t_[type.begin + 2].text;
     if (length.find_first_not_of("0123456789") != std::string::npos) refuse();
-    out = "substr(strftime('%H:%M:%S', " + Render(args[1]) + "), 1, " + length + ")";
+    const std::string time = dialect_ == SqlDialect::kPostgresql
+                                 ? "to_char(" + Render(args[1]) + ", 'HH24:MI:SS')"
+                                 : "strftime('%H:%M:%S', " + Render(args[1]) + ")";
+    out = "substr(" + time + ", 1, " + length + ")";
     return close + 1;
   }
 
@@ -220,6 +228,21 @@ class Renderer {
     return out + "\"";
   }
 
+  // The local date-time now, to the second.
+  std::string Now() const {
+    return dialect_ == SqlDialect::kPostgresql ? "localtimestamp(0)"
+                                               : "datetime('now','localtime')";
+  }
+
+  // The marker for the request parameter `name`: ?N for SQLite, a positional ? for ODBC.
+  std::string Parameter(const std::string& name) {
+    if (dialect_ == SqlDialect::kPostgresql) {
+      params_.push_back(name);
+      return "?";
+    }
+    return Placeholder(ParameterIndex(name));
+  }
+
   size_t ParameterIndex(const std::string& name) {
     for (size_t i = 0; i < params_.size(); ++i) {
       if (SameName(params_[i], name)) return i + 1;
@@ -229,6 +252,7 @@ class Renderer {
   }
 
   const Tokens& t_;
+  SqlDialect dialect_;
   std::vector<std::string> params_;
 };
 
@@ -289,7 +313,7 @@ ExecStatement Exec(const Tokens& t, Range r) {
 
 }  // namespace
 
-std::vector<Statement> TranslateScript(std::string_view sql) {
+std::vector<Statement> TranslateScript(std::string_view sql, SqlDialect dialect) {
   const Tokens tokens = Tokenize(sql);
   std::vector<Statement> out;
   size_t start = 0;
@@ -309,7 +333,7 @@ std::vector<Statement> TranslateScript(std::string_view sql) {
     if (first.IsWord("exec") || first.IsWord("execute")) {
       out.push_back(Exec(tokens, r));
     } else if (IsAllowedStart(first)) {
-      out.push_back(Renderer(tokens).Statement(r));
+      out.push_back(Renderer(tokens, dialect).Statement(r));
     } else {
       Refuse("statement '" + first.text + "' is not supported", &first);
     }

@@ -11,8 +11,13 @@
 
 namespace dataserver {
 
-// A statement for SQLite. Its parameters are written ?1, ?2 ...: params[i] is the bare name
-// (no ':' or '@') bound to ?(i+1); a name used twice in any letter case is one parameter.
+// The database a translation is for.
+enum class SqlDialect { kSqlite, kPostgresql };
+
+// A translated statement. For SQLite its parameters are written ?1, ?2 ...: params[i] is the bare
+// name (no ':' or '@') bound to ?(i+1), and a name used twice in any letter case is one
+// parameter. For PostgreSQL (through ODBC) they are positional '?' markers: params[i] is the
+// bare name bound to the (i+1)th marker, one entry per marker.
 struct SqlStatement {
   std::string sql;
   std::vector<std::string> params;
@@ -36,11 +41,12 @@ struct ExecStatement {
 
 using Statement = std::variant<SqlStatement, ExecStatement>;
 
-// Translates every statement of a script (statements separated by ';'). Accepted beyond
-// SQLite's own syntax: SELECT [DISTINCT] TOP n, GETDATE(), CURRENT_TIMESTAMP (both local time),
-// CHARINDEX(a, b), ISNULL(a, b), CONVERT(char(n), value, 108), EXEC, :name and @name parameters,
-// [bracketed] identifiers and N'' literals. Throws StoreError (kErrorUnsupportedSql) for anything
-// it cannot translate faithfully.
-std::vector<Statement> TranslateScript(std::string_view sql);
+// Translates every statement of a script (statements separated by ';') for `dialect`. Accepted
+// beyond the database's own syntax: SELECT [DISTINCT] TOP n, GETDATE(), CURRENT_TIMESTAMP (both
+// local time), CHARINDEX(a, b), ISNULL(a, b), CONVERT(char(n), value, 108), EXEC, :name and @name
+// parameters, [bracketed] identifiers and N'' literals. Throws StoreError (kErrorUnsupportedSql)
+// for anything it cannot translate faithfully.
+std::vector<Statement> TranslateScript(std::string_view sql,
+                                       SqlDialect dialect = SqlDialect::kSqlite);
 
 }  // namespace dataserver

@@ -1,5 +1,6 @@
 // The client against the real dataserver program on loopback: login, every statement and
-// procedure call of the download, dropped links, absent servers and hostile frames.
+// procedure call of the download (on the SQLite store and on PostgreSQL through ODBC), dropped
+// links, absent servers and hostile frames.
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
@@ -12,6 +13,7 @@
 #include "dataserver/tests/server_process.h"
 #include "dataserver/wire/messages.h"
 #include "tests/support/eventually.h"
+#include "tests/support/postgres_cluster.h"
 #include "tests/support/scratch_folder.h"
 
 namespace dataserver {
@@ -50,6 +52,67 @@ class DataserverTest : public ::testing::Test {
   // Ended before its folder goes.
   std::unique_ptr<ServerProcess> server_;
 };
+
+// The stores the statements of the download cycle run against.
+enum class StoreKind { kSqlite, kPostgresql };
+
+std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::kSqlite ? "Sqlite" : "Postgresql";
+}
+
+// A demo database on the store of the parameter: a SQLite file, or a fresh database in a
+// PostgreSQL cluster shared by the suite, served through ODBC.
+class StoreTest : public DataserverTest, public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  static void TearDownTestSuite() { cluster_.reset(); }
+
+  void SetUp() override {
+    if (GetParam() == StoreKind::kSqlite) {
+      DataserverTest::SetUp();
+      return;
+    }
+    if (!test_support::PostgresCluster::Available()) GTEST_SKIP() << "PostgreSQL not installed";
+    if (!cluster_) cluster_ = std::make_unique<test_support::PostgresCluster>();
+    database_ = "hrm" + std::to_string(++databases_);
+    cluster_->CreateDatabase(database_, DEMO_POSTGRESQL_SQL);
+    // In a file, so the password is on no command line.
+    WriteConnection(cluster_->ConnectionString(database_));
+  }
+
+  void WriteConnection(const std::string& connection) {
+    std::ofstream(connection_file_) << connection << "\n";
+  }
+
+  // The server on this test's store.
+  void StartStoreServer() {
+    if (GetParam() == StoreKind::kSqlite) {
+      StartServer();
+      return;
+    }
+    server_ = std::make_unique<ServerProcess>(
+        "", log_, "127.0.0.1:0",
+        std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "postgresql"});
+  }
+
+  // Values as text, so a time the SQLite demo keeps as text and PostgreSQL as a timestamp
+  // compare alike.
+  static std::vector<std::vector<std::string>> Texts(const ResultSet& result) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : result.rows) {
+      out.emplace_back();
+      for (const Value& v : row) out.back().push_back(ValueToText(v));
+    }
+    return out;
+  }
+
+  static inline std::unique_ptr<test_support::PostgresCluster> cluster_;
+  static inline int databases_ = 0;
+  std::string database_;
+  const std::string connection_file_ = scratch_.Path("connection");
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest,
+                         ::testing::Values(StoreKind::kSqlite, StoreKind::kPostgresql), StoreName);
 
 int32_t ErrorOf(const std::function<void()>& action) {
   try {
@@ -100,8 +163,8 @@ TEST_F(DataserverTest, LoginWithRightWrongAndNoPassword) {
 }
 
 // Every SQL text and procedure call of the download cycle, with the rows they leave.
-TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
-  StartServer();
+TEST_P(StoreTest, DownloadStatementsAgainstTheDemoDatabase) {
+  StartStoreServer();
   Client client;
   client.Connect(Options());
   const std::string due_select =
@@ -111,10 +174,14 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
   // Nobody due; then terminal 2 due now (this minute and the next, against a minute's turn).
   client.Execute("update TIMMAC set MAC007 = ''");
   EXPECT_TRUE(client.Query(due_select).rows.empty());
-  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = '07:00,' || CONVERT(char(5),getdate(),108) "
-                           "|| ',' || CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) "
-                           "where MAC001 = :id",
-                           {{"id", int64_t{2}}}),
+  const std::string minute =
+      ValueToText(client.Query("select CONVERT(char(5),getdate(),108)").rows.at(0).at(0));
+  ASSERT_EQ(minute.size(), 5u) << minute;
+  const int next = (std::stoi(minute.substr(0, 2)) * 60 + std::stoi(minute.substr(3)) + 1) % 1440;
+  char next_minute[8];
+  std::snprintf(next_minute, sizeof next_minute, "%02d:%02d", next / 60, next % 60);
+  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = :due where MAC001 = :id",
+                           {{"due", "07:00," + minute + "," + next_minute}, {"id", int64_t{2}}}),
             1);
   const ResultSet due = client.Query(due_select);
   ASSERT_EQ(due.rows.size(), 1u);
@@ -140,7 +207,8 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
   // saveTIMCDA: parameter list fetched, then called with the download's values.
   const auto params = client.DescribeProcedure("saveTIMCDA");
   ASSERT_EQ(params.size(), 11u);
-  EXPECT_EQ(params.back(), (ParamInfo{"@errorcode", ParamType::kText, ParamDirection::kInOut}));
+  EXPECT_EQ(params.back(),
+            (ParamInfo{"@errorcode", dataserver::ParamType::kText, ParamDirection::kInOut}));
   const DateTime punch{2012, 6, 5, 7, 58, 13, 0};
   const auto save_punch = [&](const std::string& card) {
     return client.CallProcedure("saveTIMCDA", {{"@saveclass", int64_t{0}},
@@ -178,9 +246,8 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
                                           {"@errorcode", std::string()}});
   EXPECT_EQ(dining, (std::vector<Param>{{"@errorcode", std::string()}}));
   EXPECT_EQ(
-      client.Query("select CDA004, CDA008, CDA010, EmpCode from DINCDA").rows,
-      (std::vector<std::vector<Value>>{{std::string("02"), std::string("10026"),
-                                        std::string("2012-06-05 00:00:00"), std::string("E002")}}));
+      Texts(client.Query("select CDA004, CDA008, CDA010, EmpCode from DINCDA")),
+      (std::vector<std::vector<std::string>>{{"02", "10026", "2012-06-05 00:00:00", "E002"}}));
 
   // saveTIMMAC records the download; the view then leaves terminal 2 out for this minute.
   std::vector<Param> device = {{"@saveclass", int64_t{4}}, {"@MAC001", int64_t{2}}};
@@ -225,14 +292,16 @@ TEST_F(DataserverTest, DownloadStatementsAgainstTheDemoDatabase) {
 
   // The recalculation folds the stored punch into the day's first and last times and count.
   client.Execute("Exec AutoCalEmpKQ ");
-  EXPECT_EQ(client.Query("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY").rows,
-            (std::vector<std::vector<Value>>{{std::string("E001"), std::string("2012-06-05"),
-                                              std::string("2012-06-05 07:58:13"),
-                                              std::string("2012-06-05 07:58:13"), int64_t{1}}}));
+  const ResultSet day =
+      client.Query("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY");
+  EXPECT_EQ(Texts(day),
+            (std::vector<std::vector<std::string>>{
+                {"E001", "2012-06-05", "2012-06-05 07:58:13", "2012-06-05 07:58:13", "1"}}));
+  EXPECT_EQ(day.rows.at(0).at(4), Value{int64_t{1}});
 }
 
-TEST_F(DataserverTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
-  StartServer();
+TEST_P(StoreTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
+  StartStoreServer();
   Client client;
   client.Connect(Options());
   const struct {
@@ -252,6 +321,139 @@ TEST_F(DataserverTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
   }
   client.Query("Select 1 ");
   EXPECT_EQ(client.last_error_code(), 0);
+}
+
+// What only a database of its own can do to the server: go away, lose or change a procedure,
+// refuse the server's password, fail inside a procedure.
+class PostgresTest : public StoreTest {};
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresTest, ::testing::Values(StoreKind::kPostgresql),
+                         StoreName);
+
+TEST_P(PostgresTest, DatabaseStoppedFailsTheRequestAndTheSessionReconnectsWhenItReturns) {
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+  cluster_->Stop();
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorSql);
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorSql) << "reconnecting to nothing";
+  EXPECT_TRUE(client.IsConnected()) << "the client's link to the server stays";
+  cluster_->Start();
+  EXPECT_EQ(client.Query("Select 1 ").rows, (std::vector<std::vector<Value>>{{int64_t{1}}}));
+}
+
+TEST_P(PostgresTest, MissingProcedureAndChangedSignature) {
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  EXPECT_TRUE(client.CallProcedure("AutoCalEmpKQ", {}).empty());
+  cluster_->RunSql(database_, "DROP PROCEDURE saveTIMMAC");
+  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("saveTIMMAC"); }), kErrorNoSuchProcedure);
+  EXPECT_EQ(ErrorOf([&] { client.Execute("Exec saveTIMMAC 4"); }), kErrorNoSuchProcedure);
+  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("x; drop table TIMCDA"); }),
+            kErrorNoSuchProcedure);
+
+  // Redefined with an output after the session read its parameters: read again, then called.
+  cluster_->RunSql(database_,
+                   "DROP PROCEDURE AutoCalEmpKQ; CREATE PROCEDURE AutoCalEmpKQ(INOUT \"errorcode\" "
+                   "text) LANGUAGE plpgsql AS $$ BEGIN \"errorcode\" := 'recalculated'; END $$");
+  EXPECT_EQ(client.CallProcedure("AutoCalEmpKQ", {{"@errorcode", std::string()}}),
+            (std::vector<Param>{{"@errorcode", std::string("recalculated")}}));
+}
+
+TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
+  cluster_->RunSql(database_,
+                   "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
+                   "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  try {
+    client.CallProcedure("halfway", {{"@errorcode", std::string()}});
+    ADD_FAILURE() << "the failing procedure succeeded";
+  } catch (const ClientError& e) {
+    EXPECT_EQ(e.code(), kErrorSql);
+    EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
+}
+
+// `dataserver check` on this test's store.
+test_support::RunResult RunCheck(StoreKind kind, const std::string& db,
+                                 const std::string& connection_file) {
+  std::vector<std::string> argv = {DATASERVER_BINARY, "check"};
+  if (kind == StoreKind::kSqlite) {
+    argv.insert(argv.end(), {"--db", db});
+  } else {
+    argv.insert(argv.end(), {"--odbc-file", connection_file, "--dialect", "postgresql"});
+  }
+  return test_support::RunToEnd(argv, {}, std::chrono::seconds(30));
+}
+
+TEST_P(StoreTest, CheckFindsEverythingInTheDemoSchema) {
+  const auto result = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output.rfind("all objects the programs use are present in ", 0), 0u)
+      << result.output;
+  if (GetParam() == StoreKind::kPostgresql) {
+    EXPECT_EQ(result.output.find(cluster_->password()), std::string::npos) << result.output;
+  }
+}
+
+TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
+  cluster_->RunSql(database_,
+                   "DROP PROCEDURE saveTIMMAC; ALTER TABLE SYSLOG DROP COLUMN LOG006; "
+                   "DROP PROCEDURE saveDINCDA; CREATE PROCEDURE saveDINCDA(\"saveclass\" int, "
+                   "\"errorcode\" text) LANGUAGE sql AS 'select 1'");
+  const auto result = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(result.status, 1);
+  std::string expected =
+      "missing column LOG006 in table SYSLOG\n"
+      "missing parameter @CDA001 (input) of procedure saveDINCDA\n";
+  for (const char* name : {"CDA002", "CDA003", "CDA004", "CDA005", "CDA006", "CDA007", "CDA008",
+                           "CDA009", "CDA010", "CDA011", "CDA012"}) {
+    expected += std::string("missing parameter @") + name + " (input) of procedure saveDINCDA\n";
+  }
+  expected +=
+      "parameter @errorcode of procedure saveDINCDA is input, the programs need input/output\n"
+      "missing procedure saveTIMMAC\n";
+  EXPECT_EQ(result.output, expected);
+}
+
+// The sqlserver dialect hands texts over unchanged but for the :name markers; PostgreSQL runs the
+// ones that are plain SQL, so the pass-through is checked on the same driver calls.
+TEST_P(PostgresTest, SqlServerDialectPassesTextsThroughWithBoundParameters) {
+  server_ = std::make_unique<ServerProcess>(
+      "", log_, "127.0.0.1:0",
+      std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "sqlserver"});
+  Client client;
+  client.Connect(Options());
+  EXPECT_EQ(client
+                .Query("select EmpName, ':card' as marker from EMPLOYEE where CardNo = :card "
+                       "or CardNo = :CARD",
+                       {{"card", std::string("10026")}})
+                .rows,
+            (std::vector<std::vector<Value>>{{std::string("王芳"), std::string(":card")}}));
+  EXPECT_EQ(client.Execute("update TIMMAC set MAC007 = :due where MAC001 = :id",
+                           {{"due", std::string("08:00")}, {"id", int64_t{1}}}),
+            1);
+  // T-SQL that PostgreSQL does not know reaches it as written; its refusal comes back with the
+  // driver's native error number (psqlODBC's is 1), as SQL Server's numbers would.
+  EXPECT_EQ(ErrorOf([&] { client.Query("select top 1 MAC001 from TIMMAC"); }), 1);
+  EXPECT_EQ(ErrorOf([&] { client.Query("select :missing"); }), kErrorParameter);
+}
+
+TEST_P(PostgresTest, WrongDatabasePasswordStopsTheServerWithTheDatabasesReason) {
+  WriteConnection(cluster_->ConnectionString(database_, "not-the-password"));
+  EXPECT_EQ(RunDataserver({"serve", "--listen", "127.0.0.1:0", "--odbc-file", connection_file_,
+                           "--dialect", "postgresql"},
+                          log_),
+            1);
+  const std::string log = ServerLog();
+  EXPECT_NE(log.find("password authentication failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not-the-password"), std::string::npos) << log;
+  EXPECT_EQ(log.find(cluster_->password()), std::string::npos) << log;
 }
 
 TEST_F(DataserverTest, DroppedLinkFailsTheNextCommandAndReconnects) {
@@ -356,8 +558,8 @@ TEST_F(DataserverTest, HostileFramesCloseOnlyTheirOwnConnection) {
   EXPECT_TRUE(late.IsConnected());
 }
 
-TEST_F(DataserverTest, ManyClientsStorePunchesAtOnce) {
-  StartServer();
+TEST_P(StoreTest, ManyClientsStorePunchesAtOnce) {
+  StartStoreServer();
   constexpr int kClients = 6;
   constexpr int kPunches = 25;
   std::vector<std::thread> threads;

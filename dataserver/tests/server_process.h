@@ -19,7 +19,8 @@ int RunDataserver(const std::vector<std::string>& args, const std::string& log_p
 
 class ServerProcess {
  public:
-  // Starts `dataserver serve --db DB --listen LISTEN EXTRA...` with the given environment
+  // Starts `dataserver serve --db DB --listen LISTEN EXTRA...` (no --db when DB is empty: EXTRA
+  // names the store) with the given environment
   // additions, its standard error going to `log_path`, and waits for the port it prints. A
   // `descriptor_limit` above 0 caps the server's open files (RLIMIT_NOFILE).
   ServerProcess(const std::string& db, const std::string& log_path,

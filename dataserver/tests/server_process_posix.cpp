@@ -35,7 +35,8 @@ int RunDataserver(const std::vector<std::string>& args, const std::string& log_p
 ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
                              const std::string& listen, const std::vector<std::string>& extra,
                              const Environment& env, int descriptor_limit) {
-  std::vector<std::string> args = {"serve", "--db", db, "--listen", listen};
+  std::vector<std::string> args = {"serve", "--listen", listen};
+  if (!db.empty()) args.insert(args.end(), {"--db", db});
   args.insert(args.end(), extra.begin(), extra.end());
   process_.emplace(Argv(args), Options(log_path, env, descriptor_limit));
   // "listening on ADDRESS:PORT"

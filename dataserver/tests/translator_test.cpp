@@ -15,6 +15,35 @@ SqlStatement TranslateOne(std::string_view sql) {
   return std::get<SqlStatement>(statements.at(0));
 }
 
+// The same constructs for PostgreSQL: its functions, and one positional marker per use.
+TEST(Translator, TranslatesEachConstructForPostgresql) {
+  const struct {
+    const char* tsql;
+    const char* postgresql;
+    std::vector<std::string> params;
+  } cases[] = {
+      {"select top 1 MAC001,MAC012_Name from vTIMMAC "
+       "where charindex(CONVERT(char(5),getdate(),108),MAC007)>0 ",
+       "select MAC001 , MAC012_Name from vTIMMAC where strpos(MAC007, "
+       "substr(to_char(localtimestamp(0), 'HH24:MI:SS'), 1, 5)) > 0 LIMIT 1",
+       {}},
+      {"SELECT TOP 2 a FROM t WHERE b = @Card OR c = :CARD",
+       "SELECT a FROM t WHERE b = ? OR c = ? LIMIT 2",
+       {"Card", "CARD"}},
+      {"select top :n a from t where b = :b", "select a from t where b = ? LIMIT ?", {"b", "n"}},
+      {"select CURRENT_TIMESTAMP, isnull(a, 0)", "select localtimestamp(0) , coalesce(a, 0)", {}},
+      {"select ':x' from t where a = :x", "select ':x' from t where a = ?", {"x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tsql);
+    const auto statements = TranslateScript(c.tsql, SqlDialect::kPostgresql);
+    ASSERT_EQ(statements.size(), 1u);
+    const auto& s = std::get<SqlStatement>(statements[0]);
+    EXPECT_EQ(s.sql, c.postgresql);
+    EXPECT_EQ(s.params, c.params);
+  }
+}
+
 TEST(Translator, TranslatesEachConstruct) {
   const struct {
     const char* tsql;

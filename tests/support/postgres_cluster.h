@@ -1,0 +1,59 @@
+// A private PostgreSQL cluster for a test: made by initdb in a scratch folder, started by pg_ctl
+// on a free loopback port (as an unprivileged user when the test runs as root), stopped by its
+// process id at the latest with the object. POSIX only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tests/support/scratch_folder.h"
+
+namespace test_support {
+
+class PostgresCluster {
+ public:
+  // The superuser every database of the cluster is reached as, over TCP with a password.
+  static constexpr const char* kUser = "hrm";
+
+  // True when the PostgreSQL server programs are installed.
+  static bool Available();
+
+  // Creates and starts the cluster. Throws std::runtime_error naming the step that failed, with
+  // what the program said.
+  PostgresCluster();
+  ~PostgresCluster();
+  PostgresCluster(const PostgresCluster&) = delete;
+  PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+  uint16_t port() const { return port_; }
+  const std::string& password() const { return password_; }
+
+  // Creates a database and loads the SQL file into it (psql, stopping at the first error).
+  void CreateDatabase(const std::string& name, const std::string& sql_file) const;
+  // Runs SQL text on a database; throws with psql's output when it fails.
+  void RunSql(const std::string& database, const std::string& sql) const;
+  // The ODBC connection string for a database of the cluster, with the given password (by
+  // default the right one).
+  std::string ConnectionString(const std::string& database,
+                               const std::optional<std::string>& password = {}) const;
+
+  // Stops the server (fast shutdown: sessions are ended) and waits, at most 30 seconds, until
+  // its process is gone; Start brings it back on the same port.
+  void Stop();
+  void Start();
+
+ private:
+  // The command line run as the cluster's owner.
+  std::vector<std::string> AsOwner(std::vector<std::string> argv) const;
+  void StartServer();
+  void Psql(const std::string& database, const std::vector<std::string>& input) const;
+
+  ScratchFolder folder_{"postgres"};
+  std::string bin_;
+  std::string password_ = "hrm-Test-pw7";
+  uint16_t port_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace test_support
