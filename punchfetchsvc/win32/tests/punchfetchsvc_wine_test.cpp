@@ -352,6 +352,29 @@ TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) 
   EXPECT_TRUE(lines[0].ends_with(platform::Utf8ToAnsi(kControlMissing))) << lines[0];
 }
 
+// A log folder that cannot be created (a file has its name) loses every line: the event log hears
+// of it once, naming the folder, while the cycles' own errors still go there each time.
+TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
+  MakeFaulty();
+  std::ofstream(fs::path(world_.ProgramFolder() + "Log")) << "a file where the log folder is";
+  const e2e::NativeRun run =
+      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
+                            {"-c",
+                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+                             program_});
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto count = [&](const std::string& text) {
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = run.output.find(text, at)) != std::string::npos; ++at) ++found;
+    return found;
+  };
+  const std::string report = "ReportEventW L\"" + WineDebugText("日志文件无法写入:");
+  EXPECT_EQ(count(report), 1u) << run.output;
+  EXPECT_EQ(count(report + WineDebugText(world_.ProgramFolder() + "Log\\ ")), 1u) << run.output;
+  EXPECT_GE(count(WineDebugText(" 下载出错:")), 2u) << "fewer than two cycles ran\n" << run.output;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
