@@ -35,8 +35,8 @@ const std::string kControlMissing =
     " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
 const std::string kNetworkInstead = " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
 
-// How Wine's debug channels print a wide string: \n, \r and \xxxx for what is not printable
-// ASCII.
+// How Wine's debug channels print a wide string: \n, \r, \t, \\, \" and \xxxx for what is not
+// printable ASCII.
 std::string WineDebugText(const std::string& utf8) {
   std::string text;
   for (const char16_t c : platform::Utf8ToUtf16(utf8)) {
@@ -45,7 +45,12 @@ std::string WineDebugText(const std::string& utf8) {
       text += "\\n";
     } else if (c == u'\r') {
       text += "\\r";
-    } else if (c >= 0x20 && c < 0x7f && c != u'\\' && c != u'"') {
+    } else if (c == u'\t') {
+      text += "\\t";
+    } else if (c == u'\\' || c == u'"') {
+      text += '\\';
+      text += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
       text += static_cast<char>(c);
     } else {
       std::snprintf(escaped, sizeof escaped, "\\%04x", static_cast<unsigned>(c));
