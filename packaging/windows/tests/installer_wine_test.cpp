@@ -443,7 +443,7 @@ TEST_P(UserRightsTest, GivesUsersModifyRightsOnExactlyTheFoldersItsProgramsWrite
   Write("dbcon.dll", SiteSettings(1, 0));  // a started service ends at once
   const e2e::NativeRun run = e2e::RunNativeProgram(
       "/bin/sh", e2e::SharedFolder("installer-rights"),
-      {"-c", "WINEDEBUG=trace+advapi,trace+security exec wine \"$0\" /S /COMPONENTS=$1 /D=$2 2>&1",
+      {"-c", "WINEDEBUG=trace+advapi,trace+security exec wine $0 /S /COMPONENTS=$1 /D=$2 2>&1",
        e2e::WinePath(SETUP_PROGRAM_PATH), rights.components, folder_});
   ASSERT_EQ(run.status, 0) << run.output;
 
