@@ -94,5 +94,7 @@ inline constexpr std::string_view kServiceUninstallFailed = "服务卸载失败:
 // The service's daily log files: Log\PunchFetchSvc-YYYYMMDD.log below the program folder.
 inline constexpr std::string_view kServiceLogFolder = "Log";
 inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
+// To the event log, once per spell of lost lines: the file or folder, then the system's reason.
+inline constexpr std::string_view kServiceLogWriteFailed = "日志文件无法写入:";
 
 }  // namespace attendance::texts

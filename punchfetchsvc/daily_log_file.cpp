@@ -1,6 +1,7 @@
 // Appending to the day's log file and removing the files that have become too old.
 #include "punchfetchsvc/daily_log_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/console_text.h"
+#include "platform/error_text.h"
 #include "platform/file_ops.h"
 
 namespace punchfetchsvc {
@@ -49,8 +51,12 @@ std::optional<std::chrono::sys_days> DayOfName(std::string_view name, std::strin
 
 }  // namespace
 
-DailyLogFile::DailyLogFile(std::string folder, std::string prefix, int keep_days)
-    : folder_(std::move(folder)), prefix_(std::move(prefix)), keep_days_(keep_days) {}
+DailyLogFile::DailyLogFile(std::string folder, std::string prefix, int keep_days,
+                           FailureReport report)
+    : folder_(std::move(folder)),
+      prefix_(std::move(prefix)),
+      keep_days_(keep_days),
+      report_(std::move(report)) {}
 
 std::string DailyLogFile::PathFor(const platform::LocalDateTime& day) const {
   char date[16];
@@ -59,16 +65,30 @@ std::string DailyLogFile::PathFor(const platform::LocalDateTime& day) const {
 }
 
 bool DailyLogFile::Write(const std::string& line, const platform::LocalDateTime& now) {
-  if (!platform::CreateDirectories(folder_)) return false;
+  if (std::error_code reason; !platform::CreateDirectories(folder_, &reason))
+    return Failed(folder_, platform::ErrorText(reason));
   const std::chrono::sys_days today = DayOf(now);
   if (today != cleaned_day_) {
     RemoveOldFiles(today);
     cleaned_day_ = today;
   }
-  std::ofstream file(platform::Utf8Path(PathFor(now)), std::ios::binary | std::ios::app);
+  const std::string path = PathFor(now);
+  errno = 0;
+  std::ofstream file(platform::Utf8Path(path), std::ios::binary | std::ios::app);
   file << platform::Utf8ToAnsi(line) << "\r\n";
   file.flush();
-  return file.good();
+  // The C library's errno is the only reason a stream leaves behind.
+  if (!file.good()) {
+    return Failed(path, platform::ErrorText({errno != 0 ? errno : EIO, std::generic_category()}));
+  }
+  failing_ = false;
+  return true;
+}
+
+bool DailyLogFile::Failed(const std::string& path, const std::string& reason) {
+  if (!failing_ && report_) report_(path, reason);
+  failing_ = true;
+  return false;
 }
 
 void DailyLogFile::RemoveOldFiles(std::chrono::sys_days today) const {

@@ -115,6 +115,85 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 !insertmacro DefineStopService ""
 !insertmacro DefineStopService "un."
 
+; PunchFetch.exe of the setup's folder asked to close: its window ends the program on a close
+; message (after the download cycle that may be running). Returns once every such instance has
+; ended, or after 60 s for one that has not, so that its program file can be replaced.
+!macro DefineClosePunchFetch prefix
+  Function ${prefix}ClosePunchFetch
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    StrCpy $0 0
+    ${Do}
+      ; Other programs' windows may be of the same class: the process's program file decides.
+      System::Call 'user32::FindWindowExW(p 0, p r0, w "TfrmMain", p 0) p.r0'
+      ${If} $0 == 0
+        ${Break}
+      ${EndIf}
+      System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
+      ; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+      System::Call 'kernel32::OpenProcess(i 0x00101000, i 0, i r1) p.r2'
+      ${If} $2 != 0
+        System::Call 'kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r3, *i ${NSIS_MAX_STRLEN}) i.r4'
+        ${If} $4 != 0
+        ${AndIf} $3 == "$INSTDIR\PunchFetch.exe"
+          System::Call 'user32::PostMessageW(p r0, i 0x0010, p 0, p 0) i'  ; WM_CLOSE
+          System::Call 'kernel32::WaitForSingleObject(p r2, i 60000) i.r4'
+          ${If} $4 == 0  ; WAIT_OBJECT_0: its window is gone, so the search starts again
+            StrCpy $0 0
+          ${EndIf}
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r2)'
+      ${EndIf}
+    ${Loop}
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro DefineClosePunchFetch ""
+!insertmacro DefineClosePunchFetch "un."
+
+; The folder on the stack, created if need be, gets an explicit entry giving the local Users group
+; modify rights, inherited by all below it: the window programs and their files there are used by
+; people without administrator rights. The rights the folder inherits stay.
+Function GrantUsersModify
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  CreateDirectory "$0"
+  StrCpy $4 1
+  ; 0x1301bf: read, write, execute and delete, as the "Modify" of the security dialog.
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:(A;OICI;0x1301bf;;;BU)", i 1, *p .r1, p 0) i.r2'
+  ${If} $2 != 0
+    System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r2) i'
+    ; SE_FILE_OBJECT; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, which
+    ; keeps what the parent folder passes down.
+    System::Call 'advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x20000004, p 0, p 0, p r3, p 0) i.r4'
+    System::Call 'kernel32::LocalFree(p r1) p'
+  ${EndIf}
+  ${If} $4 != 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(RightsFailed)$\r$\n$0" /SD IDOK
+    SetErrorLevel 3
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+!macro GrantUsersModify folder
+  Push "${folder}"
+  Call GrantUsersModify
+!macroend
+
 ; Starts QXPunchFetchSvc; $0 is 1 when the service manager took the start, else 0.
 Function StartService
   StrCpy $0 0
@@ -152,7 +231,9 @@ SectionEnd
 
 !ifdef HAVE_PunchFetch
 Section "$(SecPunchFetch)" SecPunchFetch
+  Call ClosePunchFetch
   !insertmacro WindowProgram PunchFetch
+  !insertmacro GrantUsersModify "$INSTDIR\Rec"
 SectionEnd
 !endif
 
@@ -163,6 +244,9 @@ Section "$(SecPunchFetchSvc)" SecPunchFetchSvc
   Call StopService
   SetOutPath "$INSTDIR"
   !insertmacro InstallFiles_PunchFetchSvc
+  ; Run by hand (/console) by an ordinary user, it writes where the service does.
+  !insertmacro GrantUsersModify "$INSTDIR\Rec"
+  !insertmacro GrantUsersModify "$INSTDIR\Log"
   ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
   ExecWait '"$INSTDIR\PunchFetchSvc.exe" /INSTALL /SILENT' $0
   ${If} $0 != 0
@@ -180,6 +264,8 @@ SectionEnd
 !ifdef HAVE_DocSnap
 Section "$(SecDocSnap)" SecDocSnap
   !insertmacro WindowProgram DocSnap
+  ; It writes DocSnap\\ and SysPar.ini in the folder itself.
+  !insertmacro GrantUsersModify "$INSTDIR"
 SectionEnd
 !endif
 
@@ -200,12 +286,16 @@ SectionEnd
 !ifdef HAVE_CamSnap
 Section "$(SecCamSnap)" SecCamSnap
   !insertmacro WindowProgram CamSnap
+  ; It writes Capture.bmp in the folder itself.
+  !insertmacro GrantUsersModify "$INSTDIR"
 SectionEnd
 !endif
 
 !ifdef HAVE_TarnwickUpgrade
 Section "$(SecTarnwickUpgrade)" SecTarnwickUpgrade
   !insertmacro WindowProgram TarnwickUpgrade
+  ; It writes every file of the folder in the folder itself.
+  !insertmacro GrantUsersModify "$INSTDIR"
 SectionEnd
 !endif
 
@@ -261,6 +351,9 @@ FunctionEnd
 ; Only what setup put there goes: dbcon.dll, SysPar.ini, TarnwickUpgrade.ini, Rec\, DocSnap\
 ; and whatever else the programs or their users left stay, and with them the folder.
 Section "Uninstall"
+  ${If} ${FileExists} "$INSTDIR\PunchFetch.exe"
+    Call un.ClosePunchFetch
+  ${EndIf}
   ${If} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
     Call un.StopService
     ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'

@@ -46,3 +46,5 @@ LangString ServiceStartFailed ${LANG_ENGLISH} "The service QXPunchFetchSvc is in
 LangString ServiceStartFailed ${LANG_SIMPCHINESE} "服务 QXPunchFetchSvc 已安装，但未能启动，请查看事件日志。"
 LangString ControlRegisterFailed ${LANG_ENGLISH} "The substitute camera control could not be registered."
 LangString ControlRegisterFailed ${LANG_SIMPCHINESE} "替代摄像头控件注册失败。"
+LangString RightsFailed ${LANG_ENGLISH} "Users could not be given the right to write in this folder; the programs cannot save their files there without administrator rights:"
+LangString RightsFailed ${LANG_SIMPCHINESE} "无法授予用户写入此文件夹的权限，没有管理员权限时程序无法在其中保存文件："

@@ -1,5 +1,5 @@
-// DailyLogFile: lines appended in the ANSI code page to the day's file, and the files of days
-// too long ago removed once a day.
+// DailyLogFile: lines appended in the ANSI code page to the day's file, the files of days too long
+// ago removed once a day, and lost lines reported once per spell.
 #include "punchfetchsvc/daily_log_file.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +100,43 @@ TEST_F(DailyLogFileTest, UnwritableFolderIsAFailureNotAnError) {
   DailyLogFile log(platform::PathUtf8(root_ / "blocked" / "Log") + platform::kPathSeparator,
                    "PunchFetchSvc-", 30);
   EXPECT_FALSE(log.Write("lost", kDay));
+}
+
+// Lines lost because the folder or the day's file cannot be written: each spell of failures is
+// reported once, with what could not be written and why, and the log goes on when it can again.
+TEST_F(DailyLogFileTest, LostLinesAreReportedOncePerSpell) {
+  struct Report {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Report> reports;
+  DailyLogFile log(folder_, "PunchFetchSvc-", 30,
+                   [&](const std::string& path, const std::string& reason) {
+                     reports.push_back({path, reason});
+                   });
+  const fs::path folder = platform::Utf8Path(folder_);
+  fs::create_directories(folder.parent_path().parent_path());
+  std::ofstream(folder.parent_path()) << "a file where the log folder should be";  // Log, not Log/
+
+  EXPECT_FALSE(log.Write("lost 1", kDay));
+  EXPECT_FALSE(log.Write("lost 2", kDay));
+  EXPECT_FALSE(log.Write("lost 3", kDay));
+  ASSERT_EQ(reports.size(), 1u) << "the blocked folder";
+  EXPECT_EQ(reports[0].path, folder_);
+  EXPECT_FALSE(reports[0].reason.empty());
+
+  fs::remove(folder.parent_path());
+  EXPECT_TRUE(log.Write("written", kDay));
+  EXPECT_EQ(reports.size(), 1u) << "a written line is no failure";
+
+  // The next day's file is a folder: a new spell, reported again, with the file's name.
+  fs::create_directories(platform::Utf8Path(log.PathFor(kNextDay)));
+  EXPECT_FALSE(log.Write("lost 4", kNextDay));
+  EXPECT_FALSE(log.Write("lost 5", kNextDay));
+  ASSERT_EQ(reports.size(), 2u) << "the blocked file";
+  EXPECT_EQ(reports[1].path, log.PathFor(kNextDay));
+  EXPECT_FALSE(reports[1].reason.empty());
+  EXPECT_EQ(Read("PunchFetchSvc-20120605.log"), "written\r\n");
 }
 
 }  // namespace

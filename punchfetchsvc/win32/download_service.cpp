@@ -42,9 +42,15 @@ bool TQXPunchFetchSvc::ServiceStart() {
       host_, user_values_, attendance::kServiceCycle, [this](attendance::DownloadClock& clock) {
         // FormCreate: the program-wide user values.
         user_values_ = attendance::StartUserValues();
+        // The log's own failures can only go to the event log (the box of the data module's host).
         log_file_ = std::make_unique<DailyLogFile>(
             host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
-            std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays);
+            std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays,
+            [this](const std::string& path, const std::string& reason) {
+              host_.ShowErrorBox(
+                  std::string(attendance::texts::kServiceLogWriteFailed) + path + " " + reason,
+                  std::string(attendance::texts::kServiceName));
+            });
         HiddenWindow::LogSink log = [this](const std::string& line) {
           log_file_->Write(line, platform::LocalNow());
           if (console_) {

@@ -1,7 +1,8 @@
 // The setup program under Wine: a silent install into a scratch folder with every component, the
 // service registered and started; a second install that keeps the site's dbcon.dll; the silent
 // uninstall that removes the service and the program files but keeps Rec\ and the settings; the
-// /COMPONENTS switch choosing what is installed; the first page in Chinese.
+// /COMPONENTS switch choosing what is installed; the first page in Chinese; a running PunchFetch
+// closed before its program file is replaced; the folders users are given the right to write.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -10,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "attendance/attendance_texts.h"
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
 #include "platform/win32/wide_text.h"
@@ -388,6 +391,99 @@ INSTANTIATE_TEST_SUITE_P(
                {}},
         Choice{"TrayProgramWithoutService", "/COMPONENTS=PunchFetch", {"PunchFetch"}, {}}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
+// PunchFetch runs from the folder (a copy with bytes appended, which the loader ignores, stands for
+// an older build): a second setup closes it through its window and replaces its program file, and
+// the uninstaller closes it again before removing it.
+TEST_F(InstallerTest, SetupAndUninstallerCloseTheRunningPunchFetch) {
+  Write("dbcon.dll", SiteSettings(world_.port(), 0));
+  ASSERT_TRUE(RunSetup("/COMPONENTS=PunchFetch", folder_));
+  Write("PunchFetch.exe", ReadBytes(fs::path(Wide(built_.at("PunchFetch")))) + "older build");
+  const std::wstring caption = Wide(std::string(attendance::texts::kMainCaption));
+  {
+    e2e::StartedProgram punchfetch(folder_ + "\\PunchFetch.exe", {});
+    ASSERT_NE(e2e::WaitForWindow(punchfetch.id(), caption, 30000), nullptr) << "no PunchFetch";
+    ASSERT_TRUE(RunSetup("/COMPONENTS=PunchFetch", folder_));
+    EXPECT_EQ(punchfetch.WaitForExit(0), std::optional<DWORD>(0)) << "running after the setup";
+    ExpectInstalled({"PunchFetch"});
+  }
+  e2e::StartedProgram punchfetch(folder_ + "\\PunchFetch.exe", {});
+  ASSERT_NE(e2e::WaitForWindow(punchfetch.id(), caption, 30000), nullptr) << "no PunchFetch";
+  ASSERT_TRUE(RunUninstaller(folder_));
+  EXPECT_EQ(punchfetch.WaitForExit(0), std::optional<DWORD>(0)) << "running after uninstall";
+  EXPECT_FALSE(fs::exists(Path("PunchFetch.exe")));
+}
+
+// How Wine's debug channels print a wide string's backslashes.
+std::string WineDebugPath(const std::string& path) {
+  std::string text;
+  for (const char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return text;
+}
+
+// The folders, below the setup's ("" for the folder itself), whose users may write there.
+struct Rights {
+  const char* name;
+  const char* components;
+  std::set<std::string> folders;
+};
+
+void PrintTo(const Rights& r, std::ostream* out) {
+  *out << r.name;
+}
+
+class UserRightsTest : public InstallerTest, public ::testing::WithParamInterface<Rights> {};
+
+// The rights as the setup hands them to the system, on Wine's trace: Wine keeps no access control
+// lists on files, so neither reading them back nor a run as an ordinary user could show them.
+// Each folder gets one explicit entry, Users (BU) with modify rights inherited below it, joined to
+// what it inherits (UNPROTECTED_DACL_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION).
+TEST_P(UserRightsTest, GivesUsersModifyRightsOnExactlyTheFoldersItsProgramsWrite) {
+  const Rights& rights = GetParam();
+  Write("dbcon.dll", SiteSettings(1, 0));  // a started service ends at once
+  const e2e::NativeRun run = e2e::RunNativeProgram(
+      "/bin/sh", e2e::SharedFolder("installer-rights"),
+      {"-c", "WINEDEBUG=trace+advapi,trace+security exec wine $0 /S /COMPONENTS=$1 /D=$2 2>&1",
+       e2e::WinePath(SETUP_PROGRAM_PATH), rights.components, folder_});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  std::set<std::string> granted;
+  const std::string set_call = "SetNamedSecurityInfoW L\"";
+  for (std::size_t at = 0; (at = run.output.find(set_call, at)) != std::string::npos; ++at) {
+    const std::size_t start = at + set_call.size();
+    const std::size_t end = run.output.find("\" ", start);
+    ASSERT_NE(end, std::string::npos);
+    granted.insert(run.output.substr(start, end - start));
+    EXPECT_EQ(run.output.substr(end + 2, 12), "1 536870916 ") << "object type and what is set";
+  }
+  std::set<std::string> expected;
+  for (const std::string& folder : rights.folders)
+    expected.insert(WineDebugPath(folder.empty() ? folder_ : folder_ + "\\" + folder));
+  EXPECT_EQ(granted, expected);
+
+  const std::string parse_call = "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"";
+  std::size_t descriptors = 0;
+  for (std::size_t at = 0; (at = run.output.find(parse_call, at)) != std::string::npos; ++at) {
+    const std::size_t start = at + parse_call.size();
+    EXPECT_EQ(run.output.substr(start, run.output.find('"', start) - start),
+              "D:(A;OICI;0x1301bf;;;BU)");
+    ++descriptors;
+  }
+  EXPECT_EQ(descriptors, expected.size());
+  for (const std::string& folder : rights.folders)
+    EXPECT_TRUE(fs::is_directory(Path(folder.empty() ? "." : folder))) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silent, UserRightsTest,
+    ::testing::Values(Rights{"TrayProgram", "PunchFetch", {"Rec"}},
+                      Rights{"Service", "PunchFetchSvc", {"Rec", "Log"}},
+                      // DocSnap (DocSnap\, SysPar.ini), CamSnap (Capture.bmp) and TarnwickUpgrade
+                      // (any file) create files in the folder itself.
+                      Rights{"DocSnap", "DocSnap", {""}}, Rights{"CamSnap", "CamSnap", {""}},
+                      Rights{"TarnwickUpgrade", "TarnwickUpgrade", {""}},
+                      Rights{"Libraries", "SmsLink,TarnwickUpgradeLib", {}}),
+    [](const ::testing::TestParamInfo<Rights>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

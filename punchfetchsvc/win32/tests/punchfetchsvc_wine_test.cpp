@@ -35,8 +35,8 @@ const std::string kControlMissing =
     " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
 const std::string kNetworkInstead = " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
 
-// How Wine's debug channels print a wide string: \n, \r and \xxxx for what is not printable
-// ASCII.
+// How Wine's debug channels print a wide string: \n, \r, \t, \\, \" and \xxxx for what is not
+// printable ASCII.
 std::string WineDebugText(const std::string& utf8) {
   std::string text;
   for (const char16_t c : platform::Utf8ToUtf16(utf8)) {
@@ -45,7 +45,12 @@ std::string WineDebugText(const std::string& utf8) {
       text += "\\n";
     } else if (c == u'\r') {
       text += "\\r";
-    } else if (c >= 0x20 && c < 0x7f && c != u'\\' && c != u'"') {
+    } else if (c == u'\t') {
+      text += "\\t";
+    } else if (c == u'\\' || c == u'"') {
+      text += '\\';
+      text += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
       text += static_cast<char>(c);
     } else {
       std::snprintf(escaped, sizeof escaped, "\\%04x", static_cast<unsigned>(c));
@@ -350,6 +355,29 @@ TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) 
   const std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty()) << "a console run keeps the log file too";
   EXPECT_TRUE(lines[0].ends_with(platform::Utf8ToAnsi(kControlMissing))) << lines[0];
+}
+
+// A log folder that cannot be created (a file has its name) loses every line: the event log hears
+// of it once, naming the folder, while the cycles' own errors still go there each time.
+TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
+  MakeFaulty();
+  std::ofstream(fs::path(world_.ProgramFolder() + "Log")) << "a file where the log folder is";
+  const e2e::NativeRun run =
+      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
+                            {"-c",
+                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+                             program_});
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto count = [&](const std::string& text) {
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = run.output.find(text, at)) != std::string::npos; ++at) ++found;
+    return found;
+  };
+  const std::string report = "ReportEventW L\"" + WineDebugText("日志文件无法写入:");
+  EXPECT_EQ(count(report), 1u) << run.output;
+  EXPECT_EQ(count(report + WineDebugText(world_.ProgramFolder() + "Log\\ ")), 1u) << run.output;
+  EXPECT_GE(count(WineDebugText(" 下载出错:")), 2u) << "fewer than two cycles ran\n" << run.output;
 }
 
 }  // namespace
