@@ -11,7 +11,8 @@ inline constexpr std::string_view kCaption = "系统提示";
 // Start-up messages of the data module.
 inline constexpr std::string_view kPasswordRejected = "系统连接服务端出错:认证密码错误！";
 inline constexpr std::string_view kDatabaseError = "数据库连接出错！";
-// "\n\r" in this order, not "\r\n": the text of the box is kept byte for byte.
+// "\n\r" in this order, not "\r\n": the message's own text, by which users and support staff
+// know it; do not tidy the line break.
 inline constexpr std::string_view kServerUnreachable =
     "系统连接服务端出错:\n\r请检查是否超过最大在线数或参数配置有误！";
 // Followed by the settings file's path and what is wrong with which field.

@@ -9,6 +9,7 @@
 #include "attendance/attendance_texts.h"
 #include "attendance/download_sql.h"
 #include "attendance/text_copy.h"
+#include "platform/plain_text.h"
 
 namespace attendance {
 namespace {
@@ -51,15 +52,6 @@ dataserver::DateTime PunchTime(const RecordParts& parts, std::int32_t machine_nu
               std::to_string(time.minute), ":", std::to_string(time.second)}));
   }
   return time;
-}
-
-// Blanks and control characters off both ends.
-std::string Trim(const std::string& text) {
-  const auto kept = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && !kept(text[first])) ++first;
-  while (last > first && !kept(text[last - 1])) --last;
-  return text.substr(first, last - first);
 }
 
 dataserver::DateTime ToDateTime(const platform::LocalDateTime& t) {
@@ -203,7 +195,7 @@ void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& 
                                     parts.day, parts.hour, parts.minute, parts.second,
                                     extra_inout)) {
       const dataserver::DateTime punch = PunchTime(parts, machine);
-      const std::string trimmed = Trim(number);
+      const std::string trimmed(platform::TrimBlanks(number));
       if (trimmed.empty()) {
         ok_flag_ = std::string(texts::kPunchBlank);
         Count(false);

@@ -2,18 +2,10 @@
 #include "attendance/remote_connection.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/plain_text.h"
 
 namespace attendance {
-namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 TRemoteAdoConnection::TRemoteAdoConnection(std::chrono::milliseconds minute)
     : minute_(minute), idle_watch_([this] { WatchIdle(); }) {}
@@ -54,7 +46,7 @@ std::int32_t TRemoteAdoConnection::ErrorCode() const {
 }
 
 std::vector<dataserver::ParamInfo> TRemoteAdoConnection::ProcedureParams(const std::string& name) {
-  const std::string key = LowerCase(name);
+  const std::string key = platform::AsciiLower(name);
   {
     std::lock_guard lock(mutex_);
     if (client_.IsConnected()) {

@@ -18,8 +18,7 @@
 #include "bench/interleaved_rounds.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
-#include "upgrade/app_path.h"
-#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/upgrade_engine.h"
 #include "upgrade_server/tests/server_process.h"
 
 namespace {
@@ -138,8 +137,8 @@ void RunFetch(benchmark::State& state) {
     state.PauseTiming();
     Empty(fixture->target);
     state.ResumeTiming();
-    upgrade::SetAppPath(fixture->target.string());
-    upgrade::TTarnwickUpgrade engine("127.0.0.1", fixture->big_server->port());
+    upgrade::UpgradeEngine engine(fixture->target.string(), "127.0.0.1",
+                                  fixture->big_server->port());
     if (!engine.CheckForUpdates() || !engine.RunUpdate()) {
       state.SkipWithError(("run failed: " + engine.ErrorText()).c_str());
       break;
@@ -194,8 +193,8 @@ void RunNaive(benchmark::State& state) {
 // (b) ours: a check of a folder whose 10,000 files are all current.
 void CheckCurrent(benchmark::State& state) {
   for (auto _ : state) {
-    upgrade::SetAppPath(fixture->small_copy.string());
-    upgrade::TTarnwickUpgrade engine("127.0.0.1", fixture->small_server->port());
+    upgrade::UpgradeEngine engine(fixture->small_copy.string(), "127.0.0.1",
+                                  fixture->small_server->port());
     if (!engine.CheckForUpdates() || engine.UpdateCount() != 0) {
       state.SkipWithError(("check failed or found files: " + engine.ErrorText()).c_str());
       break;
@@ -223,11 +222,9 @@ int main(int argc, char** argv) {
   fixture = &setup;
   {
     // The server builds and caches its list at the first request: not part of what is measured.
-    upgrade::SetAppPath(setup.small_copy.string());
-    upgrade::TTarnwickUpgrade warm("127.0.0.1", setup.small_server->port());
+    upgrade::UpgradeEngine warm(setup.small_copy.string(), "127.0.0.1", setup.small_server->port());
     warm.CheckForUpdates();
-    upgrade::SetAppPath(setup.target.string());
-    upgrade::TTarnwickUpgrade warm_big("127.0.0.1", setup.big_server->port());
+    upgrade::UpgradeEngine warm_big(setup.target.string(), "127.0.0.1", setup.big_server->port());
     warm_big.CheckForUpdates();
   }
   const struct {

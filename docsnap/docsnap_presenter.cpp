@@ -7,15 +7,10 @@
 #include "docsnap/jpeg_image.h"
 #include "docsnap/resolution_text.h"
 #include "platform/file_ops.h"
+#include "platform/plain_text.h"
 
 namespace docsnap {
 namespace {
-
-std::string TrimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The first entry equal to `text` without regard to case, else entry 0.
 int EntryFor(const std::vector<std::string>& items, std::string_view text) {
@@ -58,7 +53,7 @@ void DocSnapPresenter::ListDevices() {
   const std::int32_t count = axCam_.GetDeviceCount();
   devices_ = {};
   for (std::int32_t i = 0; i < count; ++i) {
-    devices_.items.push_back(TrimBlanks(axCam_.GetDeviceName(i)));
+    devices_.items.emplace_back(platform::TrimBlanks(axCam_.GetDeviceName(i)));
   }
   view_.ShowDevices(devices_.items, devices_.selected);
 }
@@ -108,7 +103,7 @@ void DocSnapPresenter::ListResolutions() {
   const std::int32_t count = axCam_.GetResolutionCount(DeviceIndex, FormatCode);
   resolutions_ = {};
   for (std::int32_t i = 0; i < count; ++i) {
-    resolutions_.items.push_back(TrimBlanks(axCam_.GetResolutionText(i)));
+    resolutions_.items.emplace_back(platform::TrimBlanks(axCam_.GetResolutionText(i)));
   }
   if (count > 0) resolutions_.selected = 0;
   view_.ShowResolutions(resolutions_.items, resolutions_.selected);

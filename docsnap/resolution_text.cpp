@@ -4,19 +4,15 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/plain_text.h"
+
 namespace docsnap {
 namespace {
 
 constexpr std::size_t kSecondPartLength = 20;
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::optional<std::int32_t> ReadNumber(std::string_view text) {
-  text = TrimBlanks(text);
+  text = platform::TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   std::int32_t value = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "upgrade/file_object.h"
+#include "upgrade/list_entry.h"
 #include "upgrade/list_header.h"
 #include "upgrade/list_name.h"
 #include "upgrade/split_text.h"
@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const upgrade::UpgradeError&) {
   }
   for (size_t i = 1; i < lines.size(); ++i) {
-    upgrade::TTWFileObject entry;
+    upgrade::ListEntry entry;
     try {
       entry.LoadFromLine(lines[i]);
     } catch (const upgrade::UpgradeError&) {
       continue;
     }
-    const std::string& name = entry.FileName;
+    const std::string& name = entry.file_name;
     if (name.empty() || name.find(':') != std::string::npos || name.front() == '\\' ||
         name.front() == '/' || name.find('|') != std::string::npos ||
         !upgrade::IsAllowedName(name)) {

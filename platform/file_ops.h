@@ -29,6 +29,15 @@ bool RenameFile(const std::string& from, const std::string& to, std::error_code*
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool CreateDirectories(const std::string& path, std::error_code* reason = nullptr);
 
+// `folder` ending in a separator, one appended when it has none (an empty folder becomes the root
+// of the relative names: just the separator).
+inline std::string WithSeparator(std::string folder) {
+  if (folder.empty() || (folder.back() != kPathSeparator && folder.back() != '/')) {
+    folder += kPathSeparator;
+  }
+  return folder;
+}
+
 // The absolute path with every link resolved; empty when the entry cannot be reached.
 std::optional<std::string> RealPath(const std::string& path, std::error_code* reason = nullptr);
 

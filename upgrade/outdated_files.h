@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "upgrade/file_object.h"
+#include "upgrade/list_entry.h"
 
 namespace upgrade {
 
 // Pairs of full local path and list entry, in list order.
-using FileList = std::vector<std::pair<std::string, TTWFileObject>>;
+using FileList = std::vector<std::pair<std::string, ListEntry>>;
 
 // Reads the file lines (every line after the header, in the ANSI code page: each entry keeps its
-// name's bytes as ListName) and keeps those whose copy below `app_path`
+// name's bytes as list_name) and keeps those whose copy below `app_path`
 // is not current. Raises UpgradeError for the first line, in list order, that is malformed, names
 // a place outside `app_path`, or lists a local file that cannot be read: the same error a
 // line-by-line walk would meet first.

@@ -6,9 +6,8 @@
 #include "platform/com_apartment.h"
 #include "platform/file_ops.h"
 #include "platform/ini_profile.h"
-#include "upgrade/app_path.h"
 #include "upgrade/port_text.h"
-#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/upgrade_engine.h"
 
 namespace upgrade_check {
 
@@ -19,10 +18,10 @@ int32_t ParsePort(const std::string& text) {
 int32_t CheckServer(const std::string& folder, const std::string& host, int32_t port) noexcept {
   if (folder.empty()) return kCheckFailed;  // the host's executable could not be found
   try {
-    upgrade::SetAppPath(folder);
-    // Hosts expect the calling thread to be in COM afterwards, as it always was.
+    // Host programs written for the library's earlier releases use COM on the calling thread after
+    // a check without entering it themselves.
     platform::EnterComApartment();
-    upgrade::TTarnwickUpgrade engine(host, port);
+    upgrade::UpgradeEngine engine(folder, host, port);
     return engine.CheckForUpdates() ? engine.UpdateCount() : kCheckFailed;
   } catch (...) {
     // A malformed list, an unreadable local file, no memory: the host only learns "failed".
@@ -33,8 +32,7 @@ int32_t CheckServer(const std::string& folder, const std::string& host, int32_t 
 int32_t CheckWithSettings(const std::string& folder) noexcept {
   if (folder.empty()) return kCheckFailed;
   try {
-    upgrade::SetAppPath(folder);
-    const std::string settings = upgrade::AppPath() + kSettingsFileName;
+    const std::string settings = platform::WithSeparator(folder) + kSettingsFileName;
     if (!platform::IsFile(settings)) return kNoSettingsFile;
     platform::EnterComApartment();
     const int32_t port =

@@ -11,7 +11,6 @@
 #include "platform/program_file.h"
 #include "platform/win32/posted_ui_handoff.h"
 #include "platform/win32/wide_text.h"
-#include "upgrade/app_path.h"
 #include "upgrade_program/main_window.h"
 #include "upgrade_program/upgrade_presenter.h"
 #include "upgrade_program/upgrade_program_texts.h"
@@ -38,7 +37,6 @@ void ShowStartError(const std::string& text) {
 
 int Run(HINSTANCE instance, int show_command) {
   const std::string program = platform::ProgramFile();
-  upgrade::SetAppPath(platform::ProgramFolder());
   std::vector<std::string> arguments = platform::Utf8Arguments(0, nullptr);
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program's own name
   const std::string settings_file = upgrade_program::SettingsFileOf(program);

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/ini_profile.h"
+#include "platform/plain_text.h"
 #include "upgrade/port_text.h"
 #include "upgrade_program/upgrade_program_texts.h"
 
@@ -13,17 +13,6 @@ namespace upgrade_program {
 namespace {
 
 constexpr int32_t kUnreadablePort = 9001;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// Blanks and control characters, which separate items as the delimiter does.
-bool IsBlank(char c) {
-  return c != '\0' && static_cast<unsigned char>(c) <= ' ';
-}
 
 // The item of a quoted text starting at `at` (on the opening quote); `at` ends after the closing
 // quote, or at the end when there is none.
@@ -59,7 +48,7 @@ UpgradeSettings SettingsFromCommandLine(const std::vector<std::string>& argument
   for (const std::string& argument : arguments) {
     const size_t equals = argument.find('=');
     if (equals == std::string::npos) continue;
-    const std::string name = Lower(argument.substr(0, equals));
+    const std::string name = platform::AsciiLower(argument.substr(0, equals));
     for (size_t i = 0; i < options.size(); ++i) {
       if (seen[i] || name != options[i].first) continue;
       *options[i].second = argument.substr(equals + 1);
@@ -101,14 +90,14 @@ int32_t PortSetting(const std::string& text) {
 }
 
 bool IsTrue(const std::string& text) {
-  return Lower(text) == "true";
+  return platform::AsciiLower(text) == "true";
 }
 
 std::vector<std::string> SplitAutoRunApps(const std::string& text) {
   std::vector<std::string> items;
   size_t at = 0;
   const auto skip_blanks = [&] {
-    while (at < text.size() && IsBlank(text[at])) ++at;
+    while (at < text.size() && platform::IsBlank(text[at])) ++at;
   };
   skip_blanks();
   while (at < text.size()) {
@@ -116,7 +105,7 @@ std::vector<std::string> SplitAutoRunApps(const std::string& text) {
       items.push_back(QuotedItem(text, at));
     } else {
       const size_t start = at;
-      while (at < text.size() && !IsBlank(text[at]) && text[at] != '|') ++at;
+      while (at < text.size() && !platform::IsBlank(text[at]) && text[at] != '|') ++at;
       items.push_back(text.substr(start, at - start));
     }
     skip_blanks();

@@ -7,16 +7,10 @@
 
 #include "platform/codepage.h"
 #include "platform/ini_profile.h"
+#include "platform/plain_text.h"
 
 namespace platform {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -41,18 +35,18 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
   std::string line;
   bool in_section = false;
   while (std::getline(in, line)) {
-    const std::string_view text = Trim(line);
+    const std::string_view text = TrimBlanks(line);
     if (text.empty() || text.front() == ';') continue;
     if (text.front() == '[') {
       const size_t close = text.find(']');
-      in_section =
-          close != std::string_view::npos && SameName(Trim(text.substr(1, close - 1)), section);
+      in_section = close != std::string_view::npos &&
+                   SameName(TrimBlanks(text.substr(1, close - 1)), section);
       continue;
     }
     const size_t equals = text.find('=');
     if (!in_section || equals == std::string_view::npos) continue;
-    if (SameName(Trim(text.substr(0, equals)), key)) {
-      return AnsiToUtf8(Unquote(Trim(text.substr(equals + 1))));
+    if (SameName(TrimBlanks(text.substr(0, equals)), key)) {
+      return AnsiToUtf8(Unquote(TrimBlanks(text.substr(equals + 1))));
     }
   }
   return fallback;

@@ -5,24 +5,12 @@
 #include <charconv>
 #include <map>
 
+#include "platform/plain_text.h"
+
 namespace sim {
 namespace {
 
 constexpr std::int32_t kMostDevices = 16;
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // section name (lower case) -> key (lower case) -> value; the first occurrence counts.
 using Sections = std::map<std::string, std::map<std::string, std::string>>;
@@ -33,7 +21,7 @@ Sections ReadSections(std::string_view text) {
   int number = 0;
   while (!text.empty()) {
     const auto end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = platform::TrimBlanks(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
     if (line.empty() || line.front() == ';') continue;
@@ -41,15 +29,16 @@ Sections ReadSections(std::string_view text) {
       if (line.back() != ']') {
         throw CameraSetupError("line " + std::to_string(number) + ": section without ']'");
       }
-      current = Lower(Trim(line.substr(1, line.size() - 2)));
+      current = platform::AsciiLower(platform::TrimBlanks(line.substr(1, line.size() - 2)));
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
       throw CameraSetupError("line " + std::to_string(number) + ": no '='");
     }
-    sections[current].try_emplace(Lower(Trim(line.substr(0, equals))),
-                                  std::string(Trim(line.substr(equals + 1))));
+    sections[current].try_emplace(
+        platform::AsciiLower(platform::TrimBlanks(line.substr(0, equals))),
+        std::string(platform::TrimBlanks(line.substr(equals + 1))));
   }
   return sections;
 }
@@ -78,7 +67,7 @@ class SectionReader {
     std::string_view rest = text;
     while (!rest.empty()) {
       const auto comma = rest.find(',');
-      const std::string_view item = Trim(rest.substr(0, comma));
+      const std::string_view item = platform::TrimBlanks(rest.substr(0, comma));
       if (!item.empty()) items.emplace_back(item);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/plain_text.h"
 #include "platform/unicode.h"
 
 namespace sim {
@@ -21,12 +22,6 @@ using attendance::PunchTime;
 using attendance::SimulatedPunch;
 
 constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 bool IsUtf8(std::string_view text) {
   return platform::Utf16ToUtf8(platform::Utf8ToUtf16(text)) == text;
@@ -90,7 +85,7 @@ class Parser {
       if ((byte < 0x20 && c != '\t') || byte == 0x7F)
         Fail(number, "a control character; write it as an escape inside quotes");
     }
-    line = Trim(line);
+    line = platform::TrimBlanks(line);
     if (line.empty() || line.front() == ';' || line.front() == '#') return;
     if (line.front() == '[') return TakeSection(number, line);
     if (section_.empty()) Fail(number, "a line before the first [section]");
@@ -100,9 +95,9 @@ class Parser {
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) Fail(number, "expected key = value");
-    const std::string_view key = Trim(line.substr(0, equals));
+    const std::string_view key = platform::TrimBlanks(line.substr(0, equals));
     std::string_view value = line.substr(equals + 1);
-    value = Trim(value.substr(0, value.find(';')));
+    value = platform::TrimBlanks(value.substr(0, value.find(';')));
     const auto& keys = kSections.find(section_)->second;
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
       std::string known;
@@ -118,9 +113,9 @@ class Parser {
   }
 
   void TakeSection(std::size_t number, std::string_view line) {
-    line = Trim(line.substr(0, line.find(';')));
+    line = platform::TrimBlanks(line.substr(0, line.find(';')));
     if (!line.ends_with(']')) Fail(number, "a section line must end with ']'");
-    const std::string name(Trim(line.substr(1, line.size() - 2)));
+    const std::string name(platform::TrimBlanks(line.substr(1, line.size() - 2)));
     if (!kSections.contains(name))
       Fail(number, "unknown section [" + name + "] (known: link, terminal, failures, punches)");
     if (!seen_sections_.emplace(name, number).second)
@@ -222,7 +217,8 @@ class Parser {
       std::string_view list = fail->value;
       while (true) {
         const auto comma = list.find(',');
-        terminal.failures.push_back(Failure(fail->line, Trim(list.substr(0, comma))));
+        terminal.failures.push_back(
+            Failure(fail->line, platform::TrimBlanks(list.substr(0, comma))));
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
       }
@@ -238,7 +234,7 @@ class Parser {
                      "', not a terminal operation (OpenSerialLink ... CloseLink)");
     CallFailure failure{*call, 1};
     if (blank != std::string_view::npos) {
-      const std::string_view occurrence = Trim(item.substr(blank));
+      const std::string_view occurrence = platform::TrimBlanks(item.substr(blank));
       const auto value = ParseInt32(occurrence);
       if (!value || *value < 1)
         Fail(line, "the occurrence after " + std::string(name) +
@@ -302,7 +298,7 @@ class Parser {
   // it says), at the front of `rest`, which it consumes.
   std::array<std::int32_t, 3> Triple(std::size_t line, std::string_view& rest, char separator,
                                      const char* what) const {
-    rest = Trim(rest);
+    rest = platform::TrimBlanks(rest);
     const std::string_view field = rest.substr(0, rest.find_first_of(kBlanks));
     const auto bad = [&] {
       Fail(line, std::string("expected the ") + what + ", not '" + std::string(field) + "'");
@@ -341,7 +337,7 @@ class Parser {
       Fail(line, "expected a blank after the enrolment number");
     const auto date = Triple(line, rest, '-', "date as year-month-day");
     const auto time = Triple(line, rest, ':', "time as hour:minute:second");
-    rest = Trim(rest);
+    rest = platform::TrimBlanks(rest);
     if (!rest.empty() && rest.front() != ';')
       Fail(line, "unexpected '" + std::string(rest) + "' after the time");
     punch.time = PunchTime{date[0], date[1], date[2], time[0], time[1], time[2]};

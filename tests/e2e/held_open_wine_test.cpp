@@ -10,8 +10,7 @@
 #include <string>
 
 #include "tests/e2e/wine_native_server.h"
-#include "upgrade/app_path.h"
-#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/upgrade_engine.h"
 
 namespace {
 
@@ -29,8 +28,7 @@ std::string LibraryImage() {
 
 // One check and run of a fresh engine on `app`; the run's result, with the count found.
 bool Update(const SharedFolder& app, uint16_t port, int32_t expected_count) {
-  upgrade::SetAppPath(app.windows_path());
-  upgrade::TTarnwickUpgrade engine("127.0.0.1", port);
+  upgrade::UpgradeEngine engine(app.windows_path(), "127.0.0.1", port);
   EXPECT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   EXPECT_EQ(engine.UpdateCount(), expected_count);
   const bool succeeded = engine.RunUpdate();
@@ -84,9 +82,7 @@ TEST(HeldOpenTargetUnderWine, SwapNameStillInUseFailsTheRunAndKeepsTheFile) {
   HMODULE held = LoadLibraryW(target.c_str());
   ASSERT_NE(held_swap, nullptr);
   ASSERT_NE(held, nullptr);
-
-  upgrade::SetAppPath(app.windows_path());
-  upgrade::TTarnwickUpgrade engine("127.0.0.1", server.port());
+  upgrade::UpgradeEngine engine(app.windows_path(), "127.0.0.1", server.port());
   ASSERT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   EXPECT_FALSE(engine.RunUpdate());
   EXPECT_EQ(engine.Status(), 2);

@@ -13,8 +13,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
-#include "upgrade/app_path.h"
-#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/upgrade_engine.h"
 #include "upgrade_check_lib/upgrade_check.h"
 #include "upgrade_server/tests/server_process.h"
 
@@ -143,14 +142,14 @@ TEST_F(UpgradeEndToEnd, RefusedNamesFailTheCheckAndFetchNothing) {
 class KillOnFirstChunk : public upgrade::UpgradeNotifications {
  public:
   explicit KillOnFirstChunk(int pid) : pid_(pid) {}
-  void ShowFileStarted(const upgrade::TTarnwickUpgrade&) override {}
-  void ShowFileProgress(const upgrade::TTarnwickUpgrade& engine) override {
+  void ShowFileStarted(const upgrade::UpgradeEngine&) override {}
+  void ShowFileProgress(const upgrade::UpgradeEngine& engine) override {
     if (!killed_ && engine.CurrentName() == "big.bin") {
       killed_ = true;
       kill(pid_, SIGKILL);
     }
   }
-  void ShowFileDone(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileDone(const upgrade::UpgradeEngine&) override {}
 
  private:
   int pid_;
@@ -167,10 +166,9 @@ TEST_F(UpgradeEndToEnd, ServerStoppedMidRunLeavesTheOldFilesAndFailsTheRun) {
   app_.Write("c.txt", "old c");
   ServerProcess server = Serve();
 
-  upgrade::SetAppPath(app_.Path());
   KillOnFirstChunk killer(server.pid());
-  upgrade::TTarnwickUpgrade engine("127.0.0.1", server.port(),
-                                   upgrade::EngineOptions{std::chrono::seconds(10), &killer});
+  upgrade::UpgradeEngine engine(app_.Path(), "127.0.0.1", server.port(),
+                                upgrade::EngineOptions{std::chrono::seconds(10), &killer});
   ASSERT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   ASSERT_EQ(engine.UpdateCount(), 3);
   EXPECT_FALSE(engine.RunUpdate());

@@ -1,4 +1,4 @@
-// TTarnwickUpgrade against a raw peer on loopback: the bytes of every request and reply, the
+// UpgradeEngine against a raw peer on loopback: the bytes of every request and reply, the
 // check's gates, the run's notifications and files, and the failures that must keep old files.
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include "platform/file_ops.h"
 #include "platform/queued_ui_handoff.h"
 #include "tests/support/scratch_folder.h"
-#include "upgrade/app_path.h"
 #include "upgrade/local_files.h"
 #include "upgrade/md5.h"
-#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/tests/list_peer.h"
 #include "upgrade/tests/raw_peer.h"
+#include "upgrade/upgrade_engine.h"
 #include "upgrade/upgrade_error.h"
 
 namespace upgrade {
@@ -22,20 +22,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ScratchFolder;
+using testing::FileReply;
+using testing::Line;
+using testing::Md5Of;
 using testing::RawPeer;
+using testing::Serve;
 namespace fs = std::filesystem;
 using Socket = RawPeer::Socket;
-
-std::string Md5Of(const std::string& bytes) {
-  Md5 md5;
-  md5.Update(bytes.data(), bytes.size());
-  return ToHex(md5.Final());
-}
-
-std::string Line(const std::string& name, const std::string& content, int attributes = 32) {
-  return name + "|" + std::to_string(content.size()) + "|" + Md5Of(content) + "|" +
-         std::to_string(attributes) + "\r\n";
-}
 
 std::string Pattern(size_t size) {
   std::string bytes(size, '\0');
@@ -47,13 +40,13 @@ std::string Pattern(size_t size) {
 class Recorder : public UpgradeNotifications {
  public:
   explicit Recorder(const platform::UiHandoff& ui) : ui_(ui) {}
-  void ShowFileStarted(const TTarnwickUpgrade& engine) override {
+  void ShowFileStarted(const UpgradeEngine& engine) override {
     Add("start " + std::to_string(engine.CurrentIndex()) + " " + engine.CurrentName());
   }
-  void ShowFileProgress(const TTarnwickUpgrade& engine) override {
+  void ShowFileProgress(const UpgradeEngine& engine) override {
     Add("progress " + std::to_string(static_cast<int>(engine.Progress() * 100)));
   }
-  void ShowFileDone(const TTarnwickUpgrade& engine) override {
+  void ShowFileDone(const UpgradeEngine& engine) override {
     Add("done " + std::to_string(engine.CurrentIndex()));
   }
   std::vector<std::string> events;
@@ -69,17 +62,15 @@ class Recorder : public UpgradeNotifications {
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAppPath(folder_.Path()); }
-
-  std::unique_ptr<TTarnwickUpgrade> Engine(const RawPeer& peer,
-                                           std::chrono::milliseconds timeout = 10s) {
-    return std::make_unique<TTarnwickUpgrade>("127.0.0.1", peer.Port(),
-                                              EngineOptions{timeout, &recorder_, &ui_});
+  std::unique_ptr<UpgradeEngine> Engine(const RawPeer& peer,
+                                        std::chrono::milliseconds timeout = 10s) {
+    return std::make_unique<UpgradeEngine>(folder_.Path(), "127.0.0.1", peer.Port(),
+                                           EngineOptions{timeout, &recorder_, &ui_});
   }
 
   // Runs the update from a thread of its own, as the window's timer does, while this thread
   // executes the notifications.
-  bool Run(TTarnwickUpgrade& engine) {
+  bool Run(UpgradeEngine& engine) {
     auto result = std::async(std::launch::async, [&] { return engine.RunUpdate(); });
     while (result.wait_for(0s) != std::future_status::ready) ui_.RunPending(10ms);
     return result.get();
@@ -89,24 +80,6 @@ class EngineTest : public ::testing::Test {
   platform::QueuedUiHandoff ui_;
   Recorder recorder_{ui_};
 };
-
-// A peer that answers the list request with `list` and then each file request in turn with the
-// next of `replies` (raw bytes after the request).
-RawPeer::Script Serve(std::string list, std::vector<std::string> replies = {}) {
-  return [list, replies](RawPeer& peer, Socket& socket) {
-    peer.ReadRequest(socket);
-    RawPeer::SendList(socket, 0, list);
-    for (const std::string& reply : replies) {
-      peer.ReadRequest(socket);
-      RawPeer::Send(socket, reply);
-    }
-    RawPeer::ReadUntilClosed(socket);
-  };
-}
-
-std::string FileReply(const std::string& content) {
-  return "\x01" + RawPeer::Int32(static_cast<int32_t>(content.size())) + content;
-}
 
 TEST_F(EngineTest, ModeZeroListsMissingAndDifferentFilesInListOrder) {
   folder_.Write("a.dll", "abc");
@@ -120,9 +93,9 @@ TEST_F(EngineTest, ModeZeroListsMissingAndDifferentFilesInListOrder) {
   EXPECT_EQ(engine->ServerVersion(), "v1");
   ASSERT_EQ(engine->UpdateCount(), 2);
   EXPECT_EQ(engine->Files()[0].first, folder_.Path("b.dll"));
-  EXPECT_EQ(engine->Files()[0].second.FileName, "b.dll");
+  EXPECT_EQ(engine->Files()[0].second.file_name, "b.dll");
   EXPECT_EQ(engine->Files()[1].first, folder_.Path("Bin/c.dll"));
-  EXPECT_EQ(engine->Files()[1].second.FileName, "Bin\\c.dll");
+  EXPECT_EQ(engine->Files()[1].second.file_name, "Bin\\c.dll");
   engine.reset();
   EXPECT_EQ(peer.Requests(), std::vector<std::string>{std::string("\0\0\0\x01\0", 5)});
 }
@@ -183,7 +156,7 @@ TEST_F(EngineTest, ListTextInTheAnsiCodePageBecomesUtf8) {
   ASSERT_TRUE(engine->CheckForUpdates());
   EXPECT_EQ(engine->ServerVersion(), "版本");
   ASSERT_EQ(engine->UpdateCount(), 1);
-  EXPECT_EQ(engine->Files()[0].second.FileName, "报表\\a.xls");
+  EXPECT_EQ(engine->Files()[0].second.file_name, "报表\\a.xls");
 }
 
 TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
@@ -223,7 +196,7 @@ TEST_F(EngineTest, UnreachableServerNamesHostAndPort) {
     asio::ip::tcp::acceptor closed(io, {asio::ip::make_address("127.0.0.1"), 0});
     port = closed.local_endpoint().port();
   }
-  TTarnwickUpgrade engine("127.0.0.1", port);
+  UpgradeEngine engine(folder_.Path(), "127.0.0.1", port);
   EXPECT_FALSE(engine.CheckForUpdates());
   EXPECT_EQ(engine.ErrorText(), "连接到服务器失败 127.0.0.1:" + std::to_string(port) + ".");
 }
@@ -344,7 +317,7 @@ TEST_F(EngineTest, FileRequestNamesTheListsBytesEvenWhereTheCodePageHasNoCharact
   auto engine = Engine(peer);
   ASSERT_TRUE(engine->CheckForUpdates());
   ASSERT_EQ(engine->UpdateCount(), 1);
-  EXPECT_EQ(engine->Files()[0].second.ListName, name);
+  EXPECT_EQ(engine->Files()[0].second.list_name, name);
   EXPECT_FALSE(Run(*engine));
   engine.reset();
   const auto requests = peer.Requests();
@@ -440,7 +413,7 @@ TEST_F(EngineTest, DestructionOnTheUiThreadWaitsForTheRunAndKeepsNotifying) {
   });
   auto engine = Engine(peer);
   ASSERT_TRUE(engine->CheckForUpdates());
-  TTarnwickUpgrade* running = engine.get();
+  UpgradeEngine* running = engine.get();
   auto result = std::async(std::launch::async, [running] { return running->RunUpdate(); });
   while (recorder_.events.empty()) ui_.RunPending(10ms);
   go_on.set_value();

@@ -8,8 +8,7 @@
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
 #include "tests/support/scratch_folder.h"
-#include "upgrade/app_path.h"
-#include "upgrade/file_object.h"
+#include "upgrade/list_entry.h"
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
 #include "upgrade/outdated_files.h"
@@ -67,12 +66,12 @@ TEST(LoadFromLineTest, ReadsTheFourFieldsInListOrder) {
       {"报表\\模板.xls|5|d|32", "报表\\模板.xls", 5, 32, "d"},
   };
   for (const Case& c : cases) {
-    TTWFileObject entry;
+    ListEntry entry;
     entry.LoadFromLine(c.line);
-    EXPECT_EQ(entry.FileName, c.name) << c.line;
-    EXPECT_EQ(entry.FileSize, c.size) << c.line;
-    EXPECT_EQ(entry.Digest, c.digest) << c.line;
-    EXPECT_EQ(entry.Attributes, c.attributes) << c.line;
+    EXPECT_EQ(entry.file_name, c.name) << c.line;
+    EXPECT_EQ(entry.file_size, c.size) << c.line;
+    EXPECT_EQ(entry.digest, c.digest) << c.line;
+    EXPECT_EQ(entry.attributes, c.attributes) << c.line;
   }
 }
 
@@ -90,7 +89,7 @@ TEST(LoadFromLineTest, MalformedLinesRaise) {
       "a.dll|++1|d|1",
   };
   for (const std::string& line : cases) {
-    TTWFileObject entry;
+    ListEntry entry;
     EXPECT_THROW(entry.LoadFromLine(line), UpgradeError) << line;
   }
 }
@@ -112,7 +111,7 @@ TEST(ListNameTest, NamesThatLeaveTheFolderOrNameDevicesAreRefused) {
 
 TEST(ListNameTest, RefusedNamesRaiseFromLoadFromLine) {
   for (const std::string name : {"..\\x.dll", "\\x.dll", "C:\\x.dll", "NUL.dll"}) {
-    TTWFileObject entry;
+    ListEntry entry;
     EXPECT_THROW(entry.LoadFromLine(name + "|1|d|32"), UpgradeError) << name;
   }
 }
@@ -179,9 +178,9 @@ TEST_F(LocalFilesTest, IsCurrentNeedsSameSizeAndExactDigest) {
       {folder_.Path("dir.dll"), 0, kAbcDigest, false},
   };
   for (const Case& c : cases) {
-    TTWFileObject entry;
-    entry.FileSize = c.size;
-    entry.Digest = c.digest;
+    ListEntry entry;
+    entry.file_size = c.size;
+    entry.digest = c.digest;
     EXPECT_EQ(entry.IsCurrent(c.path), c.current) << c.path << " " << c.size << " " << c.digest;
   }
 }
@@ -190,7 +189,7 @@ TEST_F(LocalFilesTest, FileHeldOpenForWritingCannotBeJudged) {
   const std::string path = folder_.Write("busy.dll", "abc");
   const auto writer = platform::OutputFile::Create(path);
   ASSERT_NE(writer, nullptr);
-  TTWFileObject entry;
+  ListEntry entry;
   EXPECT_THROW(entry.IsCurrent(path), UpgradeError);
   EXPECT_THROW(FileSizeOf(path), UpgradeError);
 }
@@ -219,8 +218,8 @@ TEST_F(LocalFilesTest, OutdatedFilesKeepListOrder) {
   }
   std::vector<std::string> names;
   for (const auto& [path, entry] : OutdatedFiles(lines, folder_.Path())) {
-    EXPECT_EQ(path, LocalPath(folder_.Path(), entry.FileName));
-    names.push_back(entry.FileName);
+    EXPECT_EQ(path, LocalPath(folder_.Path(), entry.file_name));
+    names.push_back(entry.file_name);
   }
   EXPECT_EQ(names, expected);
 }
@@ -331,27 +330,6 @@ TEST_F(LocalFilesTest, SaveVersionWritesOneLineInTheAnsiCodePage) {
   ASSERT_TRUE(SaveVersion(file, "版本 2"));
   EXPECT_EQ(ScratchFolder::Read(file), "\xB0\xE6\xB1\xBE 2\r\n");
   EXPECT_EQ(LocalVersion(file), "版本 2");
-}
-
-TEST(AppPathTest, EndsInASeparatorAndSurvivesConcurrentWriters) {
-  const std::string sep(1, platform::kPathSeparator);
-  SetAppPath("base");
-  EXPECT_EQ(AppPath(), "base" + sep);
-  SetAppPath("base/");
-  EXPECT_EQ(AppPath(), "base/");
-
-  const std::string values[] = {std::string(300, 'a') + sep, std::string(7, 'b') + sep};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < 2000; ++i) {
-        SetAppPath(values[(t + i) % 2]);
-        const std::string seen = AppPath();
-        EXPECT_TRUE(seen == values[0] || seen == values[1]);
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
 }
 
 }  // namespace

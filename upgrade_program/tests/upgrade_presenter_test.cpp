@@ -17,8 +17,7 @@
 #include "platform/queued_ui_handoff.h"
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
-#include "upgrade/app_path.h"
-#include "upgrade/md5.h"
+#include "upgrade/tests/list_peer.h"
 #include "upgrade/tests/raw_peer.h"
 
 #ifndef _WIN32
@@ -31,7 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ScratchFolder;
+using upgrade::testing::FileReply;
+using upgrade::testing::Line;
 using upgrade::testing::RawPeer;
+using upgrade::testing::Serve;
 using Socket = RawPeer::Socket;
 
 struct Row {
@@ -76,39 +78,8 @@ class FakeView final : public UpgradeView {
   std::function<void()> on_close;
 };
 
-std::string Md5Of(const std::string& bytes) {
-  upgrade::Md5 md5;
-  md5.Update(bytes.data(), bytes.size());
-  return upgrade::ToHex(md5.Final());
-}
-
-std::string Line(const std::string& name, const std::string& content) {
-  return name + "|" + std::to_string(content.size()) + "|" + Md5Of(content) + "|32\r\n";
-}
-
-std::string FileReply(const std::string& content) {
-  std::string reply(1, '\x01');
-  reply += RawPeer::Int32(static_cast<int32_t>(content.size()));
-  return reply + content;
-}
-
-// Answers the list request with `list`, then each file request with the next reply.
-RawPeer::Script Serve(std::string list, std::vector<std::string> replies = {}) {
-  return [list, replies](RawPeer& peer, Socket& socket) {
-    peer.ReadRequest(socket);
-    RawPeer::SendList(socket, 0, list);
-    for (const std::string& reply : replies) {
-      peer.ReadRequest(socket);
-      RawPeer::Send(socket, reply);
-    }
-    RawPeer::ReadUntilClosed(socket);
-  };
-}
-
 class UpgradePresenterTest : public ::testing::Test {
  protected:
-  void SetUp() override { upgrade::SetAppPath(folder_.Path()); }
-
   // FormCreate with these arguments (none: the settings file), as the window is created.
   UpgradePresenter& Create(std::vector<std::string> arguments) {
     presenter_ = std::make_unique<UpgradePresenter>(

@@ -1,6 +1,6 @@
-// TThreadTimer: polls only while enabled, swallows callback errors, and its destruction never
+// PollingTimer: polls only while enabled, swallows callback errors, and its destruction never
 // waits for a callback in progress.
-#include "upgrade/thread_timer.h"
+#include "upgrade/polling_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,68 +33,80 @@ struct Calls {
     std::lock_guard lock(mutex);
     return count;
   }
+  // Waits `span` for a further call; true when none came. Fails fast on a call it must not see.
+  bool QuietFor(std::chrono::milliseconds span) {
+    std::unique_lock lock(mutex);
+    const int seen = count;
+    return !changed.wait_for(lock, span, [&] { return count != seen; });
+  }
+  // Waits until a poll already past its check when the timer went off has finished: no call for
+  // `span`, within ten seconds.
+  bool Settles(std::chrono::milliseconds span) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!QuietFor(span)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+    return true;
+  }
 };
 
-TEST(ThreadTimerTest, StartsDisabledWithOneSecondInterval) {
-  TThreadTimer timer;
+TEST(PollingTimerTest, StartsDisabledWithOneSecondInterval) {
+  PollingTimer timer;
   EXPECT_FALSE(timer.Enabled());
   EXPECT_EQ(timer.Interval(), 1000);
 }
 
-TEST(ThreadTimerTest, CallsOnlyWhileEnabled) {
+TEST(PollingTimerTest, CallsOnlyWhileEnabled) {
   const auto calls = std::make_shared<Calls>();
-  TThreadTimer timer;
+  PollingTimer timer;
   timer.SetInterval(10);
-  timer.SetOnTimer([calls](TThreadTimer::Sender&) { calls->Add(); });
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(calls->Count(), 0);
+  timer.SetOnTimer([calls](PollingTimer::Sender&) { calls->Add(); });
+  EXPECT_TRUE(calls->QuietFor(100ms)) << "a call while the timer was off";
   timer.SetEnabled(true);
   EXPECT_TRUE(calls->WaitFor(2));
   timer.SetEnabled(false);
-  std::this_thread::sleep_for(50ms);  // a poll already past its check may still finish
-  const int settled = calls->Count();
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(calls->Count(), settled);
+  ASSERT_TRUE(calls->Settles(50ms)) << "calls went on after the timer was switched off";
+  EXPECT_TRUE(calls->QuietFor(100ms)) << "a call after the timer had settled";
 }
 
-TEST(ThreadTimerTest, ShortIntervalSetAfterConstructionAppliesToTheFirstCall) {
+TEST(PollingTimerTest, ShortIntervalSetAfterConstructionAppliesToTheFirstCall) {
   // The thread's first sleep began with the initial second; enabling must not wait that out.
   const auto calls = std::make_shared<Calls>();
-  TThreadTimer timer;
+  PollingTimer timer;
   timer.SetInterval(10);
-  timer.SetOnTimer([calls](TThreadTimer::Sender&) { calls->Add(); });
+  timer.SetOnTimer([calls](PollingTimer::Sender&) { calls->Add(); });
   const auto enabled = std::chrono::steady_clock::now();
   timer.SetEnabled(true);
   ASSERT_TRUE(calls->WaitFor(1));
   EXPECT_LT(std::chrono::steady_clock::now() - enabled, 900ms);
 }
 
-TEST(ThreadTimerTest, CallbackThatSwitchesItselfOffRunsOnceAndErrorsAreSwallowed) {
+TEST(PollingTimerTest, CallbackThatSwitchesItselfOffRunsOnceAndErrorsAreSwallowed) {
   const auto calls = std::make_shared<Calls>();
-  TThreadTimer timer;
+  PollingTimer timer;
   timer.SetInterval(10);
-  timer.SetOnTimer([calls](TThreadTimer::Sender& sender) {
+  timer.SetOnTimer([calls](PollingTimer::Sender& sender) {
     sender.SetEnabled(false);
     calls->Add();
     throw std::runtime_error("swallowed");
   });
   timer.SetEnabled(true);
   ASSERT_TRUE(calls->WaitFor(1));
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(calls->QuietFor(100ms)) << "a second call after the callback switched it off";
   EXPECT_EQ(calls->Count(), 1);
   EXPECT_FALSE(timer.Enabled());
   timer.SetEnabled(true);
   EXPECT_TRUE(calls->WaitFor(2));
 }
 
-TEST(ThreadTimerTest, DestructionAbandonsABlockedCallback) {
+TEST(PollingTimerTest, DestructionAbandonsABlockedCallback) {
   const auto calls = std::make_shared<Calls>();
   const auto release = std::make_shared<std::promise<void>>();
   const auto released = std::make_shared<std::shared_future<void>>(release->get_future().share());
   const auto abandoned = std::make_shared<std::promise<bool>>();
-  auto timer = std::make_unique<TThreadTimer>();
+  auto timer = std::make_unique<PollingTimer>();
   timer->SetInterval(10);
-  timer->SetOnTimer([calls, released, abandoned](TThreadTimer::Sender& sender) {
+  timer->SetOnTimer([calls, released, abandoned](PollingTimer::Sender& sender) {
     calls->Add();
     released->wait();  // as a run the UI thread is about to wait for
     abandoned->set_value(sender.Abandoned());
@@ -109,7 +121,7 @@ TEST(ThreadTimerTest, DestructionAbandonsABlockedCallback) {
   auto seen = abandoned->get_future();
   ASSERT_EQ(seen.wait_for(5s), std::future_status::ready);
   EXPECT_TRUE(seen.get());
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(calls->QuietFor(100ms)) << "a call after the timer was destroyed";
   EXPECT_EQ(calls->Count(), 1);
 }
 

@@ -1,11 +1,10 @@
-// TTarnwickUpgrade: the check on the caller's thread, the run on the worker thread. Each file is
+// UpgradeEngine: the check on the caller's thread, the run on the worker thread. Each file is
 // received into its temporary name and digested while it arrives; only a verified file replaces
 // the old one, so a broken transfer never leaves a damaged program behind.
-#include "upgrade/tarnwick_upgrade.h"
+#include "upgrade/upgrade_engine.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -15,7 +14,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/output_file.h"
-#include "upgrade/app_path.h"
+#include "platform/plain_text.h"
 #include "upgrade/digest_pipe.h"
 #include "upgrade/list_header.h"
 #include "upgrade/list_name.h"
@@ -37,27 +36,22 @@ constexpr size_t kChunk = 16384;
 // A list far beyond any real installation's is a broken reply, not a reason to allocate.
 constexpr int32_t kMaxListBytes = 64 << 20;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string FileText(const std::string& path, const char* tail) {
   return texts::kFilePrefix + path + tail;
 }
 
 }  // namespace
 
-struct TTarnwickUpgrade::RunSync {
+struct UpgradeEngine::RunSync {
   std::mutex mutex;
   std::condition_variable ended;
   bool finished = false;
   bool succeeded = false;
 };
 
-TTarnwickUpgrade::TTarnwickUpgrade(std::string host, int32_t port, EngineOptions options)
-    : app_path_(AppPath()),
+UpgradeEngine::UpgradeEngine(const std::string& folder, std::string host, int32_t port,
+                             EngineOptions options)
+    : app_path_(platform::WithSeparator(folder)),
       version_file_(app_path_ + "AppVersion"),
       local_version_(upgrade::LocalVersion(version_file_)),
       server_host_(std::move(host)),
@@ -65,7 +59,7 @@ TTarnwickUpgrade::TTarnwickUpgrade(std::string host, int32_t port, EngineOptions
       options_(options),
       client_(options.timeout) {}
 
-TTarnwickUpgrade::~TTarnwickUpgrade() {
+UpgradeEngine::~UpgradeEngine() {
   std::shared_ptr<RunSync> run;
   {
     std::lock_guard lock(start_mutex_);
@@ -83,7 +77,7 @@ TTarnwickUpgrade::~TTarnwickUpgrade() {
   worker_.join();
 }
 
-bool TTarnwickUpgrade::CheckForUpdates() {
+bool UpgradeEngine::CheckForUpdates() {
   if (!client_.Connect(server_host_, server_port_)) {
     std::array<char, 512> text;
     std::snprintf(text.data(), text.size(), texts::kConnectFailed, server_host_.c_str(),
@@ -121,7 +115,7 @@ bool TTarnwickUpgrade::CheckForUpdates() {
   return true;
 }
 
-bool TTarnwickUpgrade::RunUpdate() {
+bool UpgradeEngine::RunUpdate() {
   const auto run = std::make_shared<RunSync>();
   {
     std::lock_guard lock(start_mutex_);
@@ -141,7 +135,7 @@ bool TTarnwickUpgrade::RunUpdate() {
   return run->succeeded;
 }
 
-void TTarnwickUpgrade::Execute() {
+void UpgradeEngine::Execute() {
   if (update_count_ <= 0) return;
   status_ = 0;
   try {
@@ -153,7 +147,7 @@ void TTarnwickUpgrade::Execute() {
   if (status_ == 1 && update_mode_ == 1) SaveVersion(version_file_, server_version_);
 }
 
-bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument) {
+bool UpgradeEngine::SendCommand(uint8_t command, const std::string& argument) {
   request_buffer_.assign(1, static_cast<char>(command));
   request_buffer_ += argument;
   const auto length = static_cast<uint32_t>(request_buffer_.size());
@@ -169,7 +163,7 @@ bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument)
   }
 }
 
-void TTarnwickUpgrade::ParseFileList(const std::string& ansi_text) {
+void UpgradeEngine::ParseFileList(const std::string& ansi_text) {
   const std::vector<std::string> lines = SplitLines(ansi_text);
   const ListHeader header = ReadListHeader(lines);
   update_mode_ = header.mode;
@@ -180,7 +174,7 @@ void TTarnwickUpgrade::ParseFileList(const std::string& ansi_text) {
   update_count_ = static_cast<int32_t>(files_.size());
 }
 
-void TTarnwickUpgrade::DownloadFiles() {
+void UpgradeEngine::DownloadFiles() {
   DigestPipe digests;  // one hashing thread and its buffers serve the whole run
   for (size_t i = 0; i < files_.size(); ++i) {
     if (!DownloadFile(i, digests)) return;
@@ -188,14 +182,14 @@ void TTarnwickUpgrade::DownloadFiles() {
   status_ = 1;
 }
 
-bool TTarnwickUpgrade::DownloadFile(size_t index, DigestPipe& digests) {
+bool UpgradeEngine::DownloadFile(size_t index, DigestPipe& digests) {
   const auto& [target, entry] = files_[index];
   const std::string temp = TempName(target);
   current_index_ = static_cast<int32_t>(index);
-  current_name_ = entry.FileName;
+  current_name_ = entry.file_name;
   progress_ = 0.0;
   // Checked again here: a link may have appeared since the check.
-  if (LeavesThroughLink(app_path_, entry.FileName)) {
+  if (LeavesThroughLink(app_path_, entry.file_name)) {
     Fail(FileText(target, texts::kCreateFailedTail));
     return false;
   }
@@ -203,13 +197,13 @@ bool TTarnwickUpgrade::DownloadFile(size_t index, DigestPipe& digests) {
   Notify(&UpgradeNotifications::ShowFileStarted);
 
   bool replaced = false;
-  if (!SendCommand(kFileCommand, entry.ListName)) {
+  if (!SendCommand(kFileCommand, entry.list_name)) {
     Fail(send_failure_);
   } else if (ReceiveFile(temp, target, entry, digests)) {
     if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
       replaced = true;
       Notify(&UpgradeNotifications::ShowFileDone);
-      platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.Attributes));
+      platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.attributes));
     } else {
       Fail(FileText(target, platform::IsDirectory(target) ? texts::kFolderInTheWayTail
                                                           : texts::kCreateFailedTail));
@@ -219,13 +213,13 @@ bool TTarnwickUpgrade::DownloadFile(size_t index, DigestPipe& digests) {
   return replaced;
 }
 
-bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::string& target,
-                                   const TTWFileObject& entry, DigestPipe& digests) {
+bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string& target,
+                                const ListEntry& entry, DigestPipe& digests) {
   int32_t size = 0;
   try {
     if (client_.ReadByte() != kFileFollows) {
       // Nothing after the status byte is read: the reply's form beyond it is not fixed.
-      Fail(texts::kFileRefused + entry.FileName + "!");
+      Fail(texts::kFileRefused + entry.file_name + "!");
       return false;
     }
     size = client_.ReadInt32();
@@ -234,7 +228,7 @@ bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::stri
     return false;
   }
   // The size is the server's word: nothing is reserved for more than the list announced.
-  if (size < 0 || size > entry.FileSize) {
+  if (size < 0 || size > entry.file_size) {
     client_.Close();
     Fail(FileText(target, texts::kSizeRefusedTail));
     return false;
@@ -252,15 +246,15 @@ bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::stri
     Fail(FileText(target, texts::kWriteFailedTail));
     return false;
   }
-  if (digest != Lower(entry.Digest)) {
+  if (digest != platform::AsciiLower(entry.digest)) {
     Fail(FileText(target, texts::kDigestMismatchTail));
     return false;
   }
   return true;
 }
 
-bool TTarnwickUpgrade::ReceiveContents(platform::OutputFile& file, int32_t size,
-                                       const std::string& target, DigestPipe& digests) {
+bool UpgradeEngine::ReceiveContents(platform::OutputFile& file, int32_t size,
+                                    const std::string& target, DigestPipe& digests) {
   for (int32_t received = 0; received < size;) {
     const std::span<char> buffer = digests.Buffer();
     const size_t fill = std::min(buffer.size(), static_cast<size_t>(size - received));
@@ -291,7 +285,7 @@ bool TTarnwickUpgrade::ReceiveContents(platform::OutputFile& file, int32_t size,
   return true;
 }
 
-void TTarnwickUpgrade::Notify(void (UpgradeNotifications::*notification)(const TTarnwickUpgrade&)) {
+void UpgradeEngine::Notify(void (UpgradeNotifications::*notification)(const UpgradeEngine&)) {
   if (!options_.notifications) return;
   const auto call = [&] { (options_.notifications->*notification)(*this); };
   if (options_.ui) {
@@ -301,13 +295,13 @@ void TTarnwickUpgrade::Notify(void (UpgradeNotifications::*notification)(const T
   }
 }
 
-void TTarnwickUpgrade::Fail(std::string text) {
+void UpgradeEngine::Fail(std::string text) {
   status_ = 2;
   error_text_ = std::move(text);
 }
 
-std::string TTarnwickUpgrade::TransportText(const TransportError& error,
-                                            const std::string& otherwise) const {
+std::string UpgradeEngine::TransportText(const TransportError& error,
+                                         const std::string& otherwise) const {
   if (!error.TimedOut()) return otherwise;
   const auto seconds = (options_.timeout.count() + 999) / 1000;
   std::array<char, 128> text;

@@ -1,4 +1,4 @@
-// TThreadTimer: a timer with its own thread that polls and calls back on that thread.
+// PollingTimer: a timer with its own thread that polls and calls back on that thread.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace upgrade {
 
-class TThreadTimer {
+class PollingTimer {
  public:
   struct State;
 
@@ -26,12 +26,12 @@ class TThreadTimer {
   using Callback = std::function<void(Sender&)>;
 
   // Starts the thread at once: not enabled, Interval 1000 ms, no callback.
-  TThreadTimer();
+  PollingTimer();
   // Switches the timer off and returns at once, without waiting for a callback in progress. Its
   // thread then ends as soon as that callback returns, touching nothing but its own state.
-  ~TThreadTimer();
-  TThreadTimer(const TThreadTimer&) = delete;
-  TThreadTimer& operator=(const TThreadTimer&) = delete;
+  ~PollingTimer();
+  PollingTimer(const PollingTimer&) = delete;
+  PollingTimer& operator=(const PollingTimer&) = delete;
 
   void SetEnabled(bool enabled);
   bool Enabled() const;

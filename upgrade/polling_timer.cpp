@@ -1,5 +1,5 @@
-// TThreadTimer: the thread owns a share of the state, so destroying the timer never waits for it.
-#include "upgrade/thread_timer.h"
+// PollingTimer: the thread owns a share of the state, so destroying the timer never waits for it.
+#include "upgrade/polling_timer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 
 namespace upgrade {
 
-struct TThreadTimer::State {
+struct PollingTimer::State {
   std::atomic<bool> enabled{false};
   std::atomic<int32_t> interval{1000};
   std::atomic<bool> abandoned{false};
@@ -29,20 +29,20 @@ struct TThreadTimer::State {
   }
 };
 
-void TThreadTimer::Sender::SetEnabled(bool enabled) {
+void PollingTimer::Sender::SetEnabled(bool enabled) {
   state_->enabled = enabled;
 }
-bool TThreadTimer::Sender::Enabled() const {
+bool PollingTimer::Sender::Enabled() const {
   return state_->enabled;
 }
-bool TThreadTimer::Sender::Abandoned() const {
+bool PollingTimer::Sender::Abandoned() const {
   return state_->abandoned;
 }
 
 namespace {
 
-void Poll(std::shared_ptr<TThreadTimer::State> state) {
-  TThreadTimer::Sender sender(state);
+void Poll(std::shared_ptr<PollingTimer::State> state) {
+  PollingTimer::Sender sender(state);
   std::unique_lock lock(state->mutex);
   for (;;) {
     const uint64_t changes = state->changes;
@@ -52,7 +52,7 @@ void Poll(std::shared_ptr<TThreadTimer::State> state) {
     if (state->abandoned) return;
     if (changed) continue;
     if (!state->enabled || !state->callback) continue;
-    TThreadTimer::Callback callback = state->callback;
+    PollingTimer::Callback callback = state->callback;
     lock.unlock();
     try {
       callback(sender);
@@ -64,11 +64,11 @@ void Poll(std::shared_ptr<TThreadTimer::State> state) {
 
 }  // namespace
 
-TThreadTimer::TThreadTimer() : state_(std::make_shared<State>()) {
+PollingTimer::PollingTimer() : state_(std::make_shared<State>()) {
   std::thread(Poll, state_).detach();
 }
 
-TThreadTimer::~TThreadTimer() {
+PollingTimer::~PollingTimer() {
   std::lock_guard lock(state_->mutex);
   state_->enabled = false;
   state_->abandoned = true;
@@ -76,22 +76,22 @@ TThreadTimer::~TThreadTimer() {
   state_->wake.notify_all();
 }
 
-void TThreadTimer::SetEnabled(bool enabled) {
+void PollingTimer::SetEnabled(bool enabled) {
   state_->enabled = enabled;
   state_->Changed();
 }
-bool TThreadTimer::Enabled() const {
+bool PollingTimer::Enabled() const {
   return state_->enabled;
 }
-void TThreadTimer::SetInterval(int32_t milliseconds) {
+void PollingTimer::SetInterval(int32_t milliseconds) {
   state_->interval = milliseconds;
   state_->Changed();
 }
-int32_t TThreadTimer::Interval() const {
+int32_t PollingTimer::Interval() const {
   return state_->interval;
 }
 
-void TThreadTimer::SetOnTimer(Callback callback) {
+void PollingTimer::SetOnTimer(Callback callback) {
   std::lock_guard lock(state_->mutex);
   state_->callback = std::move(callback);
 }

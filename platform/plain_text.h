@@ -1,0 +1,32 @@
+// Blanks and ASCII case for the project's texts: one idea of a blank for every trim, and a lower
+// case that leaves the bytes of other scripts (UTF-8, the ANSI code page) alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A blank is a space or a control character: every byte from 1 to 32. NUL is not one, so a text
+// with an embedded NUL keeps it where it stands.
+constexpr bool IsBlank(char c) {
+  return c != '\0' && static_cast<unsigned char>(c) <= ' ';
+}
+
+// `text` without blanks at either end.
+constexpr std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A to Z turned into a to z; every other byte as it is.
+inline std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace platform
