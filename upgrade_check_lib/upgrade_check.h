@@ -21,7 +21,7 @@ inline constexpr int32_t kDefaultPort = 9000;
 // signed; anything else, the empty text included, gives 9000.
 int32_t ParsePort(const std::string& text);
 
-// Sets AppPath to `folder` and checks the server: the number of differing files, or -1.
+// Checks the server for the program folder `folder`: the number of differing files, or -1.
 int32_t CheckServer(const std::string& folder, const std::string& host, int32_t port) noexcept;
 
 // Reads ServerHost and ServerPort from TarnwickUpgrade.ini in `folder` and checks that server;
