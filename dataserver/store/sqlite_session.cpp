@@ -185,7 +185,8 @@ std::vector<Param> CollectOutputs(const Procedure& proc, const std::vector<Param
 
 }  // namespace
 
-SqliteSession::SqliteSession(const std::string& path) : db_(path, false) {
+SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds statement_limit)
+    : db_(path, false), clock_(db_.get(), statement_limit), policy_(db_.get()) {
   CreateCatalog(db_);
 }
 
@@ -231,7 +232,7 @@ SqliteSession::Outcome SqliteSession::RunOne(std::string_view sql, const std::ve
     }
     args.push_back(std::move(arg));
   }
-  const auto outputs = CallProcedure(proc.name, args);
+  const auto outputs = Call(proc.name, args);
   if (!outputs.empty()) {
     out.rows.rows.emplace_back();
     for (const Param& p : outputs) {
@@ -243,14 +244,17 @@ SqliteSession::Outcome SqliteSession::RunOne(std::string_view sql, const std::ve
 }
 
 ResultSet SqliteSession::Query(std::string_view sql, const std::vector<Param>& params) {
+  ClientRequest request(*this);
   return RunOne(sql, params, true).rows;
 }
 
 int64_t SqliteSession::Execute(std::string_view sql, const std::vector<Param>& params) {
+  ClientRequest request(*this);
   return RunOne(sql, params, false).changes;
 }
 
 std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
+  ClientRequest request(*this);
   db_.TrimCache();
   return Require(db_, name).params;
 }
@@ -268,6 +272,11 @@ const std::vector<Statement>& SqliteSession::TranslatedBody(const std::string& b
 
 std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
+  ClientRequest request(*this);
+  return Call(name, params);
+}
+
+std::vector<Param> SqliteSession::Call(std::string_view name, const std::vector<Param>& params) {
   db_.TrimCache();
   // The catalog is read inside the procedure's transaction: one lock for the whole call.
   Transaction transaction = Transaction::Immediate(db_);
