@@ -9,6 +9,8 @@ namespace dataserver {
 namespace {
 
 constexpr size_t kMaxPreparedStatements = 256;
+// How long the set-up waits for a lock; a session's own busy handler replaces it.
+constexpr int kBusyTimeoutMs = 5000;
 
 thread_local std::string t_refusal;
 
@@ -127,6 +129,7 @@ Db::Db(const std::string& path, bool create) {
     throw StoreError(kErrorSql, "cannot open database " + path + ": " + message);
   }
   Harden(db_);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   try {
     // FULL: a terminal is cleared once its punches are stored, so a committed punch must
     // survive a power loss; NORMAL in WAL mode may lose the last commits.
