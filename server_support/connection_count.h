@@ -7,6 +7,7 @@
 
 namespace server_support {
 
+// Copies share one count.
 class ConnectionCount {
  public:
   // Moves with its connection; outlives the counter safely.
