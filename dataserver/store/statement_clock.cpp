@@ -15,16 +15,18 @@ constexpr int kProgressSteps = 1000;
 constexpr std::chrono::seconds kSetupBusyWait{5};
 constexpr std::chrono::milliseconds kBusyPause{10};
 
-std::atomic<bool> g_stopping{false};
+// Raised by each stop; a clock stops its statements once it differs from the value it began
+// with, so sessions opened after a stop (a server started anew in the same process) run.
+std::atomic<unsigned> g_stops{0};
 
 }  // namespace
 
 void StopAllStatements() {
-  g_stopping = true;
+  ++g_stops;
 }
 
 StatementClock::StatementClock(sqlite3* db, std::chrono::milliseconds limit)
-    : db_(db), limit_(limit) {
+    : db_(db), limit_(limit), stops_at_start_(g_stops) {
   sqlite3_progress_handler(db_, kProgressSteps, &StatementClock::OnProgress, this);
   sqlite3_busy_handler(db_, &StatementClock::OnBusy, this);
 }
@@ -40,7 +42,7 @@ StatementClock::Deadline::Deadline(StatementClock& clock) : clock_(clock) {
 }
 
 bool StatementClock::MustStop() {
-  if (g_stopping) {
+  if (g_stops != stops_at_start_) {
     NoteRefusal("the server is stopping");
     return true;
   }

@@ -45,10 +45,11 @@ class StatementClock {
   bool armed_ = false;
   std::chrono::steady_clock::time_point deadline_;
   std::chrono::steady_clock::time_point busy_since_;
+  unsigned stops_at_start_;
 };
 
-// Stops every running statement and lock wait of the process, and all later ones: the server is
-// ending. Safe from any thread.
+// Stops every running statement and lock wait of the sessions opened so far, and all their later
+// ones: the server is ending. Safe from any thread.
 void StopAllStatements();
 
 }  // namespace dataserver

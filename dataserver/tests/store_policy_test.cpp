@@ -135,6 +135,9 @@ TEST_F(StorePolicy, AStopEndsEveryStatement) {
   stopper.join();
   EXPECT_EQ(code, kErrorSql);
   EXPECT_NE(message.find("stopping"), std::string::npos) << message;
+  // A session opened afterwards (a server started anew in the same process) runs.
+  SqliteSession later(path_);
+  EXPECT_EQ(later.Query("select count(*) from TIMMAC", {}).rows[0][0], Value{int64_t{3}});
 }
 
 }  // namespace
