@@ -48,20 +48,6 @@ class Client::Link {
 
   bool IsOpen() const { return socket_.is_open(); }
 
-  // False once the server has closed its end (an idle link it ended, say), found without
-  // waiting: the caller can then open a new link before its next command instead of failing it.
-  bool IsAlive() {
-    if (!socket_.is_open()) return false;
-    uint8_t byte = 0;
-    std::error_code error;
-    socket_.non_blocking(true, error);
-    // Between commands the server sends nothing: anything readable is its end of the link.
-    socket_.receive(asio::buffer(&byte, 1), asio::socket_base::message_peek, error);
-    if (error == asio::error::would_block) return true;
-    socket_.close(error);
-    return false;
-  }
-
   void Send(const Message& message) {
     std::vector<uint8_t> frame;
     try {
@@ -132,7 +118,7 @@ void Client::Connect(const ConnectOptions& options) {
 }
 
 bool Client::IsConnected() const {
-  return link_ && link_->IsAlive();
+  return link_ && link_->IsOpen();
 }
 
 void Client::Close() {
@@ -142,9 +128,7 @@ void Client::Close() {
 template <typename Reply>
 Reply Client::Transact(const Message& request) {
   try {
-    if (!link_ || !link_->IsOpen()) {
-      throw ClientError(kErrorNotConnected, "not connected to the server");
-    }
+    if (!IsConnected()) throw ClientError(kErrorNotConnected, "not connected to the server");
     link_->Send(request);
     Message answer = link_->Receive();
     if (auto* reply = std::get_if<Reply>(&answer)) {
@@ -159,7 +143,7 @@ Reply Client::Transact(const Message& request) {
     throw ClientError(kErrorProtocol, "unexpected answer from the server");
   } catch (const ClientError& e) {
     if (e.code() == kErrorLinkLost || e.code() == kErrorTimeout ||
-        (e.code() == kErrorProtocol && link_ && link_->IsOpen())) {
+        (e.code() == kErrorProtocol && IsConnected())) {
       Close();
     }
     last_error_code_ = e.code();

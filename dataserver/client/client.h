@@ -49,8 +49,6 @@ class Client {
   // Closes any open link, connects and logs in. A rejected password fails with
   // kErrorPasswordRejected (10003) and leaves the client closed.
   void Connect(const ConnectOptions& options);
-  // False also when the server has closed the link since the last command (it ends links idle
-  // too long), so a caller that checks before a command can open a new link first.
   bool IsConnected() const;
   void Close();
 

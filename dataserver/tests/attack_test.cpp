@@ -191,8 +191,10 @@ TEST_F(AttackTest, IdleConnectionsEndAndTheClientOpensANewLink) {
   ASSERT_TRUE(test_support::Eventually(
       [&] { return ServerLog().find("closed, idle for 1 s") != std::string::npos; }, 5000))
       << ServerLog();
-  // The download's link notices before its next command and opens a new one.
-  ASSERT_TRUE(test_support::Eventually([&] { return !client.IsConnected(); }, 2000));
+  // The next command finds the link gone, as after any dropped link: the download's connection
+  // repeats a reading command on a new link and opens one for the command after a writing one.
+  EXPECT_EQ(Failure([&] { client.Query("Select 1 "); }).first, kErrorLinkLost);
+  EXPECT_FALSE(client.IsConnected());
   client.Connect(Options());
   EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
 }
