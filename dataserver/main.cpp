@@ -1,6 +1,7 @@
 // dataserver: serves an HRM database to the download programs, or creates a demo database.
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,11 +16,13 @@
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
 #include "server_support/listen_address.h"
+#include "server_support/log_text.h"
 #include "server_support/server_run.h"
 
 namespace {
 
-// The password from the file (its first line) or DATASERVER_PASSWORD; empty means none.
+// The password from the file (its first line) or DATASERVER_PASSWORD; an empty variable means
+// none, an empty file is a mistake (a file meant to hold the password).
 std::optional<std::string> LoadPassword(const std::string& file) {
   std::string password;
   if (!file.empty()) {
@@ -27,6 +30,13 @@ std::optional<std::string> LoadPassword(const std::string& file) {
     if (!in) throw std::runtime_error("cannot read the password file " + file);
     std::getline(in, password);
     if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+      throw std::runtime_error("the password file " + file +
+                               " holds no password on its first line; refusing to serve "
+                               "without a password: set one with --password-file FILE or "
+                               "DATASERVER_PASSWORD, or pass --no-password to serve anyone "
+                               "who reaches the port");
+    }
   } else if (const char* env = std::getenv("DATASERVER_PASSWORD")) {
     password = env;
   }
@@ -59,10 +69,22 @@ struct StoreChoice {
                                                : dataserver::OdbcDialect::kSqlServer;
     return settings;
   }
-  // Opening the store fails early on a missing or unusable database.
-  std::shared_ptr<const dataserver::Store> Open() const {
-    if (!db.empty()) return std::make_shared<dataserver::SqliteStore>(db);
-    return std::make_shared<dataserver::OdbcStore>(Odbc());
+  // Opening the store fails early on a missing or unusable database, and on a SQLite file that
+  // cannot be written. Each request runs within `statement_limit`.
+  std::shared_ptr<const dataserver::Store> Open(
+      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit) const {
+    if (!db.empty()) {
+      dataserver::SqliteSession probe(db, statement_limit);
+      try {
+        probe.db().CheckWritable();
+      } catch (const dataserver::StoreError& e) {
+        throw std::runtime_error("cannot write the database " + db + ": " + e.what());
+      }
+      return std::make_shared<dataserver::SqliteStore>(db, statement_limit);
+    }
+    dataserver::OdbcSettings settings = Odbc();
+    settings.query_timeout = std::chrono::ceil<std::chrono::seconds>(statement_limit);
+    return std::make_shared<dataserver::OdbcStore>(settings);
   }
 };
 
@@ -114,27 +136,43 @@ void CheckPasswordNeed(const dataserver::ServerOptions& options, const std::stri
                            "reaches the port");
 }
 
-int Serve(std::shared_ptr<const dataserver::Store> store, const std::string& listen,
-          const std::string& password_file, bool no_password) {
+struct Settings {
+  StoreChoice store;
+  std::string listen = "127.0.0.1:" + std::to_string(dataserver::kDefaultPort);
+  std::string password_file;
+  bool no_password = false;
+  int statement_seconds = 30;
+  int idle_seconds = 1800;
+  int max_connections = 200;
+};
+
+int Serve(const Settings& settings) {
   std::mutex log_mutex;
+  // Lines carry names and texts from clients: escaped, so none can forge a line.
   const dataserver::LogSink log = [&log_mutex](const std::string& line) {
+    const std::string text = server_support::EscapeControls(line);
     std::lock_guard lock(log_mutex);
-    std::cerr << "dataserver: " << line << std::endl;
+    std::cerr << "dataserver: " << text << std::endl;
   };
   dataserver::ServerOptions options;
-  options.store = std::move(store);
-  options.listen = server_support::ParseListenAddress(listen);
-  options.password = LoadPassword(password_file);
-  CheckPasswordNeed(options, listen, no_password);
-
+  options.listen = server_support::ParseListenAddress(settings.listen);
+  options.password = LoadPassword(settings.password_file);
+  options.statement_limit = std::chrono::seconds(settings.statement_seconds);
+  options.idle_limit = std::chrono::seconds(settings.idle_seconds);
+  options.max_connections = static_cast<size_t>(settings.max_connections);
+  CheckPasswordNeed(options, settings.listen, settings.no_password);
+  options.store = settings.store.Open(options.statement_limit);
   asio::io_context io;
-  dataserver::Server server(io, options, log);
-  server_support::RunUntilSignalled(io, [&] {
-    const std::string where = server_support::ListenAddressText(server.local_endpoint());
-    log("serving " + options.store->Describe() + " on " + where +
-        (options.password ? ", password required" : ", no password"));
-    std::cout << "listening on " << where << std::endl;
-  });
+  {
+    // Ended before the io_context: it stops the statements still running and waits for them.
+    dataserver::Server server(io, options, log);
+    server_support::RunUntilSignalled(io, [&] {
+      const std::string where = server_support::ListenAddressText(server.local_endpoint());
+      log("serving " + options.store->Describe() + " on " + where +
+          (options.password ? ", password required" : ", no password"));
+      std::cout << "listening on " << where << std::endl;
+    });
+  }
   log("stopped");
   return 0;
 }
@@ -157,23 +195,38 @@ int Check(const StoreChoice& choice) {
 int main(int argc, char** argv) {
   CLI::App app{"dataserver: the HRM data-access server"};
   app.require_subcommand(1);
-  std::string listen = "127.0.0.1:" + std::to_string(dataserver::kDefaultPort), password_file;
-  StoreChoice store;
+  Settings settings;
+  StoreChoice& store = settings.store;
   auto* serve = app.add_subcommand("serve", "serve an HRM database to the download programs");
   AddStoreOptions(serve, store, true);
   serve
-      ->add_option("--listen", listen,
+      ->add_option("--listen", settings.listen,
                    "ADDRESS:PORT to listen on (port 0: any free port); an address other than "
                    "loopback needs a password or --no-password")
       ->capture_default_str();
   auto* file_option =
-      serve->add_option("--password-file", password_file,
+      serve->add_option("--password-file", settings.password_file,
                         "file whose first line is the login password (else DATASERVER_PASSWORD)");
-  bool no_password = false;
   serve
-      ->add_flag("--no-password", no_password,
+      ->add_flag("--no-password", settings.no_password,
                  "serve without a password also on an address other than loopback")
       ->excludes(file_option);
+  serve
+      ->add_option("--statement-seconds", settings.statement_seconds,
+                   "time one request may run before it is stopped with an error")
+      ->check(CLI::Range(1, 24 * 3600))
+      ->capture_default_str();
+  serve
+      ->add_option("--idle-seconds", settings.idle_seconds,
+                   "close a logged-in connection silent this long (the client reopens it)")
+      ->check(CLI::Range(1, 7 * 24 * 3600))
+      ->capture_default_str();
+  serve
+      ->add_option("--max-connections", settings.max_connections,
+                   "connections served at once; more are closed as they arrive (each takes "
+                   "about four file descriptors)")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
   init->add_option("FILE", demo_file, "the database file to create")->required();
@@ -182,7 +235,7 @@ int main(int argc, char** argv) {
   AddStoreOptions(check, store, true);
   CLI11_PARSE(app, argc, argv);
   try {
-    if (*serve) return Serve(store.Open(), listen, password_file, no_password);
+    if (*serve) return Serve(settings);
     if (*check) return Check(store);
     dataserver::CreateDemoDatabase(demo_file);
     std::cout << "created demo database " << demo_file << std::endl;

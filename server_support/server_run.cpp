@@ -17,6 +17,11 @@ unsigned PoolSize() {
 }  // namespace
 
 void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready) {
+#ifdef SIGPIPE
+  // A client that goes while its answer is written must end only its own connection: sending
+  // from a file has no per-call way to keep the signal away, so the process ignores it.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&io](std::error_code, int) { io.stop(); });
   ready();

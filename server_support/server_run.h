@@ -6,7 +6,8 @@
 
 namespace server_support {
 
-// Puts the signal handlers in place, calls `ready` (which starts accepting and announces the
+// Ignores SIGPIPE (a write to a closed connection fails with an error instead), puts the signal
+// handlers in place, calls `ready` (which starts accepting and announces the
 // port), then runs `io` on a few threads and returns once a signal has stopped it. The handlers
 // come first, so whoever reads the announcement may stop the server at once.
 void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready);

@@ -18,6 +18,10 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;
 // Sent from the file by the kernel, so no memory of ours; bounded so clients take turns.
 constexpr size_t kSendFromFileBytes = 1024 * 1024;
+// With more connections than this open, silent ones end after kCrowdedIdleLimit: idle clients
+// must not use up the descriptors that the ones with requests need.
+constexpr size_t kCrowdedConnections = 256;
+constexpr std::chrono::seconds kCrowdedIdleLimit{5};
 
 std::string PeerName(const asio::ip::tcp::socket& socket) {
   std::error_code error;
@@ -29,10 +33,12 @@ std::string PeerName(const asio::ip::tcp::socket& socket) {
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, FileCatalog& catalog,
-                       std::chrono::seconds idle_limit)
+                       std::chrono::seconds idle_limit, server_support::ConnectionCount connections)
     : socket_(std::move(socket)),
       catalog_(catalog),
       idle_limit_(idle_limit),
+      connections_(connections),
+      counted_(connections_.Open()),
       idle_timer_(socket_.get_executor()),
       peer_(PeerName(socket_)) {}
 
@@ -48,12 +54,20 @@ void Connection::Start() {
   ReadPrefix();
 }
 
+std::chrono::seconds Connection::IdleLimit() const {
+  if (connections_.Current() <= kCrowdedConnections) return idle_limit_;
+  return std::min(idle_limit_, kCrowdedIdleLimit);
+}
+
 void Connection::WatchIdle() {
-  idle_timer_.expires_at(last_progress_ + idle_limit_);
+  // Looks again at least every kCrowdedIdleLimit: the server may fill up in the meantime.
+  const auto now = std::chrono::steady_clock::now();
+  idle_timer_.expires_at(std::min(last_progress_ + IdleLimit(), now + kCrowdedIdleLimit));
   idle_timer_.async_wait([self = shared_from_this()](std::error_code error) {
     if (error || self->closed_) return;
-    if (std::chrono::steady_clock::now() - self->last_progress_ >= self->idle_limit_) {
-      self->Close("idle for " + std::to_string(self->idle_limit_.count()) + " s");
+    const std::chrono::seconds limit = self->IdleLimit();
+    if (std::chrono::steady_clock::now() - self->last_progress_ >= limit) {
+      self->Close("idle for " + std::to_string(limit.count()) + " s");
       return;
     }
     self->WatchIdle();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/served_file.h"
+#include "server_support/connection_count.h"
 #include "upgrade_server/file_catalog.h"
 #include "upgrade_server/reply.h"
 #include "upgrade_server/request.h"
@@ -18,8 +19,10 @@ namespace upgrade_server {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // The socket's executor must be a strand: handlers of one connection never run at once.
-  Connection(asio::ip::tcp::socket socket, FileCatalog& catalog, std::chrono::seconds idle_limit);
+  // The socket's executor must be a strand: handlers of one connection never run at once. The
+  // connection counts itself in `connections` while it lives.
+  Connection(asio::ip::tcp::socket socket, FileCatalog& catalog, std::chrono::seconds idle_limit,
+             server_support::ConnectionCount connections);
 
   void Start();
 
@@ -38,10 +41,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The idle limit counts from the last progress in either direction.
   void Progress() { last_progress_ = std::chrono::steady_clock::now(); }
   void WatchIdle();
+  // The idle limit, shorter while many connections are open.
+  std::chrono::seconds IdleLimit() const;
 
   asio::ip::tcp::socket socket_;
   FileCatalog& catalog_;
   const std::chrono::seconds idle_limit_;
+  server_support::ConnectionCount connections_;
+  server_support::ConnectionCount::Token counted_;
   asio::steady_timer idle_timer_;
   std::chrono::steady_clock::time_point last_progress_;
   std::string peer_;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "server_support/log_text.h"
 
 namespace upgrade_server {
 
@@ -17,19 +18,7 @@ void LogLine(const std::string& line) {
 }
 
 std::string Printable(std::string_view ansi) {
-  std::string escaped;
-  for (const char c : platform::AnsiToUtf8(ansi)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      escaped += "\\x";
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+  return server_support::EscapeControls(platform::AnsiToUtf8(ansi));
 }
 
 }  // namespace upgrade_server

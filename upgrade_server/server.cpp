@@ -15,7 +15,8 @@ Server::Server(asio::io_context& io, const asio::ip::tcp::endpoint& listen, File
       accept_loop_(
           io, listen,
           [this](asio::ip::tcp::socket socket) {
-            std::make_shared<Connection>(std::move(socket), catalog_, idle_limit_)->Start();
+            std::make_shared<Connection>(std::move(socket), catalog_, idle_limit_, connections_)
+                ->Start();
           },
           [](const std::string& line) { LogLine(line); }) {}
 

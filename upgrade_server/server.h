@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "server_support/accept_loop.h"
+#include "server_support/connection_count.h"
 #include "upgrade_server/file_catalog.h"
 
 namespace upgrade_server {
@@ -22,6 +23,7 @@ class Server {
  private:
   FileCatalog& catalog_;
   const std::chrono::seconds idle_limit_;
+  server_support::ConnectionCount connections_;
   server_support::AcceptLoop accept_loop_;
 };
 

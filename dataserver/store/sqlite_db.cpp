@@ -8,13 +8,47 @@
 namespace dataserver {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
 constexpr size_t kMaxPreparedStatements = 256;
+// How long the set-up waits for a lock; a session's own busy handler replaces it.
+constexpr int kBusyTimeoutMs = 5000;
+
+thread_local std::string t_refusal;
+
+// SQLite's message, or the reason noted for a refusal, a stop or a lock given up.
+std::string ErrorText(sqlite3* db, const char* message = nullptr) {
+  std::string text = t_refusal.empty() ? (message ? message : sqlite3_errmsg(db)) : t_refusal;
+  t_refusal.clear();
+  return text;
+}
+
+// Bounds that fit what the programs send and keep one statement from taking the server's
+// memory: a value no larger than a frame, statements far longer than any of the programs'.
+void Harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxPayloadBytes));
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, static_cast<int>(4 * kMaxSqlBytes));
+  sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
+  sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 64);
+  sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 32);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+  sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, static_cast<int>(kMaxParameters));
+  sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 16);
+  sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, 0);
+}
 
 }  // namespace
 
+void NoteRefusal(std::string why) {
+  t_refusal = std::move(why);
+}
+
 void ThrowSqlError(sqlite3* db) {
-  throw StoreError(kErrorSql, sqlite3_errmsg(db));
+  throw StoreError(kErrorSql, ErrorText(db));
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
@@ -49,7 +83,7 @@ bool Stmt::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   // The message belongs to the connection: read it before the reset clears it.
-  StoreError error(kErrorSql, sqlite3_errmsg(db_));
+  StoreError error(kErrorSql, ErrorText(db_));
   sqlite3_reset(stmt_);
   throw error;
 }
@@ -94,8 +128,7 @@ Db::Db(const std::string& path, bool create) {
     db_ = nullptr;
     throw StoreError(kErrorSql, "cannot open database " + path + ": " + message);
   }
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  Harden(db_);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   try {
     // FULL: a terminal is cleared once its punches are stored, so a committed punch must
@@ -129,10 +162,19 @@ void Db::TrimCache() {
 void Db::Exec(const std::string& sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message ? message : sqlite3_errmsg(db_);
+    const std::string text = ErrorText(db_, message);
     sqlite3_free(message);
     throw StoreError(kErrorSql, text);
   }
+}
+
+void Db::CheckWritable() {
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    throw StoreError(kErrorServer, "the database is read-only");
+  }
+  // Takes the write lock and gives it back: fails where the file, its folder (the write-ahead
+  // log lives beside it) or the disk refuses writes.
+  Exec("BEGIN IMMEDIATE; ROLLBACK");
 }
 
 }  // namespace dataserver

@@ -36,10 +36,16 @@ class Stmt {
 class Db {
  public:
   // Opens an existing database file (or creates it when `create`), in WAL mode with synchronous
-  // FULL and a busy timeout, foreign keys on, and double-quoted strings off so "x" is always an
-  // identifier.
+  // FULL, foreign keys on, and double-quoted strings off so "x" is always an identifier. Every
+  // connection is hardened: defensive mode, no fts3_tokenizer() pointers, no extensions, and
+  // limits on the size of values, statements and expressions.
+
   Db(const std::string& path, bool create);
-  ~Db() { sqlite3_close_v2(db_); }
+  // The kept statements go first: a connection with statements left open would stay open.
+  ~Db() {
+    prepared_.clear();
+    sqlite3_close_v2(db_);
+  }
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
@@ -50,6 +56,9 @@ class Db {
   // Drops the kept statements when there are many; call only between requests, when no
   // reference from Prepared is held.
   void TrimCache();
+  // Throws StoreError when the database cannot be written (a read-only file or folder, a full
+  // disk at the lock), so the server reports it at its start rather than at the first punch.
+  void CheckWritable();
   sqlite3* get() const { return db_; }
 
  private:
@@ -59,5 +68,10 @@ class Db {
 
 // The SQLite message of the last failure on `db`, as a StoreError with kErrorSql.
 [[noreturn]] void ThrowSqlError(sqlite3* db);
+
+// Notes why SQLite is about to refuse, stop or give up a statement, so the error carries the
+// reason rather than "not authorized" or "interrupted". The authorizer and the progress and busy
+// handlers run on the thread that prepares or steps the statement, which reads the note back.
+void NoteRefusal(std::string why);
 
 }  // namespace dataserver

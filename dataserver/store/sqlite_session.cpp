@@ -186,7 +186,8 @@ std::vector<Param> CollectOutputs(const Procedure& proc, const std::vector<Param
 
 }  // namespace
 
-SqliteSession::SqliteSession(const std::string& path) : db_(path, false) {
+SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds statement_limit)
+    : db_(path, false), clock_(db_.get(), statement_limit), policy_(db_.get()) {
   CreateCatalog(db_);
 }
 
@@ -209,19 +210,22 @@ SqliteSession::Outcome SqliteSession::RunOne(std::string_view sql, const std::ve
   }
   const auto& exec = std::get<ExecStatement>(statements[0]);
   const Procedure proc = Require(db_, exec.procedure);
-  out.rows = OutputsAsRow(CallProcedure(proc.name, ExecArguments(exec, proc.params, params)));
+  out.rows = OutputsAsRow(Call(proc.name, ExecArguments(exec, proc.params, params)));
   return out;
 }
 
 ResultSet SqliteSession::Query(std::string_view sql, const std::vector<Param>& params) {
+  ClientRequest request(*this);
   return RunOne(sql, params, true).rows;
 }
 
 int64_t SqliteSession::Execute(std::string_view sql, const std::vector<Param>& params) {
+  ClientRequest request(*this);
   return RunOne(sql, params, false).changes;
 }
 
 std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
+  ClientRequest request(*this);
   db_.TrimCache();
   return Require(db_, name).params;
 }
@@ -239,6 +243,11 @@ const std::vector<Statement>& SqliteSession::TranslatedBody(const std::string& b
 
 std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
+  ClientRequest request(*this);
+  return Call(name, params);
+}
+
+std::vector<Param> SqliteSession::Call(std::string_view name, const std::vector<Param>& params) {
   db_.TrimCache();
   // The catalog is read inside the procedure's transaction: one lock for the whole call.
   Transaction transaction = Transaction::Immediate(db_);
@@ -249,12 +258,13 @@ std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
   return CollectOutputs(proc, env, last_row);
 }
 
-SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
-  SqliteSession probe(path_);
+SqliteStore::SqliteStore(std::string path, std::chrono::milliseconds statement_limit)
+    : path_(std::move(path)), statement_limit_(statement_limit) {
+  SqliteSession probe(path_, statement_limit_);
 }
 
 std::unique_ptr<StoreSession> SqliteStore::OpenSession() const {
-  return std::make_unique<SqliteSession>(path_);
+  return std::make_unique<SqliteSession>(path_, statement_limit_);
 }
 
 }  // namespace dataserver

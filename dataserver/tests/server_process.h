@@ -29,6 +29,8 @@ class ServerProcess {
                 int descriptor_limit = 0);
 
   uint16_t port() const { return port_; }
+  // The running program, for its process id, its exit status and a stop within a time.
+  test_support::ChildProcess& child() { return *process_; }
   // Ends the server (SIGTERM, then waits for it; SIGKILL when it does not end).
   void Stop();
   // Ends the server at once, as a crash or a power cut would (SIGKILL, then waits for it).

@@ -13,6 +13,8 @@ inline constexpr uint16_t kDefaultPort = 8008;
 // message type, message body. The length counts the payload only.
 inline constexpr size_t kFrameHeaderBytes = 4;
 inline constexpr size_t kMaxPayloadBytes = 4 * 1024 * 1024;
+// Before login the server takes no larger frame: the login's payload is 34 bytes.
+inline constexpr size_t kMaxLoginPayloadBytes = 256;
 inline constexpr size_t kMaxSqlBytes = 64 * 1024;
 inline constexpr size_t kMaxNameBytes = 128;
 inline constexpr size_t kMaxTextBytes = 1024 * 1024;
@@ -48,6 +50,7 @@ enum ErrorCode : int32_t {
   kErrorParameter = 10007,       // missing, unknown or mistyped parameter
   kErrorResultTooLarge = 10008,  // the answer would not fit in one frame
   kErrorServer = 10009,          // the server failed for a reason of its own
+  kErrorLoginThrottled = 10010,  // too many failed logins from the address: try again later
   // Client-side failures, never sent by the server.
   kErrorNotConnected = 10020,
   kErrorConnectFailed = 10021,

@@ -1,5 +1,6 @@
 // The built upgrade-server over loopback, checked byte for byte by raw protocol peers.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tests/support/eventually.h"
 #include "tests/support/scratch_folder.h"
 #include "upgrade/md5.h"
 #include "upgrade_server/tests/server_process.h"
@@ -178,6 +180,43 @@ TEST_F(ServerTest, ClosesIdleConnectionsAfterTheLimit) {
   RawPeer fresh(server_->port());
   fresh.Send(FileRequest("abc.txt"));
   EXPECT_EQ(fresh.Read(8), FileReply("abc"));
+}
+
+// Sending from a file to a client that has gone raises SIGPIPE, which must not end the server.
+TEST_F(ServerTest, FileRequestsClosedAtOnceLeaveTheServerRunning) {
+  Write("Bin/huge.bin", std::string(8 * 1024 * 1024, 'x'));
+  Start();
+  for (int i = 0; i < 20; ++i) {
+    RawPeer gone(server_->port());
+    gone.Send(FileRequest("Bin\\huge.bin"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(kill(server_->pid(), 0), 0) << "the server has ended";
+  RawPeer peer(server_->port());
+  peer.Send(FileRequest("abc.txt"));
+  EXPECT_EQ(peer.Read(8), FileReply("abc"));
+}
+
+// Idle connections beyond what the server keeps comfortably end within seconds, not at the
+// configured limit, so those with requests still get descriptors.
+TEST_F(ServerTest, ManyIdleConnectionsEndSooner) {
+  Start({"--idle-seconds", "600"});
+  std::vector<std::unique_ptr<RawPeer>> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<RawPeer>(server_->port()));
+  const auto closed = [&] {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find("idle for 5 s"); at != std::string::npos;
+         at = log.find("idle for 5 s", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_TRUE(test_support::Eventually([&] { return closed() >= 300 - 256; }, 15000))
+      << closed() << " closed";
+  RawPeer peer(server_->port());
+  peer.Send(FileRequest("abc.txt"));
+  EXPECT_EQ(peer.Read(8), FileReply("abc"));
 }
 
 TEST_F(ServerTest, BadRequestsCloseOnlyTheirOwnConnection) {

@@ -1,0 +1,262 @@
+// The running server under attack from the network: statements that once crashed it, floods of
+// connections before login, endless statements, idle and surplus connections, forged log lines.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <asio.hpp>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "dataserver/client/client.h"
+#include "dataserver/tests/server_process.h"
+#include "dataserver/wire/messages.h"
+#include "tests/support/eventually.h"
+#include "tests/support/scratch_folder.h"
+
+namespace dataserver {
+namespace {
+
+using testing::RunDataserver;
+using testing::ServerProcess;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kEndless =
+    "with recursive n(i) as (select 1 union all select i + 1 from n) select count(*) from n";
+
+class AttackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(RunDataserver({"init-demo", db_}), 0); }
+
+  void StartServer(const std::vector<std::string>& extra = {}) {
+    server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:0", extra);
+  }
+
+  ConnectOptions Options() const {
+    ConnectOptions o;
+    o.port = server_->port();
+    o.timeout = std::chrono::seconds(10);
+    return o;
+  }
+
+  std::string ServerLog() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // True while the server process runs.
+  bool Alive() { return !server_->child().WaitForExit(std::chrono::milliseconds(0)); }
+
+  // The server's resident memory in KiB, from /proc.
+  long ResidentKib() {
+    std::ifstream status("/proc/" + std::to_string(server_->child().id()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
+
+  size_t OpenDescriptors() {
+    const auto folder = "/proc/" + std::to_string(server_->child().id()) + "/fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                             std::filesystem::directory_iterator()));
+  }
+
+  // How long a fresh login and one query take.
+  Clock::duration TimeLoginAndQuery() {
+    const auto start = Clock::now();
+    Client client;
+    client.Connect(Options());
+    EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+    return Clock::now() - start;
+  }
+
+  test_support::ScratchFolder scratch_{"dataserver-attack"};
+  const std::string db_ = scratch_.Path("hrm.db"), log_ = scratch_.Path("server.log");
+  std::unique_ptr<ServerProcess> server_;
+};
+
+std::pair<int32_t, std::string> Failure(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ClientError& e) {
+    return {e.code(), e.what()};
+  }
+  return {0, ""};
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+long Milliseconds(Clock::duration d) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+TEST_F(AttackTest, TokenizerPointerStatementsGetACleanErrorAndTheServerLives) {
+  StartServer();
+  Client client;
+  client.Connect(Options());
+  for (const char* sql : {"SELECT hex(fts3_tokenizer('simple', cast('AAAAAAAA' as blob)))",
+                          "SELECT token FROM fts3tokenize WHERE input='x'"}) {
+    SCOPED_TRACE(sql);
+    const auto [code, message] = Failure([&] { client.Query(sql); });
+    EXPECT_EQ(code, kErrorSql);
+    EXPECT_NE(message.find("not allowed to clients"), std::string::npos) << message;
+    EXPECT_TRUE(client.IsConnected());
+  }
+  EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+  EXPECT_TRUE(Alive());
+}
+
+TEST_F(AttackTest, FramesBeforeLoginAreSmallSoAFloodCostsLittle) {
+  StartServer();
+  const long before = ResidentKib();
+  asio::io_context io;
+  const asio::ip::tcp::endpoint server{asio::ip::make_address("127.0.0.1"), server_->port()};
+  std::vector<asio::ip::tcp::socket> flood;
+  // Each announces a frame of the largest size, then waits.
+  const std::array<uint8_t, kFrameHeaderBytes> largest = {0x00, 0x40, 0x00, 0x00};
+  for (int i = 0; i < 300; ++i) {
+    flood.emplace_back(io).connect(server);
+    asio::write(flood.back(), asio::buffer(largest));
+  }
+  ASSERT_TRUE(test_support::Eventually(
+      [&] { return Count(ServerLog(), "bytes before login") == 300; }, 10000))
+      << "the server did not answer all 300 announcements";
+  const long during = ResidentKib();
+  const auto login = TimeLoginAndQuery();
+  std::cout << "resident memory: " << before << " KiB before, " << during
+            << " KiB with 300 connections announcing 4 MiB; a login and a query took "
+            << Milliseconds(login) << " ms\n";
+  EXPECT_LT(during - before, 32 * 1024) << "KiB grown";
+  EXPECT_LT(login, std::chrono::seconds(1));
+  EXPECT_TRUE(Alive());
+}
+
+TEST_F(AttackTest, AnEndlessStatementHoldsOnlyItsOwnClientAndEndsAtItsLimit) {
+  StartServer({"--statement-seconds", "3"});
+  std::atomic<int32_t> code{-1};
+  std::string message;
+  std::thread endless([&] {
+    Client client;
+    client.Connect(Options());
+    auto [c, m] = Failure([&] { client.Query(kEndless); });
+    message = m;
+    code = c;
+  });
+  // While it runs, others log in and are answered at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 3; ++i) {
+    const auto took = TimeLoginAndQuery();
+    EXPECT_LT(took, std::chrono::seconds(1)) << Milliseconds(took) << " ms";
+  }
+  endless.join();
+  EXPECT_EQ(code, kErrorSql);
+  EXPECT_NE(message.find("longer than its limit of 3 s"), std::string::npos) << message;
+  EXPECT_TRUE(Alive());
+}
+
+TEST_F(AttackTest, SigtermEndsTheServerDuringAnEndlessStatement) {
+  StartServer();
+  Client client;
+  client.Connect(Options());
+  std::thread endless([&] { Failure([&] { client.Query(kEndless); }); });
+  ASSERT_TRUE(test_support::Eventually(
+      [&] { return ServerLog().find("logged in") != std::string::npos; }, 5000))
+      << "the client never logged in";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = Clock::now();
+  kill(server_->child().id(), SIGTERM);
+  const auto status = server_->child().WaitForExit(std::chrono::seconds(5));
+  std::cout << "ended " << Milliseconds(Clock::now() - start) << " ms after SIGTERM\n";
+  EXPECT_EQ(status, std::optional<int>(0)) << "not ended by itself within 5 s";
+  endless.join();
+}
+
+TEST_F(AttackTest, IdleConnectionsEndAndTheClientOpensANewLink) {
+  StartServer({"--idle-seconds", "1"});
+  Client client;
+  client.Connect(Options());
+  EXPECT_TRUE(client.IsConnected());
+  ASSERT_TRUE(test_support::Eventually(
+      [&] { return ServerLog().find("closed, idle for 1 s") != std::string::npos; }, 5000))
+      << ServerLog();
+  // The next command finds the link gone, as after any dropped link: the download's connection
+  // repeats a reading command on a new link and opens one for the command after a writing one.
+  EXPECT_EQ(Failure([&] { client.Query("Select 1 "); }).first, kErrorLinkLost);
+  EXPECT_FALSE(client.IsConnected());
+  client.Connect(Options());
+  EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+}
+
+TEST_F(AttackTest, ConnectionsBeyondTheLimitAreTurnedAwayWithALogLine) {
+  StartServer({"--max-connections", "3"});
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    clients.back()->Connect(Options());
+  }
+  Client extra;
+  EXPECT_NE(Failure([&] { extra.Connect(Options()); }).first, 0);
+  EXPECT_NE(ServerLog().find("connection limit of 3 reached"), std::string::npos) << ServerLog();
+  clients.pop_back();
+  EXPECT_TRUE(test_support::Eventually(
+      [&] { return Failure([&] { extra.Connect(Options()); }).first == 0; }, 5000));
+  EXPECT_EQ(extra.Query("Select 1 ").rows.size(), 1u);
+}
+
+TEST_F(AttackTest, ClosedSessionsGiveBackTheirDescriptors) {
+  StartServer();
+  TimeLoginAndQuery();
+  const size_t baseline = OpenDescriptors();
+  {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 30; ++i) {
+      clients.push_back(std::make_unique<Client>());
+      clients.back()->Connect(Options());
+      clients.back()->Query("select count(*) from TIMCDA");
+    }
+    EXPECT_GT(OpenDescriptors(), baseline + 30);
+  }
+  EXPECT_TRUE(test_support::Eventually([&] { return OpenDescriptors() <= baseline; }, 5000))
+      << OpenDescriptors() << " open, " << baseline << " before";
+}
+
+TEST_F(AttackTest, NamesFromClientsCannotForgeLogLines) {
+  StartServer();
+  Client client;
+  client.Connect(Options());
+  const std::string name = std::string("x\ndataserver: forged line\0tail", 30);
+  EXPECT_EQ(Failure([&] { client.DescribeProcedure(name); }).first, kErrorNoSuchProcedure);
+  const std::string log = ServerLog();
+  EXPECT_EQ(log.find("\ndataserver: forged"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\0'), std::string::npos);
+  EXPECT_NE(log.find("named x\\x0adataserver: forged line"), std::string::npos) << log;
+}
+
+TEST_F(AttackTest, AnEmptyPasswordFileOrAnUnwritableDatabaseStopsTheStart) {
+  const std::string empty = scratch_.Path("empty-password");
+  std::ofstream(empty) << "\n";
+  EXPECT_EQ(RunDataserver(
+                {"serve", "--db", db_, "--listen", "127.0.0.1:0", "--password-file", empty}, log_),
+            1);
+  EXPECT_NE(ServerLog().find("holds no password"), std::string::npos) << ServerLog();
+  if (geteuid() == 0) GTEST_SKIP() << "root writes a read-only file all the same";
+  std::filesystem::permissions(
+      db_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_EQ(RunDataserver({"serve", "--db", db_, "--listen", "127.0.0.1:0"}, log_), 1);
+  EXPECT_NE(ServerLog().find("cannot write the database"), std::string::npos) << ServerLog();
+}
+
+}  // namespace
+}  // namespace dataserver
