@@ -72,6 +72,7 @@ struct ServeSettings {
   std::size_t free_sizes = sim::ServeOptions{}.free_sizes;
   int packet_gap_ms = 0;
   std::string misbehave = "none";
+  bool udp_only = false;
 };
 
 sim::NetworkTerminalServer* serving = nullptr;
@@ -92,6 +93,7 @@ int Serve(const ServeSettings& settings) {
   options.layout = static_cast<attendance::network::RecordLayout>(settings.layout);
   options.direct_limit = settings.direct_limit;
   options.free_sizes = settings.free_sizes;
+  options.tcp = !settings.udp_only;
   options.packet_gap = std::chrono::milliseconds(settings.packet_gap_ms);
   for (const auto& [name, misbehaviour] : sim::MisbehaviourNames())
     if (name == settings.misbehave) options.misbehaviour = misbehaviour;
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
                    "Data bytes of the free-sizes reply: 92 (face counters) or 80 (older firmware)")
       ->check(CLI::Range(std::size_t{80}, std::size_t{1024}))
       ->capture_default_str();
+  serve->add_flag("--udp-only", serve_settings.udp_only,
+                  "Serve UDP only: clients that try TCP first are refused and take UDP");
   serve
       ->add_option("--packet-gap-ms", serve_settings.packet_gap_ms,
                    "Pause between two packets sent (over UDP: of one answer)")

@@ -61,6 +61,10 @@ class NetworkTerminalServer::Impl {
       : terminal_(std::move(terminal)), options_(options) {
     Stored();  // punches that do not fit the layout are refused at once
     const auto ip = asio::ip::make_address(address);
+    if (!options_.tcp) {
+      udp_.emplace(io_, asio::ip::udp::endpoint(ip, port));
+      return;
+    }
     for (int attempt = 0;; ++attempt) {
       try {
         acceptor_.emplace(io_, asio::ip::tcp::endpoint(ip, port));
@@ -76,10 +80,10 @@ class NetworkTerminalServer::Impl {
 
   ~Impl() { Stop(); }
 
-  std::uint16_t Port() const { return acceptor_->local_endpoint().port(); }
+  std::uint16_t Port() const { return udp_->local_endpoint().port(); }
 
   void Run() {
-    asio::co_spawn(io_, Accept(), asio::detached);
+    if (acceptor_) asio::co_spawn(io_, Accept(), asio::detached);
     asio::co_spawn(io_, ServeUdp(), asio::detached);
     io_.run();
   }

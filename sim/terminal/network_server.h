@@ -50,11 +50,14 @@ struct ServeOptions {
   // receive and need it.
   std::chrono::milliseconds packet_gap{0};
   Misbehaviour misbehaviour = Misbehaviour::kNone;
+  // False: UDP only, so that a client that tries TCP first is refused and takes UDP.
+  bool tcp = true;
 };
 
 class NetworkTerminalServer {
  public:
-  // Binds TCP and UDP on `address` and `port` (0: a free port, the same for both). The punches
+  // Binds TCP (unless left out) and UDP on `address` and `port` (0: a free port, the same for
+  // both). The punches
   // must fit the layout (attendance::network::ProtocolError otherwise).
   NetworkTerminalServer(const std::string& address, std::uint16_t port,
                         attendance::SimulatedTerminalConfig terminal, ServeOptions options);
