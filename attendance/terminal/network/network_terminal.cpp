@@ -117,7 +117,6 @@ bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t por
 
 void NetworkTerminal::Connect() {
   const Packet answer = Exchange(command::kConnect);
-  if (answer.session == 0) throw ProtocolError("the terminal gave no session");
   session_ = answer.session;
   if (answer.command == command::kAckUnauthorized) {
     if (!Acknowledged(command::kAuth, ScrambleCommKey(settings_.comm_key, session_)))
