@@ -1,7 +1,7 @@
 // One download cycle of 50,000 punches from a terminal served over the network protocol on
 // loopback, through the network binding and the data module into the demo database, against the
-// same download from the in-memory terminal: interleaved rounds, median ratio of the punch rates,
-// and the binding's CPU per record (the cycle thread's CPU over the in-memory download's).
+// same download from the in-memory terminal: interleaved rounds, median ratio of the punch rates;
+// and the binding's own CPU per record, from reads of the served terminal without the cycle.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "attendance/dbcon_record.h"
 #include "attendance/disk_host.h"
@@ -130,6 +131,30 @@ void Download(benchmark::State& state, Served served, bool network) {
       cpu_seconds * 1e6 / static_cast<double>(state.iterations() * kPunches);
 }
 
+// The binding's CPU per record, in microseconds: the median over `reads` reads of a served
+// terminal's records (open, count, buffered read, decode, every record taken), on this thread.
+double BindingCpuPerRecord(int reads) {
+  sim::NetworkTerminalServer server("127.0.0.1", 0, Terminal(), sim::ServeOptions{});
+  server.Start();
+  std::vector<double> figures;
+  for (int i = 0; i < reads; ++i) {
+    attendance::network::NetworkTerminal terminal;
+    std::int32_t count = 0, n = 0;
+    std::string enrolment;
+    int read = 0;
+    const double start = ThreadCpuSeconds();
+    if (terminal.OpenNetworkLink("127.0.0.1", server.Port()) &&
+        terminal.ReadStatus(kMachine, attendance::kRecordCountStatusItem, count) &&
+        terminal.LoadAttendanceLog(kMachine)) {
+      while (terminal.NextRecordText(kMachine, enrolment, n, n, n, n, n, n, n, n, n)) ++read;
+    }
+    terminal.CloseLink();
+    if (read != kPunches) return 0;
+    figures.push_back((ThreadCpuSeconds() - start) * 1e6 / kPunches);
+  }
+  return bench::Median(figures);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,11 +181,12 @@ int main(int argc, char** argv) {
 
   std::printf("\nrecords per second into the database, medians:\n");
   bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.9");
-  const double network_cpu = bench::Median(reporter.Figures(network + ":cycle_cpu_us_per_record"));
-  const double memory_cpu = bench::Median(reporter.Figures(memory + ":cycle_cpu_us_per_record"));
   std::printf(
-      "cycle thread CPU per record: %.2f us over the network, %.2f us in memory; the "
-      "binding's share %.2f us\n",
-      network_cpu, memory_cpu, network_cpu - memory_cpu);
+      "cycle thread CPU per record (cycle, data module and terminal): %.2f us over the "
+      "network, %.2f us in memory, medians\n",
+      bench::Median(reporter.Figures(network + ":cycle_cpu_us_per_record")),
+      bench::Median(reporter.Figures(memory + ":cycle_cpu_us_per_record")));
+  std::printf("the binding's own CPU per record (median of 5 reads of %d records): %.2f us\n",
+              kPunches, BindingCpuPerRecord(5));
   return 0;
 }
