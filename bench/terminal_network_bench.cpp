@@ -1,154 +1,192 @@
-// Reading 50,000 records from the served terminal through the network binding (connect, count,
-// buffered read in chunks, decode), against a plain loopback TCP transfer of the same bytes.
-// The two alternate over several rounds; the ratio of their median rates is printed.
+// One download cycle of 50,000 punches from a terminal served over the network protocol on
+// loopback, through the network binding and the data module into the demo database, against the
+// same download from the in-memory terminal: interleaved rounds, median ratio of the punch rates;
+// and the binding's own CPU per record, from reads of the served terminal without the cycle.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <algorithm>
-#include <asio.hpp>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "attendance/dbcon_record.h"
+#include "attendance/disk_host.h"
+#include "attendance/download_presenter.h"
+#include "attendance/record_store.h"
 #include "attendance/terminal/network/network_terminal.h"
+#include "attendance/terminal/simulated_terminal.h"
+#include "bench/demo_server_world.h"
+#include "bench/interleaved_rounds.h"
+#include "bench/punch_rate.h"
+#include "dataserver/client/client.h"
+#include "platform/codepage.h"
 #include "sim/terminal/network_server.h"
 
 namespace {
 
-namespace net = attendance::network;
+namespace fs = std::filesystem;
 
-constexpr int kRecords = 50000;
-constexpr int kRounds = 5;
+constexpr int kPunches = 50000;
+constexpr int kMachine = 2;  // the demo's TCP/IP terminal
 
-std::vector<attendance::SimulatedPunch> Punches() {
-  std::vector<attendance::SimulatedPunch> punches;
-  for (int i = 0; i < kRecords; ++i)
-    punches.push_back({std::to_string(100000 + i), 0, {2012, 6, 1 + i % 28, i % 24, i % 60, 7}});
-  return punches;
+class BenchHost : public attendance::DiskHost {
+ public:
+  explicit BenchHost(std::string folder) : DiskHost(std::move(folder)) {}
+  void ShowErrorBox(const std::string&, const std::string&) override {}
+  bool ShellOpen(const std::string&) override { return false; }
+  void EndProgram() override {}
+};
+
+class QuietView : public attendance::DownloadView {
+ public:
+  void AppendLog(const std::string& line) override { last_line = line; }
+  void SetTimerEnabled(bool) override {}
+  void SetButtonEnabled(bool) override {}
+  void DelayPumping(int) override {}
+  std::string last_line;
+};
+
+// A clock outside the demo view's current minute, so the device stays due for every iteration.
+class FixedClock : public attendance::DownloadClock {
+ public:
+  platform::LocalDateTime Now() override { return {2012, 6, 5, 8, 0, 7}; }
+  std::string Text(const platform::LocalDateTime& time) override {
+    return platform::ShortDateLongTime(time);
+  }
+};
+
+// CPU of the calling thread, which runs the cycle and the binding (the served terminal and the
+// data server run on threads of their own), in seconds.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-std::vector<std::uint8_t> Buffer(const std::vector<attendance::SimulatedPunch>& punches) {
-  std::vector<net::NetworkRecord> records;
-  for (const auto& punch : punches) records.push_back({punch.enrolment_text, punch.time});
-  return net::EncodeAttendanceBuffer(net::RecordLayout::k40, records);
+struct Served {
+  std::string folder;  // program folder with dbcon.dll, ending in '/'
+  uint16_t port = 0;
+};
+
+// A fresh terminal of kPunches punches of card 10025, at punch times no round used before.
+attendance::SimulatedTerminalConfig Terminal() {
+  static int64_t n = 0;
+  attendance::SimulatedTerminalConfig config;
+  config.machine_number = kMachine;
+  for (int i = 0; i < kPunches; ++i) {
+    const auto t = bench::PunchTime(n++);
+    config.punches.push_back({"10025", 0, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
+  }
+  return config;
 }
 
-void ThroughBinding(benchmark::State& state, std::uint16_t port, std::size_t bytes) {
+void Download(benchmark::State& state, Served served, bool network) {
+  BenchHost host(served.folder);
+  attendance::TdllDM dm(host);
+  dm.DataModuleCreate();
+  const attendance::SysUserValues user = attendance::StartUserValues();
+  attendance::RecordStore store(dm, user);
+  QuietView view;
+  attendance::MemoryRecordList records;
+  FixedClock clock;
+  dataserver::Client admin;
+  dataserver::ConnectOptions options;
+  options.port = served.port;
+  admin.Connect(options);
+  double cpu_seconds = 0;
   for (auto _ : state) {
-    net::NetworkTerminal terminal;
-    std::int32_t count = 0, n = 0;
-    std::string enrolment;
-    int read = 0;
-    if (terminal.OpenNetworkLink("127.0.0.1", port) && terminal.ReadStatus(1, 6, count) &&
-        terminal.LoadAttendanceLog(1)) {
-      while (terminal.NextRecordText(1, enrolment, n, n, n, n, n, n, n, n, n)) ++read;
+    state.PauseTiming();
+    std::unique_ptr<sim::NetworkTerminalServer> server;
+    std::unique_ptr<attendance::AttendanceTerminal> terminal;
+    std::uint16_t port = 4370;
+    if (network) {
+      server = std::make_unique<sim::NetworkTerminalServer>("127.0.0.1", 0, Terminal(),
+                                                            sim::ServeOptions{});
+      server->Start();
+      port = server->Port();
+      terminal = std::make_unique<attendance::network::NetworkTerminal>();
+    } else {
+      terminal = std::make_unique<attendance::SimulatedTerminal>(Terminal());
     }
-    terminal.CloseLink();
-    if (read != kRecords) {
-      state.SkipWithError(("records read: " + std::to_string(read)).c_str());
+    admin.Execute("update TIMMAC set MAC010 = " + std::to_string(port) +
+                  ", MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
+                  "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 2");
+    attendance::DownloadPresenter presenter(dm, store, *terminal, view, records, clock,
+                                            served.folder, attendance::kServiceCycle);
+    state.ResumeTiming();
+    const double cpu_start = ThreadCpuSeconds();
+    presenter.btnDownClick();
+    cpu_seconds += ThreadCpuSeconds() - cpu_start;
+    if (presenter.LastCounts().correct != kPunches) {
+      state.SkipWithError(("download incomplete: " + view.last_line).c_str());
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(state.iterations() * kPunches);
+  state.counters["cycle_cpu_us_per_record"] =
+      cpu_seconds * 1e6 / static_cast<double>(state.iterations() * kPunches);
 }
 
-// Serves `bytes` to every client that connects, until the context stops.
-class PlainSender {
- public:
-  explicit PlainSender(const std::vector<std::uint8_t>& bytes)
-      : bytes_(bytes), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    Accept();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~PlainSender() {
-    io_.stop();
-    thread_.join();
-  }
-  std::uint16_t Port() const { return acceptor_.local_endpoint().port(); }
-
- private:
-  void Accept() {
-    acceptor_.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
-      if (error) return;
-      auto client = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
-      client->set_option(asio::ip::tcp::no_delay(true));
-      asio::async_write(*client, asio::buffer(bytes_), [client](std::error_code, std::size_t) {});
-      Accept();
-    });
-  }
-
-  const std::vector<std::uint8_t>& bytes_;
-  asio::io_context io_;
-  asio::ip::tcp::acceptor acceptor_;
-  std::thread thread_;
-};
-
-void PlainTcp(benchmark::State& state, std::uint16_t port, std::size_t bytes) {
-  std::vector<std::uint8_t> in(bytes);
-  for (auto _ : state) {
-    asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    socket.connect({asio::ip::make_address("127.0.0.1"), port});
-    asio::read(socket, asio::buffer(in));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-
-// Keeps every run's rate by benchmark name (the round number cut off).
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      const auto it = run.counters.find("bytes_per_second");
-      if (run.error_occurred || it == run.counters.end()) continue;
-      const std::string name = run.run_name.function_name;
-      rates[name.substr(0, name.find('/'))].push_back(it->second);
+// The binding's CPU per record, in microseconds: the median over `reads` reads of a served
+// terminal's records (open, count, buffered read, decode, every record taken), on this thread.
+double BindingCpuPerRecord(int reads) {
+  sim::NetworkTerminalServer server("127.0.0.1", 0, Terminal(), sim::ServeOptions{});
+  server.Start();
+  std::vector<double> figures;
+  for (int i = 0; i < reads; ++i) {
+    attendance::network::NetworkTerminal terminal;
+    std::int32_t count = 0, n = 0;
+    std::string enrolment;
+    int read = 0;
+    const double start = ThreadCpuSeconds();
+    if (terminal.OpenNetworkLink("127.0.0.1", server.Port()) &&
+        terminal.ReadStatus(kMachine, attendance::kRecordCountStatusItem, count) &&
+        terminal.LoadAttendanceLog(kMachine)) {
+      while (terminal.NextRecordText(kMachine, enrolment, n, n, n, n, n, n, n, n, n)) ++read;
     }
+    terminal.CloseLink();
+    if (read != kPunches) return 0;
+    figures.push_back((ThreadCpuSeconds() - start) * 1e6 / kPunches);
   }
-  double Median(const std::string& name) {
-    auto& values = rates[name];
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> rates;
-};
+  return bench::Median(figures);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto punches = Punches();
-  const auto bytes = Buffer(punches);
-  attendance::SimulatedTerminalConfig terminal;
-  terminal.punches = punches;
-  sim::NetworkTerminalServer server("127.0.0.1", 0, terminal, {});
-  server.Start();
-  PlainSender sender(bytes);
+  const int rounds = bench::TakeRounds(argc, argv);
+  bench::DemoServerWorld world("terminal_network_bench");
+  const fs::path dir = world.Dir();
+  fs::create_directories(dir / "prog");
+  Served served{(dir / "prog").string() + "/", world.Port()};
+  std::ofstream(dir / "prog" / "dbcon.dll", std::ios::binary) << attendance::WriteDbConRecord(
+      {"127.0.0.1", served.port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
 
-  for (int round = 1; round <= kRounds; ++round) {
-    const std::string suffix = "/round" + std::to_string(round);
-    benchmark::RegisterBenchmark(("binding_50000_records" + suffix).c_str(), ThroughBinding,
-                                 server.Port(), bytes.size())
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("plain_tcp_same_bytes" + suffix).c_str(), PlainTcp, sender.Port(),
-                                 bytes.size())
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
+  const std::string network = "download/network_terminal_50000";
+  const std::string memory = "download/memory_terminal_50000";
+  for (const auto& [name, over_network] : {std::pair{network, true}, std::pair{memory, false}})
+    benchmark::RegisterBenchmark(name.c_str(), Download, served, over_network)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
   benchmark::Initialize(&argc, argv);
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::RoundReporter reporter("items_per_second");
+  const bench::Pair pair{network, memory};
+  bench::RunRounds(reporter, {pair}, rounds);
   benchmark::Shutdown();
 
-  const double binding = reporter.Median("binding_50000_records");
-  const double plain = reporter.Median("plain_tcp_same_bytes");
-  if (binding > 0 && plain > 0)
-    std::printf(
-        "\nratio binding/plain TCP (median of %d interleaved rounds): %.1f MiB/s vs "
-        "%.1f MiB/s, ratio %.3f\n",
-        kRounds, binding / 1048576, plain / 1048576, binding / plain);
+  std::printf("\nrecords per second into the database, medians:\n");
+  bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.9");
+  std::printf(
+      "cycle thread CPU per record (cycle, data module and terminal): %.2f us over the "
+      "network, %.2f us in memory, medians\n",
+      bench::Median(reporter.Figures(network + ":cycle_cpu_us_per_record")),
+      bench::Median(reporter.Figures(memory + ":cycle_cpu_us_per_record")));
+  std::printf("the binding's own CPU per record (median of 5 reads of %d records): %.2f us\n",
+              kPunches, BindingCpuPerRecord(5));
   return 0;
 }

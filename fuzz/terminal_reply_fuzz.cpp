@@ -22,13 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     const net::Packet packet = net::DecodePacket(bytes);
-    // A packet taken must encode back to the same bytes.
-    if (net::EncodePacket(packet) != std::vector<std::uint8_t>(bytes.begin(), bytes.end()))
+    // A packet taken must encode back to the same bytes under one of the readings.
+    const std::vector<std::uint8_t> same(bytes.begin(), bytes.end());
+    if (net::EncodePacket(packet) != same &&
+        net::EncodePacket(packet, net::ChecksumReading::kPlain) != same)
       std::abort();
   } catch (const net::ProtocolError&) {
   }
   try {
-    net::RecordCountOfFreeSizes(bytes);
+    const net::FreeSizes sizes = net::DecodeFreeSizes(bytes);
+    if (sizes.records < 0 || sizes.records > net::kMaxRecords || sizes.users < 0 ||
+        sizes.users > net::kMaxUsers)
+      std::abort();
   } catch (const net::ProtocolError&) {
   }
   try {
@@ -45,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             record.time.day > 31)
           std::abort();
       }
+    } catch (const net::ProtocolError&) {
+    }
+    try {
+      const std::int32_t count = bytes[0];
+      if (net::DecodeUserTable(bytes.subspan(1), count).size() != static_cast<std::size_t>(count))
+        std::abort();
     } catch (const net::ProtocolError&) {
     }
   }

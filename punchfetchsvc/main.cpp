@@ -45,8 +45,8 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
-// Waits until `deadline`; false when a stop was requested first. A cycle is never interrupted:
-// stop requests are only looked at here.
+// Waits until `deadline`; false when a stop was requested first. A cycle is interrupted only by
+// the network terminal, which gives up its download on a stop request.
 bool WaitUntil(Clock::time_point deadline) {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     if (stop_requested) return false;
@@ -75,6 +75,7 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
   settings.comm_key = options.comm_key;
   settings.connect_timeout = settings.reply_timeout =
       std::chrono::milliseconds(options.terminal_timeout_ms);
+  settings.stop_requested = [] { return stop_requested != 0; };
   return std::make_unique<attendance::network::NetworkTerminal>(
       settings, [](const std::string& line) {
         std::cerr << "punchfetchsvc: " << platform::ToConsole(line) << std::endl;

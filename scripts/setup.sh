@@ -73,12 +73,14 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$' || ! locale -a 2>/dev/null 
   sudo_ locale-gen >/dev/null
 fi
 
-# An open-source client of the terminals' network protocol, for the test that checks the
-# terminal simulator with it.
+# Two open-source clients of the terminals' network protocol, for the test that checks the
+# terminal simulator with them.
 node_dir="$here/build/node"
-if [ ! -f "$node_dir/node_modules/node-zklib/package.json" ]; then
+if [ ! -f "$node_dir/node_modules/node-zklib/package.json" ] ||
+  [ ! -f "$node_dir/node_modules/zkteco-js/package.json" ]; then
   mkdir -p "$node_dir"
-  npm install --prefix "$node_dir" --no-audit --no-fund --no-save node-zklib@1.3.0 >/dev/null
+  npm install --prefix "$node_dir" --no-audit --no-fund --no-save node-zklib@1.3.0 \
+    zkteco-js@1.7.2 >/dev/null
 fi
 
 [ $native_only = 1 ] || "$here/scripts/build-libjpeg-mingw.sh"

@@ -375,7 +375,7 @@ TEST_F(CycleFixtureTest, ServiceReopensALinkThatDroppedBetweenCycles) {
 struct NetworkCycleCase {
   const char* name;
   sim::Misbehaviour misbehaviour;
-  std::string outcome_line;  // after the time
+  std::vector<std::string> lines;  // the first lines logged, after the time
   std::size_t punches_left;
   std::string summary;
   Files copies;
@@ -389,7 +389,8 @@ class NetworkCycle : public CycleFixture, public ::testing::WithParamInterface<N
 
 // The TCP/IP terminal of device 2 served over the network protocol and reached through the
 // binding: a good download clears it; a terminal that fails mid-read fails only its download,
-// keeps its records, and the device row and SYSLOG are written as for a failed link.
+// keeps its records, and the device row and SYSLOG are written as for a failed link. One that
+// cannot tell its record count is not reached, never taken for an empty one.
 TEST_P(NetworkCycle, DownloadsATerminalOverTheNetworkProtocol) {
   SimulatedTerminalConfig served;
   served.punches = {Punch("10025", 58, 13), Punch("123456789012", 59, 30)};
@@ -406,8 +407,10 @@ TEST_P(NetworkCycle, DownloadsATerminalOverTheNetworkProtocol) {
 
   Presenter(terminal)->btnDownClick();
 
-  EXPECT_EQ(std::vector<std::string>(view_.log.begin(), view_.log.begin() + 2),
-            Logged({" 开始下载机器2的数据...", GetParam().outcome_line}));
+  const std::size_t lines = GetParam().lines.size();
+  ASSERT_GE(view_.log.size(), lines);
+  EXPECT_EQ(std::vector<std::string>(view_.log.begin(), view_.log.begin() + lines),
+            Logged(GetParam().lines));
   EXPECT_EQ(server.Punches().size(), GetParam().punches_left);
   EXPECT_EQ(SysLog(), (Table{{"Tovan", GetParam().summary, "11040"}}));
   EXPECT_EQ(TextCopies(), GetParam().copies);
@@ -417,15 +420,32 @@ TEST_P(NetworkCycle, DownloadsATerminalOverTheNetworkProtocol) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NetworkCycle,
-    ::testing::Values(NetworkCycleCase{"Good", sim::Misbehaviour::kNone, " 机器2的数据下载完成,共2",
-                                       0, Summary(2, 2, 2, 0),
+    ::testing::Values(NetworkCycleCase{"Good",
+                                       sim::Misbehaviour::kNone,
+                                       {" 开始下载机器2的数据...", " 机器2的数据下载完成,共2"},
+                                       0,
+                                       Summary(2, 2, 2, 0),
                                        Files{{"2-201206050800.dat",
                                               "    10025\t2012-06-05 07:58:13\t2\r\n"
                                               "123456789012\t2012-06-05 07:59:30\t2\r\n"}}},
-                      NetworkCycleCase{"DropMidRead", sim::Misbehaviour::kDropMidRead,
-                                       " 机器2的数据下载失败...", 2, Summary(2, 2, 0, 0), Files{}},
-                      NetworkCycleCase{"BadChecksum", sim::Misbehaviour::kBadChecksum,
-                                       " 机器2的数据下载失败...", 2, Summary(2, 2, 0, 0), Files{}}),
+                      NetworkCycleCase{"DropMidRead",
+                                       sim::Misbehaviour::kDropMidRead,
+                                       {" 开始下载机器2的数据...", " 机器2的数据下载失败..."},
+                                       2,
+                                       Summary(2, 2, 0, 0),
+                                       Files{}},
+                      NetworkCycleCase{"BadChecksum",
+                                       sim::Misbehaviour::kBadChecksum,
+                                       {" 开始下载机器2的数据...", " 机器2的数据下载失败..."},
+                                       2,
+                                       Summary(2, 2, 0, 0),
+                                       Files{}},
+                      NetworkCycleCase{"StallAtFreeSizes",
+                                       sim::Misbehaviour::kStallAtFreeSizes,
+                                       {" 机器2的数据下载时连接失败..."},
+                                       2,
+                                       Summary(2, 0, 0, 0),
+                                       Files{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

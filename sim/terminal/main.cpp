@@ -68,9 +68,11 @@ struct ServeSettings {
   std::string path;
   std::uint32_t comm_key = 0;
   std::size_t layout = 40;
-  std::size_t direct_limit = 0;
+  std::size_t direct_limit = sim::ServeOptions{}.direct_limit;
+  std::size_t free_sizes = sim::ServeOptions{}.free_sizes;
   int packet_gap_ms = 0;
   std::string misbehave = "none";
+  bool udp_only = false;
 };
 
 sim::NetworkTerminalServer* serving = nullptr;
@@ -90,11 +92,11 @@ int Serve(const ServeSettings& settings) {
   options.comm_key = settings.comm_key;
   options.layout = static_cast<attendance::network::RecordLayout>(settings.layout);
   options.direct_limit = settings.direct_limit;
+  options.free_sizes = settings.free_sizes;
+  options.tcp = !settings.udp_only;
   options.packet_gap = std::chrono::milliseconds(settings.packet_gap_ms);
-  options.misbehaviour = settings.misbehave == "drop"           ? sim::Misbehaviour::kDropMidRead
-                         : settings.misbehave == "stall"        ? sim::Misbehaviour::kStall
-                         : settings.misbehave == "bad-checksum" ? sim::Misbehaviour::kBadChecksum
-                                                                : sim::Misbehaviour::kNone;
+  for (const auto& [name, misbehaviour] : sim::MisbehaviourNames())
+    if (name == settings.misbehave) options.misbehaviour = misbehaviour;
   const std::string address = settings.listen.substr(0, colon);
   const auto port = static_cast<std::uint16_t>(std::stoi(settings.listen.substr(colon + 1)));
   sim::NetworkTerminalServer server(address, port, file.terminal, options);
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
   find->add_option("--machine", request.machine_number, "Machine number (RS232/RS485, USB)");
 
   ServeSettings serve_settings;
+  std::vector<std::string> misbehaviour_names;
+  for (const auto& entry : sim::MisbehaviourNames()) misbehaviour_names.push_back(entry.first);
   CLI::App* serve = app.add_subcommand(
       "serve", "Serve FILE's terminal over the network protocol (TCP and UDP) until stopped");
   serve->add_option("FILE", serve_settings.path, "Terminal file")->required();
@@ -148,16 +152,25 @@ int main(int argc, char** argv) {
   serve->add_option("--layout", serve_settings.layout, "Record size: 8, 16 or 40")
       ->check(CLI::IsMember({8, 16, 40}))
       ->capture_default_str();
-  serve->add_option("--direct-limit", serve_settings.direct_limit,
-                    "Records up to this many bytes come at once, larger ones in chunks");
+  serve
+      ->add_option("--direct-limit", serve_settings.direct_limit,
+                   "Tables up to this many bytes come at once, larger ones in chunks")
+      ->capture_default_str();
+  serve
+      ->add_option("--free-sizes", serve_settings.free_sizes,
+                   "Data bytes of the free-sizes reply: 92 (face counters) or 80 (older firmware)")
+      ->check(CLI::Range(std::size_t{80}, std::size_t{1024}))
+      ->capture_default_str();
+  serve->add_flag("--udp-only", serve_settings.udp_only,
+                  "Serve UDP only: clients that try TCP first are refused and take UDP");
   serve
       ->add_option("--packet-gap-ms", serve_settings.packet_gap_ms,
                    "Pause between two packets sent (over UDP: of one answer)")
       ->check(CLI::Range(0, 10000));
   serve
       ->add_option("--misbehave", serve_settings.misbehave,
-                   "Fail the first read of the records: drop, stall or bad-checksum")
-      ->check(CLI::IsMember({"none", "drop", "stall", "bad-checksum"}));
+                   "Fail once as a broken or hostile terminal does (see README)")
+      ->check(CLI::IsMember(misbehaviour_names));
 
   try {
     tools::ParseArguments(app, argc, argv);

@@ -19,6 +19,16 @@ using asio::awaitable;
 using asio::use_awaitable;
 
 constexpr std::size_t kMaxRequestData = 1024;
+// What a terminal like those captured tells of its room.
+constexpr std::int32_t kUserCapacity = 3000;
+constexpr std::int32_t kFingerprintCapacity = 10000;
+constexpr std::int32_t kRecordCapacity = 100000;
+// The lies of the hostile terminal.
+constexpr std::int32_t kHugeCount = 107'374'181;
+constexpr std::uint32_t kHugePreparedSize = 4'294'967'233;
+// The slow terminal's packets and pauses.
+constexpr std::size_t kSlowPacket = 64;
+constexpr std::chrono::milliseconds kSlowGap{50};
 
 std::string EnrolmentText(const attendance::SimulatedPunch& punch, attendance::EnrolmentMode mode) {
   return mode == attendance::EnrolmentMode::kText ? punch.enrolment_text
@@ -27,13 +37,34 @@ std::string EnrolmentText(const attendance::SimulatedPunch& punch, attendance::E
 
 }  // namespace
 
+const std::vector<std::pair<std::string, Misbehaviour>>& MisbehaviourNames() {
+  static const std::vector<std::pair<std::string, Misbehaviour>> names = {
+      {"none", Misbehaviour::kNone},
+      {"drop", Misbehaviour::kDropMidRead},
+      {"stall", Misbehaviour::kStall},
+      {"bad-checksum", Misbehaviour::kBadChecksum},
+      {"stall-at-free-sizes", Misbehaviour::kStallAtFreeSizes},
+      {"refuse-free-sizes", Misbehaviour::kRefuseFreeSizes},
+      {"huge-count", Misbehaviour::kHugeCount},
+      {"huge-prepared-size", Misbehaviour::kHugePreparedSize},
+      {"slow", Misbehaviour::kSlow},
+      {"foreign-session", Misbehaviour::kForeignSession},
+      {"user-missing", Misbehaviour::kUserMissing},
+  };
+  return names;
+}
+
 class NetworkTerminalServer::Impl {
  public:
   Impl(const std::string& address, std::uint16_t port, attendance::SimulatedTerminalConfig terminal,
        ServeOptions options)
       : terminal_(std::move(terminal)), options_(options) {
-    Buffer();  // punches that do not fit the layout are refused at once
+    Stored();  // punches that do not fit the layout are refused at once
     const auto ip = asio::ip::make_address(address);
+    if (!options_.tcp) {
+      udp_.emplace(io_, asio::ip::udp::endpoint(ip, port));
+      return;
+    }
     for (int attempt = 0;; ++attempt) {
       try {
         acceptor_.emplace(io_, asio::ip::tcp::endpoint(ip, port));
@@ -49,10 +80,10 @@ class NetworkTerminalServer::Impl {
 
   ~Impl() { Stop(); }
 
-  std::uint16_t Port() const { return acceptor_->local_endpoint().port(); }
+  std::uint16_t Port() const { return udp_->local_endpoint().port(); }
 
   void Run() {
-    asio::co_spawn(io_, Accept(), asio::detached);
+    if (acceptor_) asio::co_spawn(io_, Accept(), asio::detached);
     asio::co_spawn(io_, ServeUdp(), asio::detached);
     io_.run();
   }
@@ -84,23 +115,64 @@ class NetworkTerminalServer::Impl {
     std::vector<net::Packet> packets;
     // The misbehaviour hits the packet at this index (the first one carrying records).
     std::optional<std::size_t> records_packet;
+    bool slow = false;  // every packet after a pause
     bool close = false;
   };
 
-  // The records as the terminal keeps them, encoded again only after a change.
-  const std::vector<std::uint8_t>& Buffer() {
-    if (!encoded_) {
+  // The records and the users as the terminal keeps them, encoded again only after a change.
+  // The 8-byte layout carries user serial numbers: users are numbered in the order their first
+  // punch comes, so a serial number is not the enrolment number it stands for.
+  struct StoredTables {
+    std::vector<std::uint8_t> records;
+    std::vector<std::uint8_t> users;
+    std::int32_t user_count = 0;
+  };
+
+  const StoredTables& Stored() {
+    if (!tables_) {
+      std::map<std::string, std::uint16_t> serials;
+      std::vector<net::NetworkUser> users;
       std::vector<net::NetworkRecord> records;
       records.reserve(terminal_.punches.size());
-      for (const auto& punch : terminal_.punches)
-        records.push_back({EnrolmentText(punch, terminal_.mode), punch.time});
-      encoded_ = net::EncodeAttendanceBuffer(options_.layout, records);
+      for (const auto& punch : terminal_.punches) {
+        const std::string enrolment = EnrolmentText(punch, terminal_.mode);
+        auto [user, added] =
+            serials.emplace(enrolment, static_cast<std::uint16_t>(serials.size() + 1));
+        if (added) users.push_back({user->second, enrolment});
+        records.push_back(
+            {options_.layout == net::RecordLayout::k8 ? std::to_string(user->second) : enrolment,
+             punch.time});
+      }
+      if (options_.misbehaviour == Misbehaviour::kUserMissing && !users.empty()) users.pop_back();
+      StoredTables tables;
+      tables.records = net::EncodeAttendanceBuffer(options_.layout, records);
+      tables.user_count = static_cast<std::int32_t>(users.size());
+      tables.users = net::EncodeUserTable(net::UserLayout::k72, users);
+      tables_ = std::move(tables);
     }
-    return *encoded_;
+    return *tables_;
   }
 
   std::int32_t RecordCount() const {
     return terminal_.reported_count.value_or(static_cast<std::int32_t>(terminal_.punches.size()));
+  }
+
+  // True the first time the terminal is to misbehave so; it misbehaves once.
+  bool MisbehavesNow(Misbehaviour misbehaviour) {
+    if (options_.misbehaviour != misbehaviour || misbehaved_) return false;
+    misbehaved_ = true;
+    return true;
+  }
+
+  net::FreeSizes FreeSizes() {
+    net::FreeSizes sizes;
+    sizes.users = Stored().user_count;
+    sizes.records = RecordCount();
+    sizes.user_capacity = std::max(kUserCapacity, sizes.users);
+    sizes.fingerprint_capacity = kFingerprintCapacity;
+    sizes.record_capacity = std::max(kRecordCapacity, sizes.records);
+    if (MisbehavesNow(Misbehaviour::kHugeCount)) sizes.records = sizes.record_capacity = kHugeCount;
+    return sizes;
   }
 
   net::Packet Reply(const net::Packet& request, const Session& session, std::uint16_t command,
@@ -150,25 +222,22 @@ class NetworkTerminalServer::Impl {
         reply(cmd::kAckOk);
         break;
       case cmd::kGetFreeSizes:
-        reply(cmd::kAckOk, net::EncodeFreeSizes(1, RecordCount(), 100000));
+        if (MisbehavesNow(Misbehaviour::kStallAtFreeSizes)) {
+          session.stalled = true;
+        } else if (MisbehavesNow(Misbehaviour::kRefuseFreeSizes)) {
+          reply(cmd::kAckError);
+        } else {
+          reply(cmd::kAckOk, net::EncodeFreeSizes(FreeSizes(), options_.free_sizes));
+        }
         break;
       case cmd::kClearAttendanceLog:
         terminal_.punches.clear();
         terminal_.reported_count.reset();
-        encoded_.reset();
+        tables_.reset();
         reply(cmd::kAckOk);
         break;
       case cmd::kPrepareBuffer:
-        if (terminal_.load_refused ||
-            net::TableOfPrepareBufferRequest(request.data) != cmd::kAttendanceLogRead) {
-          reply(cmd::kAckError);
-        } else if (session.prepared = Buffer(); session.prepared.size() <= options_.direct_limit) {
-          answer.records_packet = 0;
-          reply(cmd::kData, session.prepared);
-        } else {
-          reply(cmd::kAckOk,
-                net::EncodePreparedSize(static_cast<std::uint32_t>(session.prepared.size())));
-        }
+        Prepare(net::TableOfPrepareBufferRequest(request.data), session, reply, answer);
         break;
       case cmd::kReadBufferChunk:
         Chunk(net::DecodeChunkRequest(request.data), session, udp, reply, answer);
@@ -184,6 +253,27 @@ class NetworkTerminalServer::Impl {
   }
 
   template <typename ReplyFunction>
+  void Prepare(std::uint16_t table, Session& session, ReplyFunction& reply, Answer& answer) {
+    if (table == cmd::kUserTableRead) {
+      session.prepared = Stored().users;
+    } else if (table == cmd::kAttendanceLogRead && !terminal_.load_refused) {
+      session.prepared = Stored().records;
+    } else {
+      reply(cmd::kAckError);
+      return;
+    }
+    if (session.prepared.size() <= options_.direct_limit) {
+      answer.records_packet = 0;
+      reply(cmd::kData, session.prepared);
+      return;
+    }
+    const std::uint32_t size = MisbehavesNow(Misbehaviour::kHugePreparedSize)
+                                   ? kHugePreparedSize
+                                   : static_cast<std::uint32_t>(session.prepared.size());
+    reply(cmd::kAckOk, net::EncodePreparedSize(size));
+  }
+
+  template <typename ReplyFunction>
   void Chunk(net::ChunkRequest chunk, const Session& session, bool udp, ReplyFunction& reply,
              Answer& answer) {
     const std::size_t size = session.prepared.size();
@@ -195,8 +285,12 @@ class NetworkTerminalServer::Impl {
     for (int i = 0; i < 4; ++i) prepare[i] = static_cast<std::uint8_t>(chunk.size >> (8 * i));
     reply(cmd::kPrepareData, std::move(prepare));
     answer.records_packet = answer.packets.size();
+    // Slow for the whole of the first session that reads a chunk, and for that one only.
+    if (options_.misbehaviour == Misbehaviour::kSlow && slow_session_ == 0)
+      slow_session_ = session.id;
+    answer.slow = slow_session_ != 0 && slow_session_ == session.id;
     const auto begin = session.prepared.begin() + chunk.start;
-    const std::size_t step = udp ? net::kUdpDataPacket : chunk.size;
+    const std::size_t step = answer.slow ? kSlowPacket : udp ? net::kUdpDataPacket : chunk.size;
     for (std::size_t at = 0; at < chunk.size; at += step) {
       const std::size_t n = std::min(step, chunk.size - at);
       reply(cmd::kData, std::vector<std::uint8_t>(begin + at, begin + at + n));
@@ -204,34 +298,34 @@ class NetworkTerminalServer::Impl {
     reply(cmd::kAckOk);
   }
 
-  // Whether the request is one this terminal takes. Widely used clients sum the header before
-  // they advance its reply number; both sums are taken.
+  // The request, when its checksum is one a terminal takes (under either reading).
   static std::optional<net::Packet> Accepted(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < net::kHeaderSize) return std::nullopt;
-    const auto reply = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
-    const auto previous = static_cast<std::uint16_t>(reply == 0 ? 65534 : reply - 1);
-    if (!net::ChecksumMatches(bytes, reply) && !net::ChecksumMatches(bytes, previous))
+    try {
+      return net::DecodePacket(bytes);
+    } catch (const net::ProtocolError&) {
       return std::nullopt;
-    net::Packet packet;
-    packet.command = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-    packet.session = static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8);
-    packet.reply = reply;
-    packet.data.assign(bytes.begin() + net::kHeaderSize, bytes.end());
-    return packet;
+    }
   }
 
-  // The misbehaviour applies once, to the first answer carrying records; true when the answer
-  // is to stop there.
+  // The misbehaviour that hits the packet at `index` of `answer`: those of the first answer
+  // carrying records.
   Misbehaviour TakeMisbehaviour(const Answer& answer, std::size_t index) {
-    if (!answer.records_packet || *answer.records_packet != index ||
-        options_.misbehaviour == Misbehaviour::kNone || misbehaved_)
-      return Misbehaviour::kNone;
-    misbehaved_ = true;
-    return options_.misbehaviour;
+    if (!answer.records_packet || *answer.records_packet != index) return Misbehaviour::kNone;
+    for (const Misbehaviour misbehaviour :
+         {Misbehaviour::kDropMidRead, Misbehaviour::kStall, Misbehaviour::kBadChecksum,
+          Misbehaviour::kForeignSession})
+      if (MisbehavesNow(misbehaviour)) return misbehaviour;
+    return Misbehaviour::kNone;
   }
 
-  static void SpoilChecksum(std::vector<std::uint8_t>& bytes, std::size_t header_at) {
-    bytes[header_at + 2] ^= 0x5A;
+  // The packet at `index` encoded, spoilt as the misbehaviour asks.
+  std::vector<std::uint8_t> Encoded(net::Packet packet, Misbehaviour misbehaviour, bool udp) {
+    if (misbehaviour == Misbehaviour::kForeignSession) ++packet.session;
+    auto out = udp ? net::EncodePacket(packet, options_.checksum_reading)
+                   : net::EncodeTcpPacket(packet, options_.checksum_reading);
+    if (misbehaviour == Misbehaviour::kBadChecksum)
+      out[(udp ? 0 : net::kTcpPrefixSize) + 2] ^= 0x5A;
+    return out;
   }
 
   awaitable<void> Pause(std::chrono::milliseconds duration) {
@@ -265,11 +359,11 @@ class NetworkTerminalServer::Impl {
         const Answer answer = Handle(*request, session, false);
         for (std::size_t i = 0; i < answer.packets.size(); ++i) {
           if (sent_before && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
+          if (answer.slow) co_await Pause(kSlowGap);
           sent_before = true;
-          auto out = net::EncodeTcpPacket(answer.packets[i]);
           const Misbehaviour misbehaviour = TakeMisbehaviour(answer, i);
+          const auto out = Encoded(answer.packets[i], misbehaviour, false);
           if (misbehaviour == Misbehaviour::kStall) co_await Pause(std::chrono::hours(1));
-          if (misbehaviour == Misbehaviour::kBadChecksum) SpoilChecksum(out, net::kTcpPrefixSize);
           if (misbehaviour == Misbehaviour::kDropMidRead) {
             co_await asio::async_write(socket, asio::buffer(out.data(), out.size() / 2),
                                        use_awaitable);
@@ -299,21 +393,35 @@ class NetworkTerminalServer::Impl {
       if (!request) continue;
       Session& session = sessions[peer];
       if (session.stalled && request->command != cmd::kConnect) continue;
-      const Answer answer = Handle(*request, session, true);
+      Answer answer = Handle(*request, session, true);
+      if (answer.slow) {
+        // Sent aside, so that other peers are answered meanwhile.
+        asio::co_spawn(io_, SendSlowly(std::move(answer.packets), peer), asio::detached);
+        continue;
+      }
       for (std::size_t i = 0; i < answer.packets.size(); ++i) {
         if (i > 0 && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
-        auto out = net::EncodePacket(answer.packets[i]);
         const Misbehaviour misbehaviour = TakeMisbehaviour(answer, i);
         if (misbehaviour == Misbehaviour::kStall || misbehaviour == Misbehaviour::kDropMidRead) {
           session.stalled = true;  // over UDP a dropped read is a silent one
           break;
         }
-        if (misbehaviour == Misbehaviour::kBadChecksum) SpoilChecksum(out, 0);
-        std::error_code ignored;
-        co_await udp_->async_send_to(asio::buffer(out), peer,
-                                     asio::redirect_error(use_awaitable, ignored));
+        co_await SendTo(Encoded(answer.packets[i], misbehaviour, true), peer);
       }
       if (answer.close) sessions.erase(peer);
+    }
+  }
+
+  awaitable<void> SendTo(std::vector<std::uint8_t> datagram, asio::ip::udp::endpoint peer) {
+    std::error_code ignored;
+    co_await udp_->async_send_to(asio::buffer(datagram), peer,
+                                 asio::redirect_error(use_awaitable, ignored));
+  }
+
+  awaitable<void> SendSlowly(std::vector<net::Packet> packets, asio::ip::udp::endpoint peer) {
+    for (const auto& packet : packets) {
+      co_await Pause(kSlowGap);
+      co_await SendTo(Encoded(packet, Misbehaviour::kNone, true), peer);
     }
   }
 
@@ -324,9 +432,10 @@ class NetworkTerminalServer::Impl {
   std::optional<asio::ip::tcp::acceptor> acceptor_;
   std::optional<asio::ip::udp::socket> udp_;
   std::thread thread_;
-  std::optional<std::vector<std::uint8_t>> encoded_;
+  std::optional<StoredTables> tables_;
   std::uint16_t last_session_ = 0x4A00;
   bool misbehaved_ = false;
+  std::uint16_t slow_session_ = 0;
 };
 
 NetworkTerminalServer::NetworkTerminalServer(const std::string& address, std::uint16_t port,

@@ -1,9 +1,13 @@
 // The cycle's operations as protocol commands: connect (and authenticate), disable and enable,
-// the free sizes, the buffered read in chunks, clear, refresh and exit.
+// the free sizes, the buffered reads in chunks (records, and users for the 8-byte layout),
+// clear, refresh and exit.
 #include "attendance/terminal/network/network_terminal.h"
 
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace attendance::network {
@@ -24,6 +28,10 @@ NetworkTerminal::NetworkTerminal(NetworkSettings settings, FailureSink failures)
 
 NetworkTerminal::~NetworkTerminal() = default;
 
+void NetworkTerminal::Report(const std::string& line) {
+  if (failures_) failures_("terminal " + where_ + ": " + line);
+}
+
 bool NetworkTerminal::Guarded(const std::function<bool()>& step) {
   if (!Linked()) return false;
   try {
@@ -31,13 +39,17 @@ bool NetworkTerminal::Guarded(const std::function<bool()>& step) {
   } catch (const ProtocolError& e) {
     last_failure_ = e.what();
     link_->Close();
-    if (failures_) failures_("terminal " + where_ + ": " + last_failure_);
+    Report(last_failure_);
     return false;
   }
 }
 
 Packet NetworkTerminal::ReceiveReply(std::size_t max_data, std::uint16_t expected) {
   Packet reply = link_->Receive(max_data);
+  // Before the connect is answered the session is not known yet.
+  if (session_ != 0 && reply.session != session_)
+    throw ProtocolError("reply of session " + std::to_string(reply.session) + " in session " +
+                        std::to_string(session_));
   if (reply.reply != expected)
     throw ProtocolError("reply number " + std::to_string(reply.reply) + " where " +
                         std::to_string(expected) + " was expected");
@@ -50,9 +62,8 @@ std::uint16_t NetworkTerminal::SendRequest(std::uint16_t command, std::vector<st
   return reply_;
 }
 
-Packet NetworkTerminal::Exchange(std::uint16_t command, std::vector<std::uint8_t> data,
-                                 std::size_t max_reply_data) {
-  return ReceiveReply(max_reply_data, SendRequest(command, std::move(data)));
+Packet NetworkTerminal::Exchange(std::uint16_t command, std::vector<std::uint8_t> data) {
+  return ReceiveReply(kMaxPacketData, SendRequest(command, std::move(data)));
 }
 
 bool NetworkTerminal::Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data) {
@@ -80,30 +91,52 @@ bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t por
   where_ = std::string(address) + ":" + std::to_string(port);
   last_failure_.clear();
   link_ = std::make_unique<PacketLink>(settings_.transport, settings_.connect_timeout,
-                                       settings_.reply_timeout);
+                                       settings_.reply_timeout, settings_.stop_requested);
   try {
     link_->Open(std::string(address), port);
   } catch (const ProtocolError& e) {
     last_failure_ = e.what();
-    if (failures_) failures_("terminal " + where_ + ": " + last_failure_);
+    Report(last_failure_);
     link_.reset();
     return false;
   }
   session_ = 0;
   reply_ = 0;
-  count_.reset();
-  return Guarded([&] {
-    const Packet answer = Exchange(command::kConnect);
-    session_ = answer.session;
-    if (answer.command == command::kAckUnauthorized) {
-      if (!Acknowledged(command::kAuth, ScrambleCommKey(settings_.comm_key, session_)))
-        throw ProtocolError("the terminal refused the communication key");
-    } else if (answer.command != command::kAckOk) {
-      throw ProtocolError("the terminal refused the connection (reply " +
-                          std::to_string(answer.command) + ")");
-    }
+  sizes_ = {};
+  link_->SetWaitBudget(settings_.wait_budget);
+  const bool opened = Guarded([&] {
+    Connect();
+    if (!Acknowledged(command::kDisableDevice))
+      throw ProtocolError("the terminal refused to be disabled");
+    ReadFreeSizes();
     return true;
   });
+  if (!opened) link_.reset();
+  return opened;
+}
+
+void NetworkTerminal::Connect() {
+  const Packet answer = Exchange(command::kConnect);
+  session_ = answer.session;
+  if (answer.command == command::kAckUnauthorized) {
+    if (!Acknowledged(command::kAuth, ScrambleCommKey(settings_.comm_key, session_)))
+      throw ProtocolError("the terminal refused the communication key");
+  } else if (answer.command != command::kAckOk) {
+    throw ProtocolError("the terminal refused the connection (reply " +
+                        std::to_string(answer.command) + ")");
+  }
+}
+
+void NetworkTerminal::ReadFreeSizes() {
+  const Packet answer = Exchange(command::kGetFreeSizes);
+  if (answer.command != command::kAckOk)
+    throw ProtocolError("the terminal refused to tell its free sizes");
+  sizes_ = DecodeFreeSizes(answer.data);
+  // Users count too: the 8-byte layout reads the user table as well.
+  const auto entries = static_cast<std::int64_t>(sizes_.records) + sizes_.users;
+  link_->SetWaitBudget(
+      settings_.wait_budget +
+      std::chrono::duration_cast<std::chrono::milliseconds>(settings_.wait_per_entry * entries));
 }
 
 bool NetworkTerminal::PostConnectCall(std::int32_t, std::int32_t) {
@@ -115,20 +148,11 @@ bool NetworkTerminal::SetDeviceEnabled(std::int32_t, bool enabled) {
       [&] { return Acknowledged(enabled ? command::kEnableDevice : command::kDisableDevice); });
 }
 
-std::int32_t NetworkTerminal::ReadRecordCount() {
-  const Packet answer = Exchange(command::kGetFreeSizes);
-  if (answer.command != command::kAckOk)
-    throw ProtocolError("the terminal refused to tell its free sizes");
-  return RecordCountOfFreeSizes(answer.data);
-}
-
+// The terminal has been disabled since the open, so the count read there holds.
 bool NetworkTerminal::ReadStatus(std::int32_t, std::int32_t status_item, std::int32_t& value) {
-  if (status_item != kRecordCountStatusItem) return false;
-  return Guarded([&] {
-    value = ReadRecordCount();
-    count_ = value;
-    return true;
-  });
+  if (status_item != kRecordCountStatusItem || !Linked()) return false;
+  value = sizes_.records;
+  return true;
 }
 
 void NetworkTerminal::ReceiveChunk(std::uint32_t size, std::uint16_t reply,
@@ -147,7 +171,7 @@ void NetworkTerminal::ReceiveChunk(std::uint32_t size, std::uint16_t reply,
                             " of " + std::to_string(size) + " bytes");
       buffer.insert(buffer.end(), packet.data.begin(), packet.data.end());
     }
-    if (ReceiveReply(kFreeSizesReplySize, reply).command != command::kAckOk)
+    if (ReceiveReply(kMaxPacketData, reply).command != command::kAckOk)
       throw ProtocolError("chunk not acknowledged");
   } else {
     throw ProtocolError("the terminal refused to send a chunk (reply " +
@@ -158,32 +182,35 @@ void NetworkTerminal::ReceiveChunk(std::uint32_t size, std::uint16_t reply,
 }
 
 std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::size_t max_size) {
-  const Packet answer = Exchange(command::kPrepareBuffer, EncodePrepareBufferRequest(table),
-                                 std::max<std::size_t>(max_size, 5));
+  const Packet answer = Exchange(command::kPrepareBuffer, EncodePrepareBufferRequest(table));
+  const auto check_size = [&](std::size_t size) {
+    if (size > max_size)
+      throw ProtocolError("the terminal prepared " + std::to_string(size) +
+                          " bytes, more than what it holds can fill (" + std::to_string(max_size) +
+                          ")");
+  };
+  // The buffer grows with the bytes that come, never ahead of them on the terminal's word.
   std::vector<std::uint8_t> buffer;
   std::optional<std::uint16_t> free_reply;
   if (answer.command == command::kData) {  // small enough to come with the answer
+    check_size(answer.data.size());
     buffer = answer.data;
   } else if (answer.command == command::kAckOk) {
     const std::uint32_t size = PreparedSizeOf(answer.data);
-    if (size > max_size)
-      throw ProtocolError("the terminal prepared " + std::to_string(size) +
-                          " bytes, more than its records can fill (" + std::to_string(max_size) +
-                          ")");
-    buffer.reserve(size);
-    std::vector<ChunkRequest> chunks;
-    for (std::uint32_t start = 0; start < size; start += kMaxChunk)
-      chunks.push_back({start, std::min(kMaxChunk, size - start)});
+    check_size(size);
+    const std::vector<ChunkRequest> chunks = ChunksOf(size);
     // Over TCP requests go out ahead of the answers (the request to free the buffer after the
     // last chunk's), so the terminal sends chunks back to back instead of waiting a round trip
-    // for each; over UDP one at a time, as a burst of datagrams can overflow a receiver's buffer.
+    // for each; over UDP one at a time, each after the answer to the one before, as a burst of
+    // datagrams can overflow a receiver's buffer.
     const std::size_t ahead = settings_.transport == Transport::kTcp ? kChunksAhead : 1;
     std::deque<std::uint16_t> pending;
     std::size_t sent = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       for (; sent < chunks.size() && sent < i + ahead; ++sent)
         pending.push_back(SendRequest(command::kReadBufferChunk, EncodeChunkRequest(chunks[sent])));
-      if (sent == chunks.size() && !free_reply) free_reply = SendRequest(command::kFreeData);
+      if (sent == chunks.size() && ahead > 1 && !free_reply)
+        free_reply = SendRequest(command::kFreeData);
       ReceiveChunk(chunks[i].size, pending.front(), buffer);
       pending.pop_front();
     }
@@ -192,20 +219,49 @@ std::vector<std::uint8_t> NetworkTerminal::ReadBuffer(std::uint16_t table, std::
                         std::to_string(answer.command) + ")");
   }
   if (!free_reply) free_reply = SendRequest(command::kFreeData);
-  if (ReceiveReply(kFreeSizesReplySize, *free_reply).command != command::kAckOk)
+  if (ReceiveReply(kMaxPacketData, *free_reply).command != command::kAckOk)
     throw ProtocolError("the terminal kept its buffer");
   return buffer;
+}
+
+void NetworkTerminal::MapUserSerials(std::vector<NetworkRecord>& records) {
+  const auto table = ReadBuffer(command::kUserTableRead, MaxUserTableSize(sizes_.users));
+  std::map<std::string, std::string> enrolments;
+  for (auto& user : DecodeUserTable(table, sizes_.users))
+    enrolments.emplace(std::to_string(user.serial), std::move(user.enrolment));
+  std::set<std::string> missing;
+  for (auto& record : records) {
+    const auto found = enrolments.find(record.enrolment);
+    if (found != enrolments.end()) {
+      record.enrolment = found->second;
+    } else {
+      missing.insert(record.enrolment);
+    }
+  }
+  if (missing.empty()) return;
+  std::string line = "user serial numbers not in the user table, taken as enrolment numbers:";
+  constexpr std::size_t kNamed = 10;
+  std::size_t named = 0;
+  for (const auto& serial : missing) {
+    if (named++ == kNamed) {
+      line += " and " + std::to_string(missing.size() - kNamed) + " more";
+      break;
+    }
+    line += " " + serial;
+  }
+  Report(line);
 }
 
 bool NetworkTerminal::LoadAttendanceLog(std::int32_t) {
   loaded_.clear();
   next_loaded_ = 0;
   return Guarded([&] {
-    // The terminal is disabled, so the count read before holds; the data may not exceed what
-    // that many records can fill.
-    const std::int32_t count = count_ ? *count_ : ReadRecordCount();
+    // The data may not exceed what the records counted at the open can fill.
+    const std::int32_t count = sizes_.records;
     const auto buffer = ReadBuffer(command::kAttendanceLogRead, MaxAttendanceBufferSize(count));
-    loaded_ = DecodeAttendanceBuffer(buffer, count);
+    std::vector<NetworkRecord> records = DecodeAttendanceBuffer(buffer, count);
+    if (AttendanceLayout(buffer, count) == RecordLayout::k8) MapUserSerials(records);
+    loaded_ = std::move(records);
     return true;
   });
 }

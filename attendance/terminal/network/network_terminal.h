@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +22,12 @@ struct NetworkSettings {
   std::uint32_t comm_key = 0;
   std::chrono::milliseconds connect_timeout{3000};
   std::chrono::milliseconds reply_timeout{5000};
+  // The time a download may wait for its terminal in all: this much, and more for every record
+  // and user the terminal holds, so a terminal that answers ever so slowly cannot hold the cycle.
+  std::chrono::milliseconds wait_budget{60000};
+  std::chrono::microseconds wait_per_entry{2000};
+  // Looked at while waiting: a stop request ends a download within a fraction of a second.
+  StopRequested stop_requested;
 };
 
 // Receives one line for each failure of a terminal: what went wrong, for the operator.
@@ -32,9 +37,16 @@ using FailureSink = std::function<void(const std::string& line)>;
 // Machine numbers are not
 // carried by the protocol and are taken as given.
 //
-// A terminal that fails (refuses the key, answers wrongly, late or not at all) ends its link:
-// the operation answers false, the failure goes to the sink, and every later operation answers
-// false until the next open, so nothing is cleared after a failed read.
+// The open connects, disables the terminal and reads its free sizes: a terminal that cannot tell
+// its record count is not reached, rather than taken for an empty one.
+//
+// A terminal that fails (refuses the key, answers wrongly, late or not at all, for another
+// session, or claims more than it can hold) ends its link: the operation answers false, the
+// failure goes to the sink, and every later operation answers false until the next open, so
+// nothing is cleared after a failed read.
+//
+// Records of the 8-byte layout carry the user's serial number: the user table, read in the same
+// session, gives each its enrolment number.
 class NetworkTerminal final : public AttendanceTerminal {
  public:
   explicit NetworkTerminal(NetworkSettings settings = {}, FailureSink failures = {});
@@ -76,11 +88,15 @@ class NetworkTerminal final : public AttendanceTerminal {
   std::uint16_t SendRequest(std::uint16_t command, std::vector<std::uint8_t> data = {});
   // The next packet, which must answer the request of reply number `expected`.
   Packet ReceiveReply(std::size_t max_data, std::uint16_t expected);
-  Packet Exchange(std::uint16_t command, std::vector<std::uint8_t> data = {},
-                  std::size_t max_reply_data = kFreeSizesReplySize);
+  Packet Exchange(std::uint16_t command, std::vector<std::uint8_t> data = {});
   bool Acknowledged(std::uint16_t command, std::vector<std::uint8_t> data = {});
-  std::int32_t ReadRecordCount();
+  void Connect();
+  void ReadFreeSizes();
+  // The prepared buffer of a table, at most `max_size` bytes.
   std::vector<std::uint8_t> ReadBuffer(std::uint16_t table, std::size_t max_size);
+  // The enrolment numbers of records that carry user serial numbers.
+  void MapUserSerials(std::vector<NetworkRecord>& records);
+  void Report(const std::string& line);
   // The answer to the chunk request of reply number `reply`, appended to `buffer`.
   void ReceiveChunk(std::uint32_t size, std::uint16_t reply, std::vector<std::uint8_t>& buffer);
 
@@ -90,7 +106,7 @@ class NetworkTerminal final : public AttendanceTerminal {
   std::unique_ptr<PacketLink> link_;
   std::uint16_t session_ = 0;
   std::uint16_t reply_ = 0;
-  std::optional<std::int32_t> count_;  // the record count last read on this link
+  FreeSizes sizes_;  // as read at the open; the terminal stays disabled
   std::string last_failure_;
   std::vector<NetworkRecord> loaded_;
   std::size_t next_loaded_ = 0;

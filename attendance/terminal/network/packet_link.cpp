@@ -2,8 +2,11 @@
 // time-out passes, so a silent terminal ends in an error instead of blocking the cycle.
 #include "attendance/terminal/network/packet_link.h"
 
+#include <algorithm>
 #include <array>
 #include <asio.hpp>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/error_text.h"
@@ -13,11 +16,18 @@ namespace attendance::network {
 class PacketLink::Impl {
  public:
   Impl(Transport transport, std::chrono::milliseconds connect_timeout,
-       std::chrono::milliseconds reply_timeout)
-      : transport_(transport), connect_timeout_(connect_timeout), reply_timeout_(reply_timeout) {}
+       std::chrono::milliseconds reply_timeout, StopRequested stop_requested)
+      : transport_(transport),
+        connect_timeout_(connect_timeout),
+        reply_timeout_(reply_timeout),
+        stop_requested_(std::move(stop_requested)) {}
+
+  void SetWaitBudget(std::chrono::milliseconds budget) { budget_ = budget; }
 
   void Open(const std::string& host, std::int32_t port) {
     Close();
+    waited_ = {};
+    budget_.reset();
     std::error_code result = asio::error::would_block;
     const std::string where = host + ":" + std::to_string(port);
     if (transport_ == Transport::kTcp) {
@@ -74,6 +84,7 @@ class PacketLink::Impl {
 
   Packet Receive(std::size_t max_data) {
     if (!IsOpen()) throw ProtocolError("the link is closed");
+    max_data = std::min(max_data, kMaxPacketData);
     std::error_code result = asio::error::would_block;
     if (transport_ == Transport::kTcp) {
       std::array<std::uint8_t, kTcpPrefixSize> prefix{};
@@ -104,26 +115,48 @@ class PacketLink::Impl {
   }
 
  private:
-  // Runs the started operation until it completes or `timeout` passes; throws on failure and
-  // closes the link then.
+  // Runs the started operation until it completes, `timeout` passes, the wait budget is spent
+  // or a stop is requested; throws on failure and closes the link then.
   void Run(std::error_code& result, std::chrono::milliseconds timeout, const std::string& what) {
-    io_.restart();
-    io_.run_for(timeout);
-    if (result == asio::error::would_block) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + timeout;
+    std::string failure;
+    for (Clock::time_point now = start; result == asio::error::would_block; now = Clock::now()) {
+      if (stop_requested_ && stop_requested_()) {
+        failure = what + ": stopped on request";
+      } else if (budget_ && waited_ + (now - start) > *budget_) {
+        failure = what + ": the terminal took more than the " + std::to_string(budget_->count()) +
+                  " ms its records allow";
+      } else if (now >= end) {
+        failure = what + ": no answer within " + std::to_string(timeout.count()) + " ms";
+      } else {
+        io_.restart();
+        io_.run_for(std::min<Clock::duration>(kSlice, end - now));
+        continue;
+      }
       Close();
       io_.restart();
       io_.run();  // lets the cancelled operation finish before its locals go away
-      throw ProtocolError(what + ": no answer within " + std::to_string(timeout.count()) + " ms");
+      waited_ += Clock::now() - start;
+      throw ProtocolError(failure);
     }
+    waited_ += Clock::now() - start;
     if (result) {
       Close();
       throw ProtocolError(what + ": " + platform::ErrorText(result));
     }
   }
 
+  // How often a wait looks at the stop request and the budget.
+  static constexpr std::chrono::milliseconds kSlice{100};
+
   Transport transport_;
   std::chrono::milliseconds connect_timeout_;
   std::chrono::milliseconds reply_timeout_;
+  StopRequested stop_requested_;
+  std::optional<std::chrono::milliseconds> budget_;
+  std::chrono::steady_clock::duration waited_{};
   asio::io_context io_;
   asio::ip::tcp::socket tcp_{io_};
   asio::ip::udp::socket udp_{io_};
@@ -132,8 +165,12 @@ class PacketLink::Impl {
 };
 
 PacketLink::PacketLink(Transport transport, std::chrono::milliseconds connect_timeout,
-                       std::chrono::milliseconds reply_timeout)
-    : impl_(std::make_unique<Impl>(transport, connect_timeout, reply_timeout)) {}
+                       std::chrono::milliseconds reply_timeout, StopRequested stop_requested)
+    : impl_(std::make_unique<Impl>(transport, connect_timeout, reply_timeout,
+                                   std::move(stop_requested))) {}
+void PacketLink::SetWaitBudget(std::chrono::milliseconds budget) {
+  impl_->SetWaitBudget(budget);
+}
 PacketLink::~PacketLink() = default;
 void PacketLink::Open(const std::string& host, std::int32_t port) {
   impl_->Open(host, port);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,10 +15,13 @@ namespace attendance::network {
 
 enum class Transport { kTcp, kUdp };
 
+// Answers true once the program is asked to stop; looked at while waiting for the terminal.
+using StopRequested = std::function<bool()>;
+
 class PacketLink {
  public:
   PacketLink(Transport transport, std::chrono::milliseconds connect_timeout,
-             std::chrono::milliseconds reply_timeout);
+             std::chrono::milliseconds reply_timeout, StopRequested stop_requested = {});
   ~PacketLink();
   PacketLink(const PacketLink&) = delete;
   PacketLink& operator=(const PacketLink&) = delete;
@@ -26,6 +30,11 @@ class PacketLink {
   void Open(const std::string& host, std::int32_t port);
   void Close();
   bool IsOpen() const;
+
+  // The time the link may spend waiting for the terminal in all, from its opening: a terminal
+  // that answers each request in time but ever so slowly ends in an error too. Unlimited until
+  // set.
+  void SetWaitBudget(std::chrono::milliseconds budget);
 
   void Send(const Packet& packet);
   // The next packet, with at most `max_data` bytes of data; throws ProtocolError for a packet

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <initializer_list>
 
 namespace attendance::network {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kTcpMagic = {0x50, 0x50, 0x82, 0x7D};
 constexpr std::size_t kEnrolmentTextSize = 24;
+constexpr std::size_t kUserEnrolmentAt28 = 24;
+constexpr std::size_t kUserEnrolmentAt72 = 48;
 constexpr std::uint32_t kFolding = 65535;
 
 std::uint16_t Get16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -67,13 +70,53 @@ bool SumMatches(std::span<const std::uint8_t, kHeaderSize> header, std::uint64_t
 }
 
 // Header and data written at `at` of `out`, which has room for them.
-void WritePacket(const Packet& packet, std::vector<std::uint8_t>& out, std::size_t at) {
+void WritePacket(const Packet& packet, ChecksumReading reading, std::vector<std::uint8_t>& out,
+                 std::size_t at) {
   Put16(out, at, packet.command);
   Put16(out, at + 2, 0);
   Put16(out, at + 4, packet.session);
-  Put16(out, at + 6, packet.reply);
+  Put16(out, at + 6,
+        reading == ChecksumReading::kTerminal ? PreviousReply(packet.reply) : packet.reply);
   std::copy(packet.data.begin(), packet.data.end(), out.begin() + at + kHeaderSize);
   Put16(out, at + 2, Checksum(std::span(out).subspan(at)));
+  Put16(out, at + 6, packet.reply);
+}
+
+std::int32_t CountOf(std::span<const std::uint8_t> data, std::size_t index) {
+  return static_cast<std::int32_t>(Get32(data, index * 4));
+}
+
+void CheckCount(std::int32_t count, std::int32_t capacity, std::int32_t ceiling, const char* what) {
+  if (count < 0 || count > ceiling || (capacity > 0 && count > capacity))
+    throw ProtocolError("the terminal claims " + std::to_string(count) + " " + what +
+                        ", more than it can hold");
+}
+
+// The size of one of `count` entries in a table buffer (its size, then the entries), which must
+// be one of `sizes`; 0 for an empty table.
+std::size_t EntrySize(std::span<const std::uint8_t> buffer, std::int32_t count,
+                      std::initializer_list<std::size_t> sizes, const char* what) {
+  Require(buffer, 4, "table data too short");
+  const std::size_t total = Get32(buffer, 0);
+  if (total != buffer.size() - 4)
+    throw ProtocolError(std::string("table of ") + what + " says " + std::to_string(total) +
+                        " bytes, " + std::to_string(buffer.size() - 4) + " came");
+  if (count <= 0) {
+    if (total != 0) throw ProtocolError(std::string(what) + " where the terminal reported none");
+    return 0;
+  }
+  const std::size_t size = total / static_cast<std::size_t>(count);
+  if (total % static_cast<std::size_t>(count) != 0 ||
+      std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+    throw ProtocolError(std::to_string(total) + " bytes are not " + std::to_string(count) + " " +
+                        what + " of a known layout");
+  return size;
+}
+
+// A text field: up to its first NUL.
+std::string TextAt(std::span<const std::uint8_t> field) {
+  const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+  return std::string(field.begin(), end);
 }
 
 }  // namespace
@@ -82,23 +125,22 @@ std::uint16_t Checksum(std::span<const std::uint8_t> bytes) {
   return Folded(WordSum(bytes));
 }
 
-std::vector<std::uint8_t> EncodePacket(const Packet& packet) {
+std::uint16_t PreviousReply(std::uint16_t reply) {
+  return static_cast<std::uint16_t>((reply + kFolding - 1) % kFolding);
+}
+
+std::vector<std::uint8_t> EncodePacket(const Packet& packet, ChecksumReading reading) {
   std::vector<std::uint8_t> out(kHeaderSize + packet.data.size());
-  WritePacket(packet, out, 0);
+  WritePacket(packet, reading, out, 0);
   return out;
 }
 
-std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet) {
+std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet, ChecksumReading reading) {
   std::vector<std::uint8_t> out(kTcpPrefixSize + kHeaderSize + packet.data.size());
   std::copy(kTcpMagic.begin(), kTcpMagic.end(), out.begin());
   Put32(out, kTcpMagic.size(), static_cast<std::uint32_t>(kHeaderSize + packet.data.size()));
-  WritePacket(packet, out, kTcpPrefixSize);
+  WritePacket(packet, reading, out, kTcpPrefixSize);
   return out;
-}
-
-bool ChecksumMatches(std::span<const std::uint8_t> bytes, std::uint16_t reply) {
-  if (bytes.size() < kHeaderSize) return false;
-  return SumMatches(bytes.first<kHeaderSize>(), WordSum(bytes.subspan(kHeaderSize)), reply);
 }
 
 Packet DecodePacket(std::span<const std::uint8_t> bytes) {
@@ -113,7 +155,9 @@ Packet DecodePacket(std::span<const std::uint8_t, kHeaderSize> header,
   packet.command = Get16(header, 0);
   packet.session = Get16(header, 4);
   packet.reply = Get16(header, 6);
-  if (!SumMatches(header, WordSum(data), packet.reply))
+  const std::uint64_t data_sum = WordSum(data);
+  if (!SumMatches(header, data_sum, PreviousReply(packet.reply)) &&
+      !SumMatches(header, data_sum, packet.reply))
     throw ProtocolError("bad checksum in packet of command " + std::to_string(packet.command));
   packet.data = std::move(data);
   return packet;
@@ -173,26 +217,46 @@ std::vector<std::uint8_t> ScrambleCommKey(std::uint32_t key, std::uint16_t sessi
           static_cast<std::uint8_t>(b[1] ^ ticks)};
 }
 
-std::vector<std::uint8_t> EncodeFreeSizes(std::int32_t users, std::int32_t records,
-                                          std::int32_t capacity) {
-  std::vector<std::uint8_t> out(kFreeSizesReplySize);
-  Put32(out, 4 * 4, static_cast<std::uint32_t>(users));
-  Put32(out, 8 * 4, static_cast<std::uint32_t>(records));
-  Put32(out, 16 * 4, static_cast<std::uint32_t>(capacity));
+// The counters' places, in 32-bit words; the face counters of the longer reply follow them.
+namespace free_sizes {
+constexpr std::size_t kUsers = 4, kFingerprints = 6, kRecords = 8, kUserCapacity = 14,
+                      kFingerprintCapacity = 15, kRecordCapacity = 16;
+}
+
+std::vector<std::uint8_t> EncodeFreeSizes(const FreeSizes& sizes, std::size_t size) {
+  std::vector<std::uint8_t> out(std::max(size, kFreeSizesMinSize));
+  const auto put = [&](std::size_t index, std::int32_t value) {
+    Put32(out, index * 4, static_cast<std::uint32_t>(value));
+  };
+  put(free_sizes::kUsers, sizes.users);
+  put(free_sizes::kFingerprints, sizes.fingerprints);
+  put(free_sizes::kRecords, sizes.records);
+  put(free_sizes::kUserCapacity, sizes.user_capacity);
+  put(free_sizes::kFingerprintCapacity, sizes.fingerprint_capacity);
+  put(free_sizes::kRecordCapacity, sizes.record_capacity);
   return out;
 }
 
-std::int32_t RecordCountOfFreeSizes(std::span<const std::uint8_t> data) {
-  Require(data, kFreeSizesReplySize, "free-sizes reply too short");
-  const auto count = static_cast<std::int32_t>(Get32(data, 8 * 4));
-  if (count < 0) throw ProtocolError("negative record count");
-  return count;
+FreeSizes DecodeFreeSizes(std::span<const std::uint8_t> data) {
+  Require(data, kFreeSizesMinSize, "free-sizes reply too short");
+  FreeSizes sizes;
+  sizes.users = CountOf(data, free_sizes::kUsers);
+  sizes.fingerprints = CountOf(data, free_sizes::kFingerprints);
+  sizes.records = CountOf(data, free_sizes::kRecords);
+  sizes.user_capacity = CountOf(data, free_sizes::kUserCapacity);
+  sizes.fingerprint_capacity = CountOf(data, free_sizes::kFingerprintCapacity);
+  sizes.record_capacity = CountOf(data, free_sizes::kRecordCapacity);
+  CheckCount(sizes.records, sizes.record_capacity, kMaxRecords, "records");
+  CheckCount(sizes.users, sizes.user_capacity, kMaxUsers, "users");
+  return sizes;
 }
 
 std::vector<std::uint8_t> EncodePrepareBufferRequest(std::uint16_t table_command) {
+  constexpr std::uint8_t kUserFunction = 5;
   std::vector<std::uint8_t> out(11);
   out[0] = 1;
   Put16(out, 1, table_command);
+  if (table_command == command::kUserTableRead) out[3] = kUserFunction;
   return out;
 }
 
@@ -222,6 +286,16 @@ std::vector<std::uint8_t> EncodeChunkRequest(ChunkRequest chunk) {
 ChunkRequest DecodeChunkRequest(std::span<const std::uint8_t> data) {
   Require(data, 8, "chunk request too short");
   return {Get32(data, 0), Get32(data, 4)};
+}
+
+std::vector<ChunkRequest> ChunksOf(std::uint32_t size) {
+  std::vector<ChunkRequest> chunks;
+  // Counted in 64 bits: a start near the top of 32 bits must not wrap to the beginning.
+  for (std::uint64_t start = 0; start < size; start += kMaxChunk)
+    chunks.push_back(
+        {static_cast<std::uint32_t>(start),
+         static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxChunk, size - start))});
+  return chunks;
 }
 
 std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
@@ -256,6 +330,58 @@ std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
   return out;
 }
 
+std::vector<std::uint8_t> EncodeUserTable(UserLayout layout,
+                                          const std::vector<NetworkUser>& users) {
+  const std::size_t size = static_cast<std::size_t>(layout);
+  std::vector<std::uint8_t> out(4 + size * users.size());
+  Put32(out, 0, static_cast<std::uint32_t>(size * users.size()));
+  std::size_t at = 4;
+  for (const auto& user : users) {
+    Put16(out, at, user.serial);
+    if (layout == UserLayout::k28) {
+      Put32(out, at + kUserEnrolmentAt28, DecimalEnrolment(user.enrolment, 0xFFFFFFFF));
+    } else {
+      if (user.enrolment.size() > kEnrolmentTextSize ||
+          user.enrolment.find('\0') != std::string::npos)
+        throw ProtocolError("enrolment number '" + user.enrolment + "' does not fit a user");
+      std::copy(user.enrolment.begin(), user.enrolment.end(),
+                out.begin() + at + kUserEnrolmentAt72);
+    }
+    at += size;
+  }
+  return out;
+}
+
+std::vector<NetworkUser> DecodeUserTable(std::span<const std::uint8_t> buffer, std::int32_t count) {
+  const std::size_t size = EntrySize(buffer, count, {28, 72}, "users");
+  std::vector<NetworkUser> users;
+  if (size == 0) return users;
+  users.reserve(static_cast<std::size_t>(count));
+  for (std::size_t at = 4; at < buffer.size(); at += size) {
+    NetworkUser user;
+    user.serial = Get16(buffer, at);
+    if (size == 28) {
+      user.enrolment = std::to_string(Get32(buffer, at + kUserEnrolmentAt28));
+    } else {
+      user.enrolment = TextAt(buffer.subspan(at + kUserEnrolmentAt72, kEnrolmentTextSize));
+    }
+    users.push_back(std::move(user));
+  }
+  return users;
+}
+
+std::size_t MaxUserTableSize(std::int32_t count) {
+  return 4 +
+         static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(UserLayout::k72);
+}
+
+std::optional<RecordLayout> AttendanceLayout(std::span<const std::uint8_t> buffer,
+                                             std::int32_t count) {
+  const std::size_t size = EntrySize(buffer, count, {8, 16, 40}, "records");
+  if (size == 0) return std::nullopt;
+  return static_cast<RecordLayout>(size);
+}
+
 std::size_t MaxAttendanceBufferSize(std::int32_t count) {
   return 4 +
          static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(RecordLayout::k40);
@@ -263,19 +389,8 @@ std::size_t MaxAttendanceBufferSize(std::int32_t count) {
 
 std::vector<NetworkRecord> DecodeAttendanceBuffer(std::span<const std::uint8_t> buffer,
                                                   std::int32_t count) {
-  Require(buffer, 4, "attendance data too short");
-  const std::size_t total = Get32(buffer, 0);
-  if (total != buffer.size() - 4)
-    throw ProtocolError("attendance data says " + std::to_string(total) + " bytes of records, " +
-                        std::to_string(buffer.size() - 4) + " came");
-  if (count <= 0) {
-    if (total != 0) throw ProtocolError("records where the terminal reported none");
-    return {};
-  }
-  const std::size_t size = total / static_cast<std::size_t>(count);
-  if (total % static_cast<std::size_t>(count) != 0 || (size != 8 && size != 16 && size != 40))
-    throw ProtocolError(std::to_string(total) + " bytes are not " + std::to_string(count) +
-                        " records of a known layout");
+  const std::size_t size = EntrySize(buffer, count, {8, 16, 40}, "records");
+  if (size == 0) return {};
   std::vector<NetworkRecord> records;
   records.reserve(static_cast<std::size_t>(count));
   for (std::size_t at = 4; at < buffer.size(); at += size) {
@@ -287,9 +402,7 @@ std::vector<NetworkRecord> DecodeAttendanceBuffer(std::span<const std::uint8_t> 
       record.enrolment = std::to_string(Get32(buffer, at));
       record.time = DecodeTime(Get32(buffer, at + 4));
     } else {
-      const auto text = buffer.subspan(at + 2, kEnrolmentTextSize);
-      const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
-      record.enrolment.assign(text.begin(), end);
+      record.enrolment = TextAt(buffer.subspan(at + 2, kEnrolmentTextSize));
       record.time = DecodeTime(Get32(buffer, at + 27));
     }
     records.push_back(std::move(record));

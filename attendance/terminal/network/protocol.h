@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@ inline constexpr std::int32_t kDefaultPort = 4370;
 
 // Commands and replies, as the terminals number them.
 namespace command {
+inline constexpr std::uint16_t kUserTableRead = 9;
 inline constexpr std::uint16_t kAttendanceLogRead = 13;
 inline constexpr std::uint16_t kClearAttendanceLog = 15;
 inline constexpr std::uint16_t kGetFreeSizes = 50;
@@ -49,8 +51,14 @@ inline constexpr std::size_t kTcpPrefixSize = 8;
 inline constexpr std::uint32_t kMaxChunk = 0xFFC0;
 // Data packets of a chunk sent over UDP carry at most this much.
 inline constexpr std::size_t kUdpDataPacket = 1024;
-// The size of a free-sizes reply that holds the record count.
-inline constexpr std::size_t kFreeSizesReplySize = 80;
+// The most data one packet carries: a datagram cannot hold more, and the largest chunk fits.
+inline constexpr std::size_t kMaxPacketData = 0xFFFF - kHeaderSize;
+// Free-sizes replies: older firmware answers 80 data bytes, terminals with face counters 92.
+inline constexpr std::size_t kFreeSizesMinSize = 80;
+inline constexpr std::size_t kFreeSizesFaceSize = 92;
+// No terminal holds more than this many records or users, whatever its reply claims.
+inline constexpr std::int32_t kMaxRecords = 2'000'000;
+inline constexpr std::int32_t kMaxUsers = 200'000;
 
 struct Packet {
   std::uint16_t command = 0;
@@ -65,20 +73,27 @@ struct Packet {
 // 65535, subtracted from 65534. The packet's own checksum field must be zero in `bytes`.
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes);
 
-// Header and data, the checksum filled in.
-std::vector<std::uint8_t> EncodePacket(const Packet& packet);
-// The same behind the TCP prefix (magic and length).
-std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet);
+// How a sender sums a packet. Terminals, and the widely used clients, sum the header with the
+// reply number one less than the packet carries (they sum before they advance it; 0 is summed
+// as 65534); the plain reading sums the packet as sent.
+enum class ChecksumReading { kTerminal, kPlain };
 
-// One packet of header and data; throws ProtocolError when shorter than a header or badly
-// checked.
+// The reply number before `reply`, in the numbers' wrap below 65535.
+std::uint16_t PreviousReply(std::uint16_t reply);
+
+// Header and data, the checksum filled in.
+std::vector<std::uint8_t> EncodePacket(const Packet& packet,
+                                       ChecksumReading reading = ChecksumReading::kTerminal);
+// The same behind the TCP prefix (magic and length).
+std::vector<std::uint8_t> EncodeTcpPacket(const Packet& packet,
+                                          ChecksumReading reading = ChecksumReading::kTerminal);
+
+// One packet of header and data, its checksum right under either reading; throws ProtocolError
+// when shorter than a header or badly checked.
 Packet DecodePacket(std::span<const std::uint8_t> bytes);
 // The same from a header and its data read apart.
 Packet DecodePacket(std::span<const std::uint8_t, kHeaderSize> header,
                     std::vector<std::uint8_t> data);
-// Whether the checksum of `bytes` (a whole packet) is right when its reply number is taken as
-// `reply`: what some senders sum before they advance the number.
-bool ChecksumMatches(std::span<const std::uint8_t> bytes, std::uint16_t reply);
 
 // The length of the packet that follows a TCP prefix; throws ProtocolError for a wrong magic, a
 // length shorter than a header or above `max_length`.
@@ -94,13 +109,27 @@ PunchTime DecodeTime(std::uint32_t packed);
 std::vector<std::uint8_t> ScrambleCommKey(std::uint32_t key, std::uint16_t session,
                                           std::uint8_t ticks = 50);
 
-// The free-sizes reply: record count and capacity (and the user count) at their places.
-std::vector<std::uint8_t> EncodeFreeSizes(std::int32_t users, std::int32_t records,
-                                          std::int32_t capacity);
-std::int32_t RecordCountOfFreeSizes(std::span<const std::uint8_t> data);
+// The counters of a free-sizes reply that the download uses.
+struct FreeSizes {
+  std::int32_t users = 0;
+  std::int32_t fingerprints = 0;
+  std::int32_t records = 0;
+  std::int32_t user_capacity = 0;
+  std::int32_t fingerprint_capacity = 0;
+  std::int32_t record_capacity = 0;
+
+  bool operator==(const FreeSizes&) const = default;
+};
+// `size` data bytes (at least kFreeSizesMinSize), the counters at their places, the rest zero.
+std::vector<std::uint8_t> EncodeFreeSizes(const FreeSizes& sizes,
+                                          std::size_t size = kFreeSizesFaceSize);
+// Throws ProtocolError for a reply shorter than kFreeSizesMinSize, and for user or record counts
+// that are negative, above the terminal's capacity (when it tells one) or above the ceilings.
+FreeSizes DecodeFreeSizes(std::span<const std::uint8_t> data);
 
 // The request that prepares a buffered read of one table (the attendance log) and its answer
 // when the data is prepared: the size to read in chunks.
+// Users are asked for with the user function code, records without one.
 std::vector<std::uint8_t> EncodePrepareBufferRequest(std::uint16_t table_command);
 std::uint16_t TableOfPrepareBufferRequest(std::span<const std::uint8_t> data);
 std::vector<std::uint8_t> EncodePreparedSize(std::uint32_t size);
@@ -112,6 +141,8 @@ struct ChunkRequest {
 };
 std::vector<std::uint8_t> EncodeChunkRequest(ChunkRequest chunk);
 ChunkRequest DecodeChunkRequest(std::span<const std::uint8_t> data);
+// The chunks of at most kMaxChunk bytes that read a prepared buffer of `size` bytes.
+std::vector<ChunkRequest> ChunksOf(std::uint32_t size);
 
 // One attendance record: the enrolment number as text and the punch time.
 struct NetworkRecord {
@@ -133,7 +164,27 @@ std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
 // it. Throws ProtocolError when the sizes disagree or fit no layout.
 std::vector<NetworkRecord> DecodeAttendanceBuffer(std::span<const std::uint8_t> buffer,
                                                   std::int32_t count);
+// The layout of an attendance buffer of `count` records, none for an empty one; throws
+// ProtocolError as decoding does.
+std::optional<RecordLayout> AttendanceLayout(std::span<const std::uint8_t> buffer,
+                                             std::int32_t count);
 // The largest attendance buffer `count` records can fill.
 std::size_t MaxAttendanceBufferSize(std::int32_t count);
+
+// The user table maps the terminal's user serial numbers (what the 8-byte layout carries) to
+// enrolment numbers. Terminals keep users in 28 bytes (enrolment number as a 32-bit number) or
+// 72 bytes (as text of up to 24 bytes).
+enum class UserLayout : std::size_t { k28 = 28, k72 = 72 };
+struct NetworkUser {
+  std::uint16_t serial = 0;
+  std::string enrolment;
+
+  bool operator==(const NetworkUser&) const = default;
+};
+std::vector<std::uint8_t> EncodeUserTable(UserLayout layout, const std::vector<NetworkUser>& users);
+// `count` is the user count of the free-sizes reply; throws ProtocolError as for records.
+std::vector<NetworkUser> DecodeUserTable(std::span<const std::uint8_t> buffer, std::int32_t count);
+// The largest user table `count` users can fill.
+std::size_t MaxUserTableSize(std::int32_t count);
 
 }  // namespace attendance::network

@@ -1,12 +1,17 @@
 // The network binding against the served terminal over real loopback sockets: TCP and UDP, the
-// communication key, direct and chunked reads, clearing, and a terminal that misbehaves.
+// communication key, direct and chunked reads, the record layouts (the 8-byte one through the
+// user table), both checksum readings and free-sizes lengths, clearing, and terminals that
+// misbehave or lie.
 #include "attendance/terminal/network/network_terminal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/terminal/network_server.h"
@@ -15,6 +20,7 @@ namespace sim {
 namespace {
 
 using attendance::SimulatedPunch;
+using attendance::network::ChecksumReading;
 using attendance::network::NetworkSettings;
 using attendance::network::NetworkTerminal;
 using attendance::network::RecordLayout;
@@ -67,6 +73,8 @@ struct TransferCase {
   RecordLayout layout;
   int punches;
   std::size_t direct_limit;
+  std::size_t free_sizes = attendance::network::kFreeSizesFaceSize;
+  ChecksumReading checksum_reading = ChecksumReading::kTerminal;
 };
 
 void PrintTo(const TransferCase& c, std::ostream* out) {
@@ -80,6 +88,8 @@ TEST_P(NetworkTransfer, ReadsEveryRecordAndClears) {
   ServeOptions options;
   options.layout = param.layout;
   options.direct_limit = param.direct_limit;
+  options.free_sizes = param.free_sizes;
+  options.checksum_reading = param.checksum_reading;
   NetworkTerminalServer server("127.0.0.1", 0, Config(Punches(param.punches)), options);
   server.Start();
   NetworkSettings settings;
@@ -105,10 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"TcpFortyBytesInChunks", Transport::kTcp, RecordLayout::k40, 3500, 0},
         TransferCase{"TcpFortyBytesAtOnce", Transport::kTcp, RecordLayout::k40, 30, 4096},
         TransferCase{"TcpSixteenBytes", Transport::kTcp, RecordLayout::k16, 100, 0},
-        TransferCase{"TcpEightBytes", Transport::kTcp, RecordLayout::k8, 100, 0},
+        // The records carry user serial numbers; the user table gives the enrolment numbers.
+        TransferCase{"TcpEightBytesInChunks", Transport::kTcp, RecordLayout::k8, 100, 0},
+        TransferCase{"TcpEightBytesAtOnce", Transport::kTcp, RecordLayout::k8, 5, 1024},
+        TransferCase{"UdpEightBytes", Transport::kUdp, RecordLayout::k8, 300, 0},
         TransferCase{"TcpNoRecords", Transport::kTcp, RecordLayout::k40, 0, 0},
         TransferCase{"UdpFortyBytesInChunks", Transport::kUdp, RecordLayout::k40, 2000, 0},
-        TransferCase{"UdpSixteenBytesAtOnce", Transport::kUdp, RecordLayout::k16, 20, 1024}),
+        TransferCase{"UdpSixteenBytesAtOnce", Transport::kUdp, RecordLayout::k16, 20, 1024},
+        TransferCase{"OlderFirmwareFreeSizes", Transport::kTcp, RecordLayout::k40, 30, 1024,
+                     attendance::network::kFreeSizesMinSize},
+        TransferCase{"RepliesOfThePlainReading", Transport::kTcp, RecordLayout::k40, 3500, 0,
+                     attendance::network::kFreeSizesFaceSize, ChecksumReading::kPlain},
+        TransferCase{"UdpRepliesOfThePlainReading", Transport::kUdp, RecordLayout::k16, 500, 0,
+                     attendance::network::kFreeSizesMinSize, ChecksumReading::kPlain}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyCase {
@@ -202,6 +221,126 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"UdpBadChecksum", Transport::kUdp, Misbehaviour::kBadChecksum,
                          "checksum"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+  const char* name;
+  Transport transport;
+  Misbehaviour misbehaviour;
+  bool opens;  // false: the open itself fails, the cycle's "cannot connect" path
+  const char* failure;
+  std::size_t free_sizes = attendance::network::kFreeSizesFaceSize;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileTerminal : public ::testing::TestWithParam<HostileCase> {};
+
+// A terminal that stalls, refuses, lies about its size, answers for another session or ever so
+// slowly fails its download within a bounded time and memory, and keeps its records.
+TEST_P(HostileTerminal, FailsItsDownloadInBoundedTime) {
+  const auto& param = GetParam();
+  ServeOptions options;
+  options.misbehaviour = param.misbehaviour;
+  options.direct_limit = 0;
+  options.free_sizes = param.free_sizes;
+  NetworkTerminalServer server("127.0.0.1", 0, Config(Punches(200)), options);
+  server.Start();
+  NetworkSettings settings;
+  settings.transport = param.transport;
+  settings.reply_timeout = std::chrono::milliseconds(400);
+  // The slow terminal answers every packet in time, but takes about 6 s for its records.
+  settings.wait_budget = std::chrono::milliseconds(500);
+  settings.wait_per_entry = std::chrono::microseconds(1000);
+  std::vector<std::string> failures;
+  NetworkTerminal terminal(settings, [&](const std::string& line) { failures.push_back(line); });
+
+  const auto start = std::chrono::steady_clock::now();
+  const Read read = ReadAll(terminal, server.Port());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(read.opened, param.opens);
+  EXPECT_FALSE(read.loaded);
+  EXPECT_EQ(read.count, param.opens ? 200 : -1);
+  EXPECT_THAT(terminal.LastFailure(), HasSubstr(param.failure));
+  EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr(param.failure)));
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the download was not ended in time";
+  EXPECT_FALSE(terminal.ClearAttendanceLog(1));
+  EXPECT_EQ(server.Punches().size(), 200u);
+
+  // Once: the next download finds the terminal well again.
+  NetworkTerminal again(settings);
+  EXPECT_EQ(ReadAll(again, server.Port()).records, Punches(200)) << again.LastFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileTerminal,
+    ::testing::Values(
+        HostileCase{"TcpStallAtFreeSizes", Transport::kTcp, Misbehaviour::kStallAtFreeSizes, false,
+                    "no answer within"},
+        HostileCase{"UdpStallAtFreeSizes", Transport::kUdp, Misbehaviour::kStallAtFreeSizes, false,
+                    "no answer within"},
+        HostileCase{"RefusedFreeSizes", Transport::kTcp, Misbehaviour::kRefuseFreeSizes, false,
+                    "refused to tell its free sizes"},
+        HostileCase{"TcpHugeCount", Transport::kTcp, Misbehaviour::kHugeCount, false,
+                    "claims 107374181 records"},
+        HostileCase{"UdpHugeCountShortFreeSizes", Transport::kUdp, Misbehaviour::kHugeCount, false,
+                    "claims 107374181 records", attendance::network::kFreeSizesMinSize},
+        HostileCase{"TcpHugePreparedSize", Transport::kTcp, Misbehaviour::kHugePreparedSize, true,
+                    "prepared 4294967233 bytes"},
+        HostileCase{"UdpHugePreparedSize", Transport::kUdp, Misbehaviour::kHugePreparedSize, true,
+                    "prepared 4294967233 bytes"},
+        HostileCase{"TcpForeignSession", Transport::kTcp, Misbehaviour::kForeignSession, true,
+                    "reply of session"},
+        HostileCase{"UdpForeignSession", Transport::kUdp, Misbehaviour::kForeignSession, true,
+                    "reply of session"},
+        HostileCase{"TcpSlow", Transport::kTcp, Misbehaviour::kSlow, true, "took more than"},
+        HostileCase{"UdpSlow", Transport::kUdp, Misbehaviour::kSlow, true, "took more than"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileTerminal, AStopRequestEndsTheDownloadAtOnce) {
+  ServeOptions options;
+  options.misbehaviour = Misbehaviour::kSlow;
+  options.direct_limit = 0;
+  NetworkTerminalServer server("127.0.0.1", 0, Config(Punches(200)), options);
+  server.Start();
+  std::atomic<bool> stop = false;
+  NetworkSettings settings;
+  settings.stop_requested = [&] { return stop.load(); };
+  NetworkTerminal terminal(settings);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Read read = ReadAll(terminal, server.Port());
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_FALSE(read.loaded);
+  EXPECT_THAT(terminal.LastFailure(), HasSubstr("stopped on request"));
+  EXPECT_LT(took, std::chrono::seconds(2)) << "the stop request was not noticed in time";
+  EXPECT_EQ(server.Punches().size(), 200u);
+}
+
+TEST(NetworkTerminalUsers, ASerialNumberMissingFromTheUserTableStandsForItselfAndSaysSo) {
+  ServeOptions options;
+  options.layout = RecordLayout::k8;
+  options.misbehaviour = Misbehaviour::kUserMissing;
+  auto punches = Punches(3);
+  punches.push_back(punches[0]);  // the first user punches again: still three users
+  NetworkTerminalServer server("127.0.0.1", 0, Config(punches), options);
+  server.Start();
+  std::vector<std::string> failures;
+  NetworkTerminal terminal({}, [&](const std::string& line) { failures.push_back(line); });
+  const Read read = ReadAll(terminal, server.Port());
+  ASSERT_TRUE(read.loaded) << terminal.LastFailure();
+  auto expected = punches;
+  expected[2].enrolment_text = "3";  // the third user's serial number
+  EXPECT_EQ(read.records, expected);
+  EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr(
+                            "user serial numbers not in the user table, taken as enrolment "
+                            "numbers: 3")));
+}
 
 TEST(NetworkTerminalLinks, NoTerminalListeningFailsTheOpen) {
   std::uint16_t port = 0;

@@ -1,49 +1,78 @@
 #!/usr/bin/env bash
-# An open-source client of the terminals' protocol (node-zklib, installed by scripts/setup.sh)
-# reads, counts and clears a terminal that terminal-sim serves; what it reads must equal the file.
+# Open-source clients of the terminals' protocol (node-zklib and zkteco-js, installed by
+# scripts/setup.sh) read, count and clear terminals that terminal-sim serves with its default
+# options, over TCP and, where the client offers it, UDP; what they read must equal the file.
 # Usage: real_client_test.sh TERMINAL_SIM NODE_MODULES_DIR
 set -euo pipefail
 terminal_sim=$1
 modules=$2
 here=$(cd "$(dirname "$0")" && pwd)
-if [ ! -d "$modules/node-zklib" ]; then
-  echo "node-zklib is not installed in $modules: run scripts/setup.sh" >&2
-  exit 1
-fi
+for client in node-zklib zkteco-js; do
+  if [ ! -d "$modules/$client" ]; then
+    echo "$client is not installed in $modules: run scripts/setup.sh" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 server_pid=
-cleanup() {
+stop_server() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  server_pid=
 }
-trap cleanup EXIT
+trap 'stop_server; rm -rf "$work"' EXIT
 
-# Enough records for two chunks of a buffered read, with enrolment numbers of 1 to 9 digits.
-count=2000
-{
+# A terminal file of COUNT punches whose enrolment numbers have 1 to DIGITS digits.
+terminal_file() {  # terminal_file COUNT DIGITS
   printf '[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n[terminal]\nmachine = 1\n[punches]\n'
-  for i in $(seq 1 $count); do
-    printf '%s 20%02d-%02d-%02d %02d:%02d:%02d\n' $(( (i * 7919) % (10 ** (i % 9 + 1)) )) \
+  for i in $(seq 1 "$1"); do
+    printf '%s 20%02d-%02d-%02d %02d:%02d:%02d\n' $(( (i * 7919) % (10 ** (i % $2 + 1)) )) \
       $((i % 100)) $((i % 12 + 1)) $((i % 28 + 1)) $((i % 24)) $((i % 60)) $(((i * 7) % 60))
   done
-} >"$work/terminal.ini"
-{
-  echo "count $count"
-  sed -n '/^\[punches\]/,$p' "$work/terminal.ini" | tail -n +2
-  echo "count after clear 0"
-} >"$work/expected"
+}
 
-# The client reads one packet per receive: the terminal leaves a pause between packets.
-"$terminal_sim" serve --listen 127.0.0.1:0 --packet-gap-ms 50 "$work/terminal.ini" >"$work/listening" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; sleep 0.1; done
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
-[ -n "$port" ] || { echo "terminal-sim serve did not start" >&2; exit 1; }
+# check NAME CLIENT MODE TRANSPORT COUNT DIGITS SERVE_OPTION...: the client reads the served
+# file.
+check() {
+  local name=$1 client=$2 mode=$3 transport=$4 count=$5 digits=$6
+  shift 6
+  terminal_file "$count" "$digits" >"$work/terminal.ini"
+  {
+    echo "count $count"
+    [ "$mode" = counts ] || sed -n '/^\[punches\]/,$p' "$work/terminal.ini" | tail -n +2
+    echo "count after clear 0"
+  } >"$work/expected"
+  rm -f "$work/listening"
+  "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal.ini" >"$work/listening" &
+  server_pid=$!
+  for _ in $(seq 100); do grep -q '^listening on' "$work/listening" 2>/dev/null && break; sleep 0.1; done
+  local port
+  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
+  [ -n "$port" ] || { echo "terminal-sim serve did not start" >&2; exit 1; }
+  if ! timeout 60 node "$here/real_client_check.js" "$modules" "$client" 127.0.0.1 "$port" \
+    "$mode" "$transport" >"$work/out" 2>"$work/err"; then
+    cat "$work/err" >&2
+    echo "$name: the client failed" >&2
+    exit 1
+  fi
+  stop_server
+  sed -n 's/^record: //p' "$work/out" >"$work/got"
+  if ! diff -u "$work/expected" "$work/got" | head -n 20; then
+    echo "$name: the client read other records than the file holds" >&2
+    exit 1
+  fi
+  echo "$name: read ${mode} of $count records and cleared"
+}
 
-timeout 60 node "$here/real_client_check.js" "$modules" 127.0.0.1 "$port" >"$work/out"
-sed -n 's/^record: //p' "$work/out" >"$work/got"
-if ! diff -u "$work/expected" "$work/got" | head -n 20; then
-  echo "the client read other records than the file holds" >&2
-  exit 1
-fi
-echo "node-zklib read and cleared $count records"
+# Five records come at once in one data packet; 2000 need two chunks of a buffered read. The
+# clients read one packet per receive: there the terminal leaves a pause between packets, as
+# terminals do.
+check "node-zklib TCP small" node-zklib records tcp 5 9
+check "node-zklib TCP chunked" node-zklib records tcp 2000 9 --packet-gap-ms 50
+check "zkteco-js TCP small" zkteco-js records tcp 5 9
+check "zkteco-js TCP chunked" zkteco-js records tcp 2000 9 --packet-gap-ms 50
+# Over UDP (TCP refused) the counts and the clear. Both clients read UDP records as 8 bytes with
+# the time at byte 4, one byte off the 8-byte layout terminals send (and other widely used
+# clients read), and zkteco-js's UDP client never finishes a chunked read: their UDP records
+# prove nothing about a terminal.
+check "node-zklib UDP" node-zklib counts udp 500 4 --udp-only --layout 8 --packet-gap-ms 20
+check "zkteco-js UDP" zkteco-js counts udp 500 4 --udp-only --layout 8 --packet-gap-ms 20

@@ -1,4 +1,5 @@
-// Packets, the TCP prefix, the packed time, the key scramble and the record layouts, from bytes.
+// Packets (captured frames of real terminals and clients), the TCP prefix, the packed time, the
+// key scramble, the free sizes, the chunks and the record and user layouts, from bytes.
 #include "attendance/terminal/network/protocol.h"
 
 #include <gmock/gmock.h>
@@ -33,12 +34,107 @@ Bytes operator+(Bytes head, const Bytes& tail) {
   return head;
 }
 
-TEST(NetworkPacket, EncodesHeaderChecksumAndData) {
-  EXPECT_EQ(EncodePacket({command::kConnect, 0, 0, {}}), Hex("e8 03 16 fc 00 00 00 00"));
-  EXPECT_EQ(EncodePacket({command::kGetFreeSizes, 0x4A01, 5, {1}}),
-            Hex("32 00 c5 b5 01 4a 05 00 01"));
-  EXPECT_EQ(EncodeTcpPacket({command::kConnect, 0, 0, {}}),
-            Hex("50 50 82 7d 08 00 00 00 e8 03 16 fc 00 00 00 00"));
+// Whole TCP frames captured from real terminals and widely used clients talking to them. Their
+// checksums sum the header with the reply number one less than the frame carries.
+struct CapturedFrameCase {
+  const char* name;
+  std::string frame;
+  bool request;  // sent by a client: encoded byte for byte
+  Packet packet;
+};
+
+void PrintTo(const CapturedFrameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+class CapturedFrame : public ::testing::TestWithParam<CapturedFrameCase> {};
+
+TEST_P(CapturedFrame, DecodesAndRequestsEncodeByteForByte) {
+  const Bytes frame = Hex(GetParam().frame);
+  std::array<std::uint8_t, kTcpPrefixSize> prefix{};
+  std::copy(frame.begin(), frame.begin() + kTcpPrefixSize, prefix.begin());
+  ASSERT_EQ(DecodeTcpPrefix(prefix, kHeaderSize + kMaxPacketData), frame.size() - kTcpPrefixSize);
+  EXPECT_EQ(DecodePacket(std::span(frame).subspan(kTcpPrefixSize)), GetParam().packet);
+  if (GetParam().request) {
+    EXPECT_EQ(EncodeTcpPacket(GetParam().packet), frame);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CapturedFrame,
+    ::testing::Values(CapturedFrameCase{"ConnectRequest",
+                                        "5050827d08000000e80317fc00000000",
+                                        true,
+                                        {command::kConnect, 0, 0, {}}},
+                      CapturedFrameCase{"ConnectAnswered",
+                                        "5050827d08000000d007fffc2ffb0000",
+                                        false,
+                                        {command::kAckOk, 0xfb2f, 0, {}}},
+                      CapturedFrameCase{"ExitRequest",
+                                        "5050827d08000000e903e6002ffb0100",
+                                        true,
+                                        {command::kExit, 0xfb2f, 1, {}}},
+                      CapturedFrameCase{"KeyAskedFor",
+                                        "5050827d08000000d507b04a7aad0000",
+                                        false,
+                                        {command::kAckUnauthorized, 0xad7a, 0, {}}},
+                      CapturedFrameCase{"AckReplyOne",
+                                        "5050827d08000000d007b44a7aad0100",
+                                        false,
+                                        {command::kAckOk, 0xad7a, 1, {}}},
+                      CapturedFrameCase{"AckReplyTwo",
+                                        "5050827d08000000d007b34a7aad0200",
+                                        false,
+                                        {command::kAckOk, 0xad7a, 2, {}}},
+                      CapturedFrameCase{
+                          "AckWithVersion",
+                          "5050827d1d000000d00736e67aad050056657220362e3630204e6f7620323120323031"
+                          "3900",
+                          false,
+                          {command::kAckOk, 0xad7a, 5,
+                           Text(std::string("Ver 6.60 Nov 21 2019", 21))}},
+                      CapturedFrameCase{"AckWithOneByte",
+                                        "5050827d09000000d007a64a7aad060009",
+                                        false,
+                                        {command::kAckOk, 0xad7a, 6, {9}}},
+                      CapturedFrameCase{"AckToEventRegistration",
+                                        "5050827d08000000d0075923d3d40300",
+                                        false,
+                                        {command::kAckOk, 0xd4d3, 3, {}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal's free-sizes reply with face counters, as captured.
+const std::string kCapturedFreeSizes =
+    "5050827d64000000d007a3159663130000000000000000000000000000000000070000000000000006000000000000"
+    "005d020000000000000f0c0000000000000100000000000000b80b000010270000a0860100b20b0000092700004384"
+    "0100000000000000000000000000";
+
+TEST(CapturedFrame, FreeSizesWithFaceCounters) {
+  const Bytes frame = Hex(kCapturedFreeSizes);
+  const Packet packet = DecodePacket(std::span(frame).subspan(kTcpPrefixSize));
+  EXPECT_EQ(packet.command, command::kAckOk);
+  EXPECT_EQ(packet.session, 0x6396);
+  ASSERT_EQ(packet.data.size(), kFreeSizesFaceSize);
+  EXPECT_EQ(DecodeFreeSizes(packet.data), (FreeSizes{7, 6, 605, 3000, 10000, 100000}));
+}
+
+// Replies summed over the packet as sent are taken as well: no terminal that answered so is lost.
+TEST(NetworkPacket, RepliesOfThePlainReadingAreTaken) {
+  const Packet packet{command::kAckOk, 0xad7a, 1, {}};
+  const Bytes plain = EncodePacket(packet, ChecksumReading::kPlain);
+  EXPECT_EQ(plain, Hex("d0 07 b3 4a 7a ad 01 00"));
+  EXPECT_EQ(DecodePacket(plain), packet);
+  EXPECT_EQ(EncodePacket(packet), Hex("d0 07 b4 4a 7a ad 01 00"));
+}
+
+TEST(NetworkPacket, ReplyNumbersWrapBelow65535) {
+  EXPECT_EQ(PreviousReply(0), 65534);
+  EXPECT_EQ(PreviousReply(1), 0);
+  EXPECT_EQ(PreviousReply(65534), 65533);
 }
 
 TEST(NetworkPacket, ChecksumFoldsWordsAndAnOddByte) {
@@ -49,8 +145,11 @@ TEST(NetworkPacket, ChecksumFoldsWordsAndAnOddByte) {
 }
 
 TEST(NetworkPacket, DecodesWhatItEncodes) {
-  const Packet packet{command::kData, 7, 9, {1, 2, 3}};
-  EXPECT_EQ(DecodePacket(EncodePacket(packet)), packet);
+  for (const Packet& packet :
+       {Packet{command::kData, 7, 9, {1, 2, 3}}, Packet{command::kConnect, 0, 0, {}}}) {
+    EXPECT_EQ(DecodePacket(EncodePacket(packet)), packet);
+    EXPECT_EQ(DecodePacket(EncodePacket(packet, ChecksumReading::kPlain)), packet);
+  }
 }
 
 struct BadPacketCase {
@@ -78,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadPacket,
     ::testing::Values(BadPacketCase{"Empty", {}, "too short"},
                       BadPacketCase{"ShortHeader", Hex("e8 03 16 fc 00 00 00"), "too short"},
-                      BadPacketCase{"WrongChecksum", Hex("e8 03 17 fc 00 00 00 00"), "checksum"},
-                      BadPacketCase{"DataChanged", Hex("32 00 c5 b5 01 4a 05 00 02"), "checksum"}),
+                      BadPacketCase{"WrongChecksum", Hex("e8 03 18 fc 00 00 00 00"), "checksum"},
+                      BadPacketCase{"DataChanged", Hex("32 00 c5 b5 01 4a 05 00 03"), "checksum"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PrefixCase {
@@ -156,14 +255,62 @@ TEST(CommKey, ScramblesKeyWithSession) {
   EXPECT_EQ(ScrambleCommKey(0, 0), Hex("61 7d 32 79"));
   EXPECT_EQ(ScrambleCommKey(123456, 0x4A01), Hex("26 7f 32 b3"));
   EXPECT_EQ(ScrambleCommKey(0xFFFFFFFF, 0xFFFF), Hex("61 7d 32 86"));  // the sum wraps
+  // Checked on a real terminal, which refuses a wrong key.
+  EXPECT_EQ(ScrambleCommKey(0, 0x1234), Hex("61 7d 32 6b"));
 }
 
-TEST(FreeSizes, RecordCountAtItsPlace) {
-  const Bytes reply = EncodeFreeSizes(3, 1234, 100000);
-  ASSERT_EQ(reply.size(), kFreeSizesReplySize);
-  EXPECT_EQ(Bytes(reply.begin() + 32, reply.begin() + 36), Hex("d2 04 00 00"));
-  EXPECT_EQ(RecordCountOfFreeSizes(reply), 1234);
-  EXPECT_THROW(RecordCountOfFreeSizes(Bytes(reply.begin(), reply.end() - 1)), ProtocolError);
+TEST(FreeSizes, CountersAtTheirPlacesInEitherLength) {
+  const FreeSizes sizes{3, 2, 1234, 3000, 10000, 100000};
+  for (const std::size_t size : {kFreeSizesMinSize, kFreeSizesFaceSize, std::size_t{100}}) {
+    const Bytes reply = EncodeFreeSizes(sizes, size);
+    ASSERT_EQ(reply.size(), size);
+    EXPECT_EQ(Bytes(reply.begin() + 32, reply.begin() + 36), Hex("d2 04 00 00"));
+    EXPECT_EQ(DecodeFreeSizes(reply), sizes);
+  }
+  const Bytes reply = EncodeFreeSizes(sizes, kFreeSizesMinSize);
+  EXPECT_THROW(DecodeFreeSizes(Bytes(reply.begin(), reply.end() - 1)), ProtocolError);
+}
+
+struct ClaimCase {
+  const char* name;
+  FreeSizes sizes;
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ImpossibleFreeSizes : public ::testing::TestWithParam<ClaimCase> {};
+
+TEST_P(ImpossibleFreeSizes, AreRefused) {
+  try {
+    DecodeFreeSizes(EncodeFreeSizes(GetParam().sizes));
+    FAIL() << "taken";
+  } catch (const ProtocolError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("more than it can hold"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImpossibleFreeSizes,
+    ::testing::Values(ClaimCase{"RecordsAboveCapacity", {1, 0, 100001, 3000, 0, 100000}},
+                      ClaimCase{"RecordsAboveCeiling", {1, 0, 107374181, 3000, 0, 107374181}},
+                      ClaimCase{"RecordsAboveCeilingNoCapacity", {1, 0, kMaxRecords + 1, 0, 0, 0}},
+                      ClaimCase{"NegativeRecords", {1, 0, -1, 3000, 0, 100000}},
+                      ClaimCase{"UsersAboveCapacity", {3001, 0, 5, 3000, 0, 100000}},
+                      ClaimCase{"UsersAboveCeiling", {kMaxUsers + 1, 0, 5, 0, 0, 100000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Chunks, CoverTheBufferWithoutWrapping) {
+  EXPECT_TRUE(ChunksOf(0).empty());
+  const auto two = ChunksOf(kMaxChunk + 1);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1].start, kMaxChunk);
+  EXPECT_EQ(two[1].size, 1u);
+  // The last chunk of the largest size a terminal could announce ends at its end.
+  const auto all = ChunksOf(0xFFFFFFFF);
+  EXPECT_EQ(all.size(), 0xFFFFFFFFull / kMaxChunk + 1);
+  EXPECT_EQ(std::uint64_t{all.back().start} + all.back().size, 0xFFFFFFFFull);
 }
 
 // One record of each layout, punched at 2012-06-05 07:58:13.
@@ -242,6 +389,51 @@ TEST(RecordLayouts, EncodingRefusesNumbersThatDoNotFit) {
   EXPECT_THROW(EncodeAttendanceBuffer(RecordLayout::k16, {{"A1", time}}), ProtocolError);
   EXPECT_THROW(EncodeAttendanceBuffer(RecordLayout::k40, {{std::string(25, '1'), time}}),
                ProtocolError);
+}
+
+// Users of each layout: serial number 3, enrolment number 10025.
+struct UserCase {
+  const char* name;
+  UserLayout layout;
+  Bytes user;
+  std::string enrolment;
+};
+
+void PrintTo(const UserCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UserLayouts : public ::testing::TestWithParam<UserCase> {};
+
+TEST_P(UserLayouts, DecodeAndEncode) {
+  Bytes table = Hex("00 00 00 00");
+  table[0] = static_cast<std::uint8_t>(GetParam().user.size());
+  table.insert(table.end(), GetParam().user.begin(), GetParam().user.end());
+  const std::vector<NetworkUser> users = {{3, GetParam().enrolment}};
+  EXPECT_EQ(DecodeUserTable(table, 1), users);
+  EXPECT_EQ(EncodeUserTable(GetParam().layout, users), table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UserLayouts,
+    ::testing::Values(UserCase{"TwentyEightBytes", UserLayout::k28,
+                               Hex("03 00") + Bytes(22) + Hex("29 27 00 00"), "10025"},
+                      UserCase{"SeventyTwoBytes", UserLayout::k72,
+                               Hex("03 00") + Bytes(46) + Text("A10025") + Bytes(18), "A10025"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserLayouts, TablesThatDoNotFitTheCountAreRefused) {
+  EXPECT_THROW(DecodeUserTable(Hex("1c 00 00 00") + Bytes(28), 2), ProtocolError);
+  EXPECT_THROW(DecodeUserTable(Hex("28 00 00 00") + Bytes(40), 1), ProtocolError);
+  EXPECT_THROW(DecodeUserTable(Hex("1c 00 00 00") + Bytes(28), 0), ProtocolError);
+  EXPECT_TRUE(DecodeUserTable(Hex("00 00 00 00"), 0).empty());
+}
+
+TEST(RecordLayouts, TheLayoutOfABuffer) {
+  const std::vector<NetworkRecord> records = {{"3", {2012, 6, 5, 7, 58, 13}}};
+  for (const RecordLayout layout : {RecordLayout::k8, RecordLayout::k16, RecordLayout::k40})
+    EXPECT_EQ(AttendanceLayout(EncodeAttendanceBuffer(layout, records), 1), layout);
+  EXPECT_EQ(AttendanceLayout(Hex("00 00 00 00"), 0), std::nullopt);
 }
 
 }  // namespace
