@@ -8,11 +8,11 @@
 
 namespace attendance {
 
-std::string TdllDM::SettingsPath() const {
+std::string DataModule::SettingsPath() const {
   return host_.ProgramFolder() + std::string(texts::kSettingsFileName);
 }
 
-void TdllDM::ReadConnectionSettings() {
+void DataModule::ReadConnectionSettings() {
   texts_ = ConnectionTexts{};
   const std::string path = SettingsPath();
   DbConTexts fields;
@@ -27,7 +27,7 @@ void TdllDM::ReadConnectionSettings() {
             platform::AnsiToUtf8(fields.password), platform::AnsiToUtf8(fields.idle_minutes)};
 }
 
-void TdllDM::ConnectDatabase() {
+void DataModule::ConnectDatabase() {
   ReadConnectionSettings();
   if (texts_.DbPassword == DbNoPasswordSentinel) texts_.DbPassword.clear();
   DbConSettings settings;
@@ -37,16 +37,16 @@ void TdllDM::ConnectDatabase() {
   } catch (const DbConFormatError& e) {
     throw ConnectionSettingsError(SettingsPath() + ": " + e.what());
   }
-  adoCon_.Close();
-  adoCon_.ConnectionName = texts::kConnectionName;
-  adoCon_.RemoteIP = settings.address;
-  adoCon_.RemotePort = settings.port;
-  adoCon_.SmartDCTime = settings.idle_minutes;
-  adoCon_.LoginPassword = settings.password;
-  adoCon_.Open();
+  connection_.Close();
+  connection_.name = texts::kConnectionName;
+  connection_.address = settings.address;
+  connection_.port = settings.port;
+  connection_.idle_minutes = settings.idle_minutes;
+  connection_.password = settings.password;
+  connection_.Open();
 }
 
-bool TdllDM::DataModuleCreate() {
+bool DataModule::StartUp() {
   try {
     ConnectDatabase();
   } catch (const ConnectionSettingsError& e) {
@@ -54,22 +54,22 @@ bool TdllDM::DataModuleCreate() {
     host_.EndProgram();
     return false;
   }
-  if (adoCon_.Connected()) {
+  if (connection_.Connected()) {
     try {
-      qryCom_.SetSQL(std::string(sql::kProbe));
-      qryCom_.Open();
-      qryCom_.Close();
+      query_.SetSQL(std::string(sql::kProbe));
+      query_.Open();
+      query_.Close();
       return true;
     } catch (const RemoteDataError&) {
-      if (adoCon_.ErrorCode() == dataserver::kErrorPasswordRejected) {
+      if (connection_.ErrorCode() == dataserver::kErrorPasswordRejected) {
         EndAfterRejectedPassword();
       } else {
         ShowError(texts::kDatabaseError);
-        adoCon_.Close();
+        connection_.Close();
         host_.EndProgram();
       }
     }
-  } else if (adoCon_.ErrorCode() == dataserver::kErrorPasswordRejected) {
+  } else if (connection_.ErrorCode() == dataserver::kErrorPasswordRejected) {
     // Our server checks the password while the link opens, so the rejection shows here rather
     // than at the probe; the user is told the same.
     EndAfterRejectedPassword();
@@ -81,20 +81,20 @@ bool TdllDM::DataModuleCreate() {
   return false;
 }
 
-void TdllDM::EndAfterRejectedPassword() {
-  qryCom_.Close();
+void DataModule::EndAfterRejectedPassword() {
+  query_.Close();
   ShowError(texts::kPasswordRejected);
-  adoCon_.Close();
+  connection_.Close();
   StartRelayHub();
   host_.EndProgram();
 }
 
-void TdllDM::ShowError(std::string_view text) {
+void DataModule::ShowError(std::string_view text) {
   host_.ShowErrorBox(std::string(text), std::string(texts::kCaption));
 }
 
 // RelayHub.exe may be missing; its start changes nothing else.
-void TdllDM::StartRelayHub() {
+void DataModule::StartRelayHub() {
   static_cast<void>(host_.ShellOpen(host_.ProgramFolder() + std::string(texts::kRelayHubFileName)));
 }
 

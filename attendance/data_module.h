@@ -1,4 +1,4 @@
-// The data module TdllDM: the database components of the download programs, the connection
+// The data module: the database components of the download programs, the connection
 // settings read from dbcon.dll, the link's opening and the start-up check.
 #pragma once
 
@@ -7,10 +7,10 @@
 #include <string>
 
 #include "attendance/data_module_host.h"
+#include "attendance/db_connection.h"
+#include "attendance/db_procedure.h"
+#include "attendance/db_query.h"
 #include "attendance/dbcon_record.h"
-#include "attendance/remote_connection.h"
-#include "attendance/remote_query.h"
-#include "attendance/remote_stored_proc.h"
 
 namespace attendance {
 
@@ -28,32 +28,33 @@ struct ConnectionTexts {
   std::string DbIdleMinutes = "0";
 };
 
-class TdllDM {
+class DataModule {
  public:
-  // `minute`: the unit of SmartDCTime (shorter in tests).
-  explicit TdllDM(DataModuleHost& host, std::chrono::milliseconds minute = std::chrono::minutes(1))
-      : adoCon_(minute), host_(host) {}
+  // `minute`: the unit of idle_minutes (shorter in tests).
+  explicit DataModule(DataModuleHost& host,
+                      std::chrono::milliseconds minute = std::chrono::minutes(1))
+      : connection_(minute), host_(host) {}
 
   // The one link to the server.
-  TRemoteAdoConnection& adoCon() { return adoCon_; }
+  DbConnection& Connection() { return connection_; }
   // Every stored-procedure call.
-  TRemoteAdoStoredProc& adoSProc() { return adoSProc_; }
+  DbProcedure& Procedure() { return procedure_; }
   // The probe, the MAC004 lookup and the SYSLOG insert.
-  TRemoteAdoQuery& qryCom() { return qryCom_; }
+  DbQuery& Query() { return query_; }
   // The due-device select and the recalculation.
-  TRemoteAdoQuery& qryCom_AutoQry() { return qryCom_AutoQry_; }
+  DbQuery& CycleQuery() { return cycle_query_; }
   // What ReadConnectionSettings filled in.
   const ConnectionTexts& Texts() const { return texts_; }
 
   // Sets the texts to their defaults, then to the deciphered fields of dbcon.dll in the program
   // folder when it exists. Throws ConnectionSettingsError for a file that cannot be used.
   void ReadConnectionSettings();
-  // Reads the settings and opens the link; a failed open raises nothing (adoCon().Connected()
+  // Reads the settings and opens the link; a failed open raises nothing (Connection().Connected()
   // tells). Throws ConnectionSettingsError, before the link is touched, for unusable settings.
   void ConnectDatabase();
   // The start-up: connects and probes; on failure tells the user, starts RelayHub.exe where that
   // helps, and ends the program through the host. True when the link is up and answered.
-  bool DataModuleCreate();
+  bool StartUp();
 
  private:
   std::string SettingsPath() const;
@@ -61,10 +62,10 @@ class TdllDM {
   void StartRelayHub();
   void EndAfterRejectedPassword();
 
-  TRemoteAdoConnection adoCon_;
-  TRemoteAdoStoredProc adoSProc_{adoCon_};
-  TRemoteAdoQuery qryCom_{adoCon_};
-  TRemoteAdoQuery qryCom_AutoQry_{adoCon_};
+  DbConnection connection_;
+  DbProcedure procedure_{connection_};
+  DbQuery query_{connection_};
+  DbQuery cycle_query_{connection_};
   ConnectionTexts texts_;
   DataModuleHost& host_;
 };

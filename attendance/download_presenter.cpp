@@ -70,8 +70,9 @@ struct DownloadPresenter::DueDevice {
   std::string kind;  // MAC009
 };
 
-DownloadPresenter::DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
-                                     DownloadView& view, RecordList& records, DownloadClock& clock,
+DownloadPresenter::DownloadPresenter(DataModule& dm, RecordStore& store,
+                                     AttendanceTerminal& terminal, DownloadView& view,
+                                     RecordList& records, DownloadClock& clock,
                                      std::string program_folder, CyclePolicy policy)
     : dm_(dm),
       store_(store),
@@ -82,29 +83,29 @@ DownloadPresenter::DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceT
       program_folder_(std::move(program_folder)),
       policy_(policy) {}
 
-void DownloadPresenter::btnDownClick() {
+void DownloadPresenter::RunCycle() {
   terminal_linked_ = false;
   terminal_disabled_ = false;
   try {
-    RunCycle();
+    DownloadDueTerminal();
   } catch (const std::exception& e) {
     Recover(e.what());
   }
 }
 
-void DownloadPresenter::RunCycle() {
+void DownloadPresenter::DownloadDueTerminal() {
   if (policy_.disables_before_select) SetControlsEnabled(false);
   counts_ = {};
   device_record_count_ = 0;
   ok_flag_.clear();
-  if (policy_.connects_before_select && !dm_.adoCon().Connected()) {
+  if (policy_.connects_before_select && !dm_.Connection().Connected()) {
     dm_.ConnectDatabase();
-    if (!dm_.adoCon().Connected()) {
+    if (!dm_.Connection().Connected()) {
       SetControlsEnabled(true);
       return;
     }
   }
-  TRemoteAdoQuery& query = dm_.qryCom_AutoQry();
+  DbQuery& query = dm_.CycleQuery();
   query.Close();
   query.SetSQL(std::string(sql::kDueDevice));
   query.Open();
@@ -128,7 +129,7 @@ void DownloadPresenter::RunCycle() {
   }
   if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
   if (policy_.recalculates && counts_.correct > 0) Recalculate();
-  if (policy_.closes_link) dm_.adoCon().Close();
+  if (policy_.closes_link) dm_.Connection().Close();
   SetControlsEnabled(true);
 }
 
@@ -247,7 +248,7 @@ void DownloadPresenter::Count(bool correct) {
 
 void DownloadPresenter::Recalculate() {
   Log(texts::kLogRecalculationStart);
-  TRemoteAdoQuery& query = dm_.qryCom_AutoQry();
+  DbQuery& query = dm_.CycleQuery();
   query.Close();
   query.SetSQL(std::string(sql::kRecalculate));
   query.ExecSQL();
@@ -292,9 +293,9 @@ void DownloadPresenter::Recover(const std::string& error) {
   }
   terminal_linked_ = false;
   terminal_disabled_ = false;
-  dm_.qryCom_AutoQry().Close();
-  dm_.qryCom().Close();
-  dm_.adoCon().Close();
+  dm_.CycleQuery().Close();
+  dm_.Query().Close();
+  dm_.Connection().Close();
   records_.Clear();
   SetControlsEnabled(true);
 }

@@ -31,7 +31,7 @@ struct CycleCounts {
 class DownloadPresenter {
  public:
   // `program_folder` ends in the path separator; the text copies go to Rec below it.
-  DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
+  DownloadPresenter(DataModule& dm, RecordStore& store, AttendanceTerminal& terminal,
                     DownloadView& view, RecordList& records, DownloadClock& clock,
                     std::string program_folder, CyclePolicy policy);
 
@@ -39,7 +39,7 @@ class DownloadPresenter {
   // with one log line, the terminal enabled and disconnected, the database link closed and the
   // timer and button enabled again. Punches stored so far stay stored; the terminal keeps its
   // records, which its next download reads again.
-  void btnDownClick();
+  void RunCycle();
 
   // Opens the link to one terminal by its connection type ("RS232/RS485", "TCP/IP", "USB",
   // compared exactly); false for another type or a terminal that does not answer.
@@ -56,7 +56,7 @@ class DownloadPresenter {
   // Logs the error that ended a cycle, the text after the time text (beginning with a blank).
   void LogError(std::string_view text);
 
-  void RunCycle();
+  void DownloadDueTerminal();
   void HandleDevice(const DueDevice& device);
   void DownloadTerminal(const DueDevice& device);
   void ReadRecords(const DueDevice& device, const std::string& mac004);
@@ -72,7 +72,7 @@ class DownloadPresenter {
   std::string NowText();
   std::string Summary(std::int32_t machine_number);
 
-  TdllDM& dm_;
+  DataModule& dm_;
   RecordStore& store_;
   AttendanceTerminal& terminal_;
   DownloadView& view_;

@@ -8,7 +8,7 @@ std::unique_ptr<DownloadProgram> DownloadProgram::Start(DataModuleHost& host,
                                                         CyclePolicy policy,
                                                         const MakeCycleParts& make_parts) {
   std::unique_ptr<DownloadProgram> program(new DownloadProgram(host, user));
-  if (!program->dllDM_.DataModuleCreate()) return nullptr;
+  if (!program->dllDM_.StartUp()) return nullptr;
   const CycleParts parts = make_parts(program->clock_);
   program->presenter_.emplace(program->dllDM_, program->store_, parts.terminal, parts.view,
                               parts.records, program->clock_, host.ProgramFolder(), policy);

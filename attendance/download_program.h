@@ -43,7 +43,7 @@ class DownloadProgram {
   DownloadProgram(DataModuleHost& host, const SysUserValues& user)
       : dllDM_(host), store_(dllDM_, user) {}
 
-  TdllDM dllDM_;
+  DataModule dllDM_;
   RecordStore store_;
   SystemClock clock_;
   std::optional<DownloadPresenter> presenter_;

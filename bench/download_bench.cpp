@@ -108,8 +108,8 @@ struct Served {
 
 void Download(benchmark::State& state, Served served, int punches) {
   BenchHost host(served.folder);
-  attendance::TdllDM dm(host);
-  dm.DataModuleCreate();
+  attendance::DataModule dm(host);
+  dm.StartUp();
   const attendance::SysUserValues user = attendance::StartUserValues();
   attendance::RecordStore store(dm, user);
   QuietView view;
@@ -140,7 +140,7 @@ void Download(benchmark::State& state, Served served, int punches) {
                                             served.folder, attendance::kServiceCycle);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ProcessCpuSeconds();
-    presenter.btnDownClick();
+    presenter.RunCycle();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The raw slices' time is the reference's, not the download's.

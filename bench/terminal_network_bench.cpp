@@ -86,8 +86,8 @@ attendance::SimulatedTerminalConfig Terminal() {
 
 void Download(benchmark::State& state, Served served, bool network) {
   BenchHost host(served.folder);
-  attendance::TdllDM dm(host);
-  dm.DataModuleCreate();
+  attendance::DataModule dm(host);
+  dm.StartUp();
   const attendance::SysUserValues user = attendance::StartUserValues();
   attendance::RecordStore store(dm, user);
   QuietView view;
@@ -119,7 +119,7 @@ void Download(benchmark::State& state, Served served, bool network) {
                                             served.folder, attendance::kServiceCycle);
     state.ResumeTiming();
     const double cpu_start = ThreadCpuSeconds();
-    presenter.btnDownClick();
+    presenter.RunCycle();
     cpu_seconds += ThreadCpuSeconds() - cpu_start;
     if (presenter.LastCounts().correct != kPunches) {
       state.SkipWithError(("download incomplete: " + view.last_line).c_str());

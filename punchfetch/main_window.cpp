@@ -225,7 +225,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case kBtnDown:
-          if (HIWORD(wparam) == BN_CLICKED) btnDownClick();
+          if (HIWORD(wparam) == BN_CLICKED) RunCycle();
           return 0;
         case kBtnExit:
         case kPopSysTime:
@@ -237,7 +237,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case WM_TIMER:
-      if (wparam == kTimerId) btnDownClick();
+      if (wparam == kTimerId) RunCycle();
       return 0;
     case WM_SHOWWINDOW:
       if (wparam) FormShow();
@@ -274,11 +274,11 @@ void MainWindow::FormShow() {
   if (!in_cycle_) SetTimerEnabled(true);  // the cycle enables it again at its end
 }
 
-void MainWindow::btnDownClick() {
+void MainWindow::RunCycle() {
   if (presenter_ == nullptr || in_cycle_) return;
   {
     FlagScope running(in_cycle_);
-    presenter_->btnDownClick();
+    presenter_->RunCycle();
   }
   if (close_pending_ && window_ != nullptr) DestroyWindow(window_);
 }

@@ -54,7 +54,7 @@ class MainWindow final : public attendance::DownloadView {
   void Layout();
   void AddHint(HWND control, const std::string& hint);
   void FormShow();
-  void btnDownClick();
+  void RunCycle();
   void Close();
   void Restore();
   void TrayMouse(UINT mouse_message);

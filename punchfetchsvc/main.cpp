@@ -98,7 +98,7 @@ int Run(const Options& options) {
 
   attendance::DownloadPresenter& presenter = program->Presenter();
   if (options.once) {
-    presenter.btnDownClick();
+    presenter.RunCycle();
     return 0;
   }
   // The first cycle runs one interval after the start, each next one an interval after the
@@ -106,7 +106,7 @@ int Run(const Options& options) {
   Clock::time_point next = Clock::now() + kCycleInterval;
   while (WaitUntil(next)) {
     const Clock::time_point tick = Clock::now();
-    presenter.btnDownClick();
+    presenter.RunCycle();
     next = view.TakeRestart().value_or(tick) + kCycleInterval;
   }
   return 0;

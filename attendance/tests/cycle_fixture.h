@@ -100,7 +100,7 @@ class CycleFixture : public ::testing::Test {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
-    dm_.DataModuleCreate();
+    dm_.StartUp();
     dataserver::ConnectOptions options;
     options.port = server_.port();
     admin_.Connect(options);
@@ -185,7 +185,7 @@ class CycleFixture : public ::testing::Test {
 
   DemoServer server_;
   RecordingHost host_{server_.dir()};
-  TdllDM dm_{host_};
+  DataModule dm_{host_};
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
   RecordingView view_;

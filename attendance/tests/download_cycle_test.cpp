@@ -75,7 +75,7 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   MakeDue(2);
   HookedTerminal terminal(
       Terminal(2, {Punch("10025", 58, 13), Punch("10026", 59, 2), Punch("123456789012", 59, 30)}));
-  Presenter(terminal)->btnDownClick();
+  Presenter(terminal)->RunCycle();
 
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"127.0.0.1\", 4370)", "PostConnectCall(2, 65535)",
@@ -104,7 +104,7 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   EXPECT_TRUE(terminal.Punches().empty());
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
-  EXPECT_FALSE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.Connection().Connected());
   EXPECT_EQ(records_.Count(), 0u);
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
@@ -136,7 +136,7 @@ TEST_P(DownloadCaseTest, TrayCycle) {
   for (const auto& statement : c.setup) Execute(statement);
   MakeDue(c.mac001);
   HookedTerminal terminal(c.terminal);
-  Presenter(terminal)->btnDownClick();
+  Presenter(terminal)->RunCycle();
 
   EXPECT_EQ(terminal.Calls(), c.calls);
   EXPECT_EQ(view_.log, Logged(c.log));
@@ -149,7 +149,7 @@ TEST_P(DownloadCaseTest, TrayCycle) {
   EXPECT_EQ(terminal.Punches().size(), c.punches_left);
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
-  EXPECT_FALSE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.Connection().Connected());
   EXPECT_TRUE(view_.timer && view_.button);
 }
 
@@ -298,38 +298,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CycleFixtureTest, TrayWithNothingDueOpensAndClosesTheLinkOnly) {
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  dm_.adoCon().Close();
-  Presenter(terminal)->btnDownClick();
+  dm_.Connection().Close();
+  Presenter(terminal)->RunCycle();
   EXPECT_THAT(terminal.Calls(), IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(view_.events,
               ElementsAre("timer off", "button off", "wait 200", "timer on", "button on"));
   EXPECT_THAT(SysLog(), IsEmpty());
-  EXPECT_FALSE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.Connection().Connected());
   EXPECT_THAT(TextCopies(), IsEmpty());
 }
 
 TEST_F(CycleFixtureTest, TrayWithTheServerDownEndsQuietly) {
   MakeDue(2);
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  dm_.adoCon().Close();
+  dm_.Connection().Close();
   server_.Stop();
-  Presenter(terminal)->btnDownClick();
+  Presenter(terminal)->RunCycle();
   EXPECT_THAT(terminal.Calls(), IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "timer on", "button on"));
-  EXPECT_FALSE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.Connection().Connected());
 }
 
 TEST_F(CycleFixtureTest, SecondDownloadInTheSameMinuteReplacesTheTextCopy) {
   MakeDue(2);
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13), Punch("10026", 58, 14)}));
   auto presenter = Presenter(terminal);
-  presenter->btnDownClick();
+  presenter->RunCycle();
   ASSERT_EQ(TextCopies().size(), 1u);
   terminal.AddPunch(Punch("10027", 59, 59));
-  clock_.now.second = 50;     // the same minute
-  presenter->btnDownClick();  // the link is opened again
+  clock_.now.second = 50;  // the same minute
+  presenter->RunCycle();   // the link is opened again
   EXPECT_EQ(TextCopies(), (Files{{"2-201206050800.dat", "    10027\t2012-06-05 07:59:59\t2\r\n"}}));
   EXPECT_EQ(view_.log.at(5), "2012-6-5 8:00:50 机器2的数据下载完成,共1");
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "3");
@@ -338,18 +338,18 @@ TEST_F(CycleFixtureTest, SecondDownloadInTheSameMinuteReplacesTheTextCopy) {
 
 TEST_F(CycleFixtureTest, ServiceWithNothingDueLeavesTimerAndLinkAlone) {
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  Presenter(terminal, kServiceCycle)->btnDownClick();
+  Presenter(terminal, kServiceCycle)->RunCycle();
   EXPECT_THAT(view_.events, IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(terminal.Calls(), IsEmpty());
-  EXPECT_TRUE(dm_.adoCon().Connected());
-  EXPECT_FALSE(dm_.qryCom_AutoQry().Active());
+  EXPECT_TRUE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.CycleQuery().Active());
 }
 
 TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsLink) {
   MakeDue(2);
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13), Punch("10026", 58, 14)}));
-  Presenter(terminal, kServiceCycle)->btnDownClick();
+  Presenter(terminal, kServiceCycle)->RunCycle();
   EXPECT_EQ(terminal.Calls(), DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 2), true));
   EXPECT_THAT(view_.log,
               ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共2..."));
@@ -357,7 +357,7 @@ TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsL
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "2");
   EXPECT_EQ(Scalar("select count(*) from KQDAY"), "0");
   EXPECT_EQ(SysLog(), (Table{{"Tovan", Summary(2, 2, 2, 0), "11040"}}));
-  EXPECT_TRUE(dm_.adoCon().Connected());
+  EXPECT_TRUE(dm_.Connection().Connected());
   EXPECT_EQ(TextCopies().size(), 1u);
 }
 
@@ -366,7 +366,7 @@ TEST_F(CycleFixtureTest, ServiceReopensALinkThatDroppedBetweenCycles) {
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
   server_.Stop();
   server_.Start();  // same port; the open link is gone
-  Presenter(terminal, kServiceCycle)->btnDownClick();
+  Presenter(terminal, kServiceCycle)->RunCycle();
   EXPECT_THAT(view_.log,
               ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共1..."));
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "1");
@@ -405,7 +405,7 @@ TEST_P(NetworkCycle, DownloadsATerminalOverTheNetworkProtocol) {
   settings.reply_timeout = std::chrono::milliseconds(500);
   network::NetworkTerminal terminal(settings);
 
-  Presenter(terminal)->btnDownClick();
+  Presenter(terminal)->RunCycle();
 
   const std::size_t lines = GetParam().lines.size();
   ASSERT_GE(view_.log.size(), lines);

@@ -39,7 +39,7 @@ TEST_F(CycleFixture, ServerKilledMidDownloadKeepsEveryCountedPunch) {
     server_.Kill();
   });
   auto presenter = Presenter(terminal);
-  presenter->btnDownClick();
+  presenter->RunCycle();
   killer.join();
 
   const int counted = presenter->LastCounts().correct;

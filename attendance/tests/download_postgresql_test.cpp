@@ -33,7 +33,7 @@ TEST_F(PostgresqlCycle, ServiceDownloadsANetworkTerminalIntoPostgresql) {
   settings.reply_timeout = std::chrono::milliseconds(500);
   network::NetworkTerminal terminal(settings);
 
-  Presenter(terminal, kServiceCycle)->btnDownClick();
+  Presenter(terminal, kServiceCycle)->RunCycle();
 
   EXPECT_THAT(view_.log,
               ElementsAre(kNow + " 开始下载机器2的数据...", kNow + " 机器2的数据下载完成,共2..."));
@@ -56,12 +56,12 @@ TEST_F(PostgresqlCycle, DatabaseStoppedMidDownloadKeepsTheTerminalAndTheServiceR
   terminal.read_hook_at = 2;
   terminal.before_read = [&] { server_.StopDatabase(); };
   auto presenter = Presenter(terminal, kServiceCycle);
-  presenter->btnDownClick();
+  presenter->RunCycle();
   EXPECT_EQ(terminal.Punches().size(), 2u) << "the terminal was cleared without its punches stored";
 
   server_.StartDatabase();
   terminal.read_hook_at = 0;
-  presenter->btnDownClick();
+  presenter->RunCycle();
   EXPECT_TRUE(terminal.Punches().empty());
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "2");
   EXPECT_THAT(view_.log.back(), ::testing::HasSubstr("机器2的数据下载完成,共2"));

@@ -61,7 +61,7 @@ TEST_F(DownloadProgramTest, StartedProgramRunsItsPolicysCycleOverItsParts) {
   const auto program = Start(terminal, kServiceCycle);
   ASSERT_TRUE(program);
   EXPECT_EQ(parts_made_, 1);
-  program->Presenter().btnDownClick();
+  program->Presenter().RunCycle();
   EXPECT_THAT(view_.log, ElementsAre(EndsWith(" 开始下载机器2的数据..."),
                                      EndsWith(" 机器2的数据下载完成,共1...")));
   EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "timer on", "button on"));

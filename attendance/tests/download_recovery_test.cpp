@@ -53,7 +53,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   HookedTerminal terminal(config);
   if (c.arrange) c.arrange(*this, terminal);
   auto presenter = Presenter(terminal);
-  presenter->btnDownClick();
+  presenter->RunCycle();
 
   ASSERT_EQ(view_.log.size(), 2u);
   EXPECT_EQ(view_.log[0], kNow + " 开始下载机器2的数据...");
@@ -62,7 +62,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(view_.errors, std::vector<std::string>{view_.log[1]}) << "reported as an error";
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
-  EXPECT_FALSE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.Connection().Connected());
   EXPECT_FALSE(terminal.Connected());
   EXPECT_TRUE(terminal.Enabled());  // its keypad is not left locked
   EXPECT_THAT(terminal.Calls(), ::testing::Not(::testing::Contains("ClearAttendanceLog(2)")));
@@ -78,7 +78,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
 
   // The next cycle takes the rest; what was stored already comes back as duplicates.
   view_.log.clear();
-  presenter->btnDownClick();
+  presenter->RunCycle();
   EXPECT_EQ(view_.log.at(1), kNow + " 机器2的数据下载完成,共4");
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "4");
   EXPECT_TRUE(terminal.Punches().empty());
@@ -126,11 +126,12 @@ TEST_F(CycleFixture, ImpossiblePunchTimeEndsTheCycleWithTheTerminalUncleared) {
   MakeDue(2);
   HookedTerminal terminal(
       Terminal(2, {Punch("10025", 58, 1), {"10026", 0, {2012, 13, 5, 8, 0, 1}}}));
-  Presenter(terminal, kServiceCycle)->btnDownClick();
+  Presenter(terminal, kServiceCycle)->RunCycle();
   EXPECT_EQ(view_.log.back(),
             kNow + " 下载出错:terminal 2 delivered an impossible punch time 2012-13-5 8:0:1");
   EXPECT_TRUE(view_.timer);
-  EXPECT_FALSE(dm_.adoCon().Connected());  // the service's link too: its next command reopens it
+  EXPECT_FALSE(
+      dm_.Connection().Connected());  // the service's link too: its next command reopens it
   EXPECT_EQ(terminal.Punches().size(), 2u);
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "1");
   EXPECT_TRUE(TextCopies().empty());
@@ -142,7 +143,7 @@ TEST_F(CycleFixture, TextCopyIsOnDiskBeforeTheClearAndRecIsCreated) {
   HookedTerminal terminal(FourPunches());
   Files at_clear;
   terminal.before_clear = [&] { at_clear = TextCopies(); };
-  Presenter(terminal)->btnDownClick();
+  Presenter(terminal)->RunCycle();
   EXPECT_EQ(at_clear, (Files{{"2-201206050800.dat",
                               "    10025\t2012-06-05 07:58:01\t2\r\n"
                               "    10026\t2012-06-05 07:58:02\t2\r\n"

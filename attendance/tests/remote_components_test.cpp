@@ -5,9 +5,9 @@
 #include <functional>
 #include <thread>
 
-#include "attendance/remote_connection.h"
-#include "attendance/remote_query.h"
-#include "attendance/remote_stored_proc.h"
+#include "attendance/db_connection.h"
+#include "attendance/db_procedure.h"
+#include "attendance/db_query.h"
 #include "attendance/tests/demo_server.h"
 
 namespace attendance {
@@ -26,11 +26,11 @@ int32_t ErrorOf(const std::function<void()>& action) {
   return -1;
 }
 
-void Aim(TRemoteAdoConnection& con, uint16_t port, const std::string& password = "") {
-  con.ConnectionName = "qxhrm";
-  con.RemoteIP = "127.0.0.1";
-  con.RemotePort = port;
-  con.LoginPassword = password;
+void Aim(DbConnection& con, uint16_t port, const std::string& password = "") {
+  con.name = "qxhrm";
+  con.address = "127.0.0.1";
+  con.port = port;
+  con.password = password;
 }
 
 TEST(RemoteComponents, LoginWithRightWrongAndNoPassword) {
@@ -43,12 +43,12 @@ TEST(RemoteComponents, LoginWithRightWrongAndNoPassword) {
                {"", dataserver::kErrorPasswordRejected}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password);
-    TRemoteAdoConnection con;
+    DbConnection con;
     Aim(con, server.port(), c.password);
     EXPECT_EQ(con.Open(), c.code == 0);
     EXPECT_EQ(con.Connected(), c.code == 0);
     EXPECT_EQ(con.ErrorCode(), c.code);
-    TRemoteAdoQuery query(con);
+    DbQuery query(con);
     query.SetSQL("Select 1 ");
     // A command on the closed link tries to open it again, with the same outcome.
     EXPECT_EQ(ErrorOf([&] { query.Open(); }), c.code == 0 ? -1 : c.code);
@@ -57,25 +57,25 @@ TEST(RemoteComponents, LoginWithRightWrongAndNoPassword) {
 }
 
 TEST(RemoteComponents, AbsentServerFailsTheOpenQuietlyAndCommandsLoudly) {
-  TRemoteAdoConnection con;
+  DbConnection con;
   Aim(con, FreePort());
   EXPECT_FALSE(con.Open());
   EXPECT_FALSE(con.Connected());
   EXPECT_EQ(con.ErrorCode(), dataserver::kErrorConnectFailed);
-  TRemoteAdoQuery query(con);
+  DbQuery query(con);
   query.SetSQL("Select 1 ");
   EXPECT_EQ(ErrorOf([&] { query.Open(); }), dataserver::kErrorConnectFailed);
-  con.RemotePort = 0;
+  con.port = 0;
   EXPECT_FALSE(con.Open());
   EXPECT_EQ(con.ErrorCode(), dataserver::kErrorConnectFailed);
 }
 
 TEST(RemoteComponents, ServerErrorsCarryTheirCodeAndKeepTheLink) {
   DemoServer server;
-  TRemoteAdoConnection con;
+  DbConnection con;
   Aim(con, server.port());
   ASSERT_TRUE(con.Open());
-  TRemoteAdoQuery query(con);
+  DbQuery query(con);
   const struct {
     const char* sql;
     int32_t code;
@@ -100,9 +100,9 @@ TEST(RemoteComponents, ServerErrorsCarryTheirCodeAndKeepTheLink) {
 
 TEST(RemoteComponents, FieldsOfTheFirstRowByName) {
   DemoServer server;
-  TRemoteAdoConnection con;
+  DbConnection con;
   Aim(con, server.port());
-  TRemoteAdoQuery query(con);
+  DbQuery query(con);
   EXPECT_EQ(ErrorOf([&] { query.FieldAsString("MAC002"); }), 0) << "not open";
   query.SetSQL("select MAC002, MAC010, MAC013, MAC005, MAC003 from TIMMAC where MAC001 >= :first");
   query.SetParam(":FIRST", int64_t{2});
@@ -128,9 +128,9 @@ TEST(RemoteComponents, FieldsOfTheFirstRowByName) {
 
 TEST(RemoteComponents, StoredProcedureParametersByName) {
   DemoServer server;
-  TRemoteAdoConnection con;
+  DbConnection con;
   Aim(con, server.port());
-  TRemoteAdoStoredProc proc(con);
+  DbProcedure proc(con);
   EXPECT_EQ(ErrorOf([&] { proc.ExecProc(); }), 0) << "no procedure";
   EXPECT_EQ(ErrorOf([&] { proc.SetProcedureName("nowhere"); }), dataserver::kErrorNoSuchProcedure);
   proc.SetProcedureName("saveTIMMAC");
@@ -145,12 +145,12 @@ TEST(RemoteComponents, StoredProcedureParametersByName) {
 
 TEST(RemoteComponents, ACommandOnAClosedLinkReopensIt) {
   DemoServer server;
-  TRemoteAdoConnection con;
+  DbConnection con;
   Aim(con, server.port());
   ASSERT_TRUE(con.Open());
   con.Close();
   EXPECT_FALSE(con.Connected());
-  TRemoteAdoQuery query(con);
+  DbQuery query(con);
   query.SetSQL("Select 1 ");
   query.Open();
   EXPECT_TRUE(con.Connected());
@@ -159,10 +159,10 @@ TEST(RemoteComponents, ACommandOnAClosedLinkReopensIt) {
 // The server goes away under an open link and comes back on the same port.
 TEST(RemoteComponents, DroppedLinkIsReopenedByTheNextCommand) {
   DemoServer server;
-  TRemoteAdoConnection con;
+  DbConnection con;
   Aim(con, server.port());
   ASSERT_TRUE(con.Open());
-  TRemoteAdoQuery query(con);
+  DbQuery query(con);
 
   // A reading command is repeated on a fresh link.
   server.Stop();
@@ -183,7 +183,7 @@ TEST(RemoteComponents, DroppedLinkIsReopenedByTheNextCommand) {
 }
 
 // Waits, within a generous bound, for the link to close by itself.
-bool ClosesWithin(TRemoteAdoConnection& con, std::chrono::milliseconds bound) {
+bool ClosesWithin(DbConnection& con, std::chrono::milliseconds bound) {
   const auto end = std::chrono::steady_clock::now() + bound;
   while (con.Connected()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -192,28 +192,28 @@ bool ClosesWithin(TRemoteAdoConnection& con, std::chrono::milliseconds bound) {
   return true;
 }
 
-TEST(RemoteComponents, SmartDCTimeClosesAnIdleLink) {
+TEST(RemoteComponents, IdleMinutesCloseAnIdleLink) {
   DemoServer server;
   const std::chrono::milliseconds minute(40);
-  TRemoteAdoConnection con(minute);
+  DbConnection con(minute);
   Aim(con, server.port());
-  con.SmartDCTime = 2;
+  con.idle_minutes = 2;
   ASSERT_TRUE(con.Open());
   EXPECT_TRUE(ClosesWithin(con, std::chrono::seconds(10)));
   EXPECT_EQ(con.ErrorCode(), 0);
 
-  TRemoteAdoQuery query(con);
+  DbQuery query(con);
   query.SetSQL("Select 1 ");
   query.Open();  // reopens
   EXPECT_TRUE(con.Connected());
   EXPECT_TRUE(ClosesWithin(con, std::chrono::seconds(10)));
 }
 
-TEST(RemoteComponents, SmartDCTimeZeroKeepsTheLinkOpen) {
+TEST(RemoteComponents, IdleMinutesZeroKeepTheLinkOpen) {
   DemoServer server;
-  TRemoteAdoConnection con(std::chrono::milliseconds(1));
+  DbConnection con(std::chrono::milliseconds(1));
   Aim(con, server.port());
-  con.SmartDCTime = 0;
+  con.idle_minutes = 0;
   ASSERT_TRUE(con.Open());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a hundred "minutes"
   EXPECT_TRUE(con.Connected());

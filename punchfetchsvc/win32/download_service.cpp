@@ -31,13 +31,13 @@ UINT TimerInterval() {
   return static_cast<UINT>(value);
 }
 
-TQXPunchFetchSvc::TQXPunchFetchSvc(bool console) : console_(console), host_(console) {}
+DownloadService::DownloadService(bool console) : console_(console), host_(console) {}
 
-TQXPunchFetchSvc::~TQXPunchFetchSvc() {
+DownloadService::~DownloadService() {
   ServiceStop();
 }
 
-bool TQXPunchFetchSvc::ServiceStart() {
+bool DownloadService::ServiceStart() {
   program_ = attendance::DownloadProgram::Start(
       host_, user_values_, attendance::kServiceCycle, [this](attendance::DownloadClock& clock) {
         // FormCreate: the program-wide user values.
@@ -71,7 +71,7 @@ bool TQXPunchFetchSvc::ServiceStart() {
   return true;
 }
 
-void TQXPunchFetchSvc::Run() {
+void DownloadService::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -79,7 +79,7 @@ void TQXPunchFetchSvc::Run() {
   }
 }
 
-void TQXPunchFetchSvc::ServiceStop() {
+void DownloadService::ServiceStop() {
   frmMain_.reset();
   log_file_.reset();
   program_.reset();

@@ -1,4 +1,4 @@
-// TQXPunchFetchSvc: the download service's start and stop — the data module and the hidden window
+// DownloadService: the download service's start and stop — the data module and the hidden window
 // whose timer runs the service's download cycle — on the thread that calls them.
 #pragma once
 
@@ -19,13 +19,13 @@ namespace punchfetchsvc {
 UINT TimerInterval();
 
 // Call everything on one thread inside a COM apartment.
-class TQXPunchFetchSvc {
+class DownloadService {
  public:
   // Log lines go to the daily file Log\PunchFetchSvc-YYYYMMDD.log below the program folder, and
   // errors also to the event log. `console`: run by hand; log lines and start-up texts also go to
   // the console.
-  explicit TQXPunchFetchSvc(bool console);
-  ~TQXPunchFetchSvc();
+  explicit DownloadService(bool console);
+  ~DownloadService();
 
   // Creates the data module, which connects and probes, then the hidden window, whose timer
   // starts counting. False when the start-up check failed: its text went to the event log, and

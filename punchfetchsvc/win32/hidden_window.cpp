@@ -71,7 +71,7 @@ LRESULT HiddenWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_TIMER:
       if (presenter_ != nullptr && wparam == kTimerId) {
         try {
-          presenter_->btnDownClick();  // raises nothing; kept off the system all the same
+          presenter_->RunCycle();  // raises nothing; kept off the system all the same
         } catch (const std::exception& e) {
           platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
         }

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "attendance/remote_connection.h"
+#include "attendance/db_connection.h"
 
 namespace attendance {
 
-class TRemoteAdoStoredProc {
+class DbProcedure {
  public:
-  explicit TRemoteAdoStoredProc(TRemoteAdoConnection& connection) : connection_(connection) {}
+  explicit DbProcedure(DbConnection& connection) : connection_(connection) {}
 
   // Fetches the procedure's parameter list (kept by the connection while its link stays open)
   // and sets every value to NULL. Raises RemoteDataError.
@@ -37,7 +37,7 @@ class TRemoteAdoStoredProc {
   Slot& Find(std::string_view name);
   const Slot& Find(std::string_view name) const;
 
-  TRemoteAdoConnection& connection_;
+  DbConnection& connection_;
   std::string name_;
   std::vector<Slot> params_;
 };

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "attendance/remote_connection.h"
+#include "attendance/db_connection.h"
 
 namespace attendance {
 
-class TRemoteAdoQuery {
+class DbQuery {
  public:
-  explicit TRemoteAdoQuery(TRemoteAdoConnection& connection) : connection_(connection) {}
+  explicit DbQuery(DbConnection& connection) : connection_(connection) {}
 
   // Drops the result set; the text and the parameters stay.
   void Close() { result_.reset(); }
@@ -41,7 +41,7 @@ class TRemoteAdoQuery {
  private:
   dataserver::Value Field(std::string_view column) const;
 
-  TRemoteAdoConnection& connection_;
+  DbConnection& connection_;
   std::string sql_;
   std::vector<dataserver::Param> params_;
   std::optional<dataserver::ResultSet> result_;

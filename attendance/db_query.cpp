@@ -1,17 +1,17 @@
 // The query component: text and parameters kept here, run on the connection's link.
-#include "attendance/remote_query.h"
+#include "attendance/db_query.h"
 
 #include <limits>
 
 namespace attendance {
 
-void TRemoteAdoQuery::SetSQL(std::string text) {
+void DbQuery::SetSQL(std::string text) {
   Close();
   params_.clear();
   sql_ = std::move(text);
 }
 
-void TRemoteAdoQuery::SetParam(std::string_view name, dataserver::Value value) {
+void DbQuery::SetParam(std::string_view name, dataserver::Value value) {
   for (auto& p : params_) {
     if (dataserver::SameName(p.name, name)) {
       p.value = std::move(value);
@@ -21,17 +21,17 @@ void TRemoteAdoQuery::SetParam(std::string_view name, dataserver::Value value) {
   params_.push_back({std::string(dataserver::BareName(name)), std::move(value)});
 }
 
-void TRemoteAdoQuery::Open() {
+void DbQuery::Open() {
   Close();
   result_ = connection_.Run([&](dataserver::Client& c) { return c.Query(sql_, params_); },
                             CommandKind::kReading);
 }
 
-bool TRemoteAdoQuery::IsEmpty() const {
+bool DbQuery::IsEmpty() const {
   return !result_ || result_->rows.empty();
 }
 
-dataserver::Value TRemoteAdoQuery::Field(std::string_view column) const {
+dataserver::Value DbQuery::Field(std::string_view column) const {
   if (!result_) throw RemoteDataError(0, "query is not open: " + sql_);
   const auto index = result_->FindColumn(column);
   if (!index) throw RemoteDataError(0, "field " + std::string(column) + " not found");
@@ -39,11 +39,11 @@ dataserver::Value TRemoteAdoQuery::Field(std::string_view column) const {
   return result_->rows.front().at(*index);
 }
 
-std::string TRemoteAdoQuery::FieldAsString(std::string_view column) const {
+std::string DbQuery::FieldAsString(std::string_view column) const {
   return dataserver::ValueToText(Field(column));
 }
 
-std::int32_t TRemoteAdoQuery::FieldAsInteger(std::string_view column) const {
+std::int32_t DbQuery::FieldAsInteger(std::string_view column) const {
   const dataserver::Value value = Field(column);
   if (dataserver::IsNull(value)) return 0;
   const auto integer = dataserver::ValueToInteger(value);
@@ -55,7 +55,7 @@ std::int32_t TRemoteAdoQuery::FieldAsInteger(std::string_view column) const {
   return static_cast<std::int32_t>(*integer);
 }
 
-std::int64_t TRemoteAdoQuery::ExecSQL() {
+std::int64_t DbQuery::ExecSQL() {
   Close();
   return connection_.Run([&](dataserver::Client& c) { return c.Execute(sql_, params_); },
                          CommandKind::kWriting);

@@ -1,5 +1,5 @@
 // The connection component over the dataserver client, with its idle watch on a thread of its own.
-#include "attendance/remote_connection.h"
+#include "attendance/db_connection.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@
 
 namespace attendance {
 
-TRemoteAdoConnection::TRemoteAdoConnection(std::chrono::milliseconds minute)
+DbConnection::DbConnection(std::chrono::milliseconds minute)
     : minute_(minute), idle_watch_([this] { WatchIdle(); }) {}
 
-TRemoteAdoConnection::~TRemoteAdoConnection() {
+DbConnection::~DbConnection() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -20,7 +20,7 @@ TRemoteAdoConnection::~TRemoteAdoConnection() {
   idle_watch_.join();
 }
 
-bool TRemoteAdoConnection::Open() {
+bool DbConnection::Open() {
   std::lock_guard lock(mutex_);
   try {
     OpenLocked();
@@ -30,22 +30,22 @@ bool TRemoteAdoConnection::Open() {
   return client_.IsConnected();
 }
 
-void TRemoteAdoConnection::Close() {
+void DbConnection::Close() {
   std::lock_guard lock(mutex_);
   CloseLocked();
 }
 
-bool TRemoteAdoConnection::Connected() const {
+bool DbConnection::Connected() const {
   std::lock_guard lock(mutex_);
   return client_.IsConnected();
 }
 
-std::int32_t TRemoteAdoConnection::ErrorCode() const {
+std::int32_t DbConnection::ErrorCode() const {
   std::lock_guard lock(mutex_);
   return error_code_;
 }
 
-std::vector<dataserver::ParamInfo> TRemoteAdoConnection::ProcedureParams(const std::string& name) {
+std::vector<dataserver::ParamInfo> DbConnection::ProcedureParams(const std::string& name) {
   const std::string key = platform::AsciiLower(name);
   {
     std::lock_guard lock(mutex_);
@@ -60,55 +60,55 @@ std::vector<dataserver::ParamInfo> TRemoteAdoConnection::ProcedureParams(const s
   return params;
 }
 
-void TRemoteAdoConnection::OpenLocked() {
+void DbConnection::OpenLocked() {
   CloseLocked();
   procedures_.clear();  // a new link may meet redefined procedures
-  if (RemotePort < 1 || RemotePort > 65535) {
+  if (port < 1 || port > 65535) {
     throw dataserver::ClientError(dataserver::kErrorConnectFailed,
-                                  "port " + std::to_string(RemotePort) + " is out of range");
+                                  "port " + std::to_string(port) + " is out of range");
   }
   dataserver::ConnectOptions options;
-  options.host = RemoteIP;
-  options.port = static_cast<std::uint16_t>(RemotePort);
-  options.password = LoginPassword;
+  options.host = address;
+  options.port = static_cast<std::uint16_t>(port);
+  options.password = password;
   client_.Connect(options);
   error_code_ = 0;
-  idle_minutes_ = std::max(SmartDCTime, 0);
+  link_idle_minutes_ = std::max(idle_minutes, 0);
   Touch();
 }
 
-void TRemoteAdoConnection::CloseLocked() {
+void DbConnection::CloseLocked() {
   client_.Close();
   idle_changed_.notify_all();
 }
 
-void TRemoteAdoConnection::Touch() {
+void DbConnection::Touch() {
   last_use_ = std::chrono::steady_clock::now();
   idle_changed_.notify_all();
 }
 
-void TRemoteAdoConnection::Succeeded() {
+void DbConnection::Succeeded() {
   error_code_ = 0;
   Touch();
 }
 
-void TRemoteAdoConnection::Fail(const dataserver::ClientError& error) {
+void DbConnection::Fail(const dataserver::ClientError& error) {
   error_code_ = error.code();
   if (client_.IsConnected()) Touch();
   throw RemoteDataError(error.code(), error.what());
 }
 
-// Closes the link once it has been idle for SmartDCTime minutes, so an idle program does not
+// Closes the link once it has been idle for idle_minutes minutes, so an idle program does not
 // hold one of the server's connections.
-void TRemoteAdoConnection::WatchIdle() {
+void DbConnection::WatchIdle() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (!client_.IsConnected() || idle_minutes_ == 0) {
+    if (!client_.IsConnected() || link_idle_minutes_ == 0) {
       idle_changed_.wait(lock);
       continue;
     }
     // Beyond about two years the steady clock's arithmetic would overflow; the link stays open.
-    const auto minutes = std::min<std::int64_t>(idle_minutes_, 1'000'000);
+    const auto minutes = std::min<std::int64_t>(link_idle_minutes_, 1'000'000);
     const auto deadline = last_use_ + minutes * minute_;
     if (std::chrono::steady_clock::now() >= deadline) {
       client_.Close();

@@ -25,20 +25,20 @@ enum class CommandKind {
 };
 
 // Not for concurrent use by several threads; its own idle watch runs beside the user's thread.
-class TRemoteAdoConnection {
+class DbConnection {
  public:
-  // `minute` is the unit of SmartDCTime; tests shorten it so they need not wait whole minutes.
-  explicit TRemoteAdoConnection(std::chrono::milliseconds minute = std::chrono::minutes(1));
-  ~TRemoteAdoConnection();
-  TRemoteAdoConnection(const TRemoteAdoConnection&) = delete;
-  TRemoteAdoConnection& operator=(const TRemoteAdoConnection&) = delete;
+  // `minute` is the unit of idle_minutes; tests shorten it so they need not wait whole minutes.
+  explicit DbConnection(std::chrono::milliseconds minute = std::chrono::minutes(1));
+  ~DbConnection();
+  DbConnection(const DbConnection&) = delete;
+  DbConnection& operator=(const DbConnection&) = delete;
 
   // Read at every open, including the reopening by a command.
-  std::string ConnectionName;
-  std::string RemoteIP = "127.0.0.1";
-  std::int32_t RemotePort = 808;
-  std::int32_t SmartDCTime = 0;  // idle minutes before the link closes by itself; 0 never
-  std::string LoginPassword;     // UTF-8; empty for a server that wants none
+  std::string name;
+  std::string address = "127.0.0.1";
+  std::int32_t port = 808;
+  std::int32_t idle_minutes = 0;  // idle minutes before the link closes by itself; 0 never
+  std::string password;           // UTF-8; empty for a server that wants none
 
   // Opens the link with the settings above; never throws. The outcome is Connected(), and after
   // a failure ErrorCode() (10003: password rejected).
@@ -71,7 +71,7 @@ class TRemoteAdoConnection {
   std::condition_variable idle_changed_;
   dataserver::Client client_;
   std::int32_t error_code_ = 0;
-  std::int32_t idle_minutes_ = 0;  // SmartDCTime of the open link
+  std::int32_t link_idle_minutes_ = 0;  // idle_minutes of the open link
   std::chrono::steady_clock::time_point last_use_;
   std::map<std::string, std::vector<dataserver::ParamInfo>> procedures_;  // lower-case names
   bool stopping_ = false;
@@ -79,7 +79,7 @@ class TRemoteAdoConnection {
 };
 
 template <typename Command>
-auto TRemoteAdoConnection::Run(Command&& command, CommandKind kind)
+auto DbConnection::Run(Command&& command, CommandKind kind)
     -> decltype(command(std::declval<dataserver::Client&>())) {
   std::lock_guard lock(mutex_);
   try {

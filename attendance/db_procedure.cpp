@@ -1,17 +1,17 @@
 // The stored-procedure component: parameter slots filled by name, sent in the declared order.
-#include "attendance/remote_stored_proc.h"
+#include "attendance/db_procedure.h"
 
 #include <utility>
 
 namespace attendance {
 
-void TRemoteAdoStoredProc::SetProcedureName(const std::string& name) {
+void DbProcedure::SetProcedureName(const std::string& name) {
   params_.clear();
   name_ = name;
   for (auto& info : connection_.ProcedureParams(name)) params_.push_back({std::move(info), {}});
 }
 
-void TRemoteAdoStoredProc::SetParam(std::string_view name, dataserver::Value value) {
+void DbProcedure::SetParam(std::string_view name, dataserver::Value value) {
   Slot& slot = Find(name);
   if (slot.info.direction == dataserver::ParamDirection::kOut) {
     throw RemoteDataError(0, name_ + ": parameter " + slot.info.name + " is output only");
@@ -19,7 +19,7 @@ void TRemoteAdoStoredProc::SetParam(std::string_view name, dataserver::Value val
   slot.value = std::move(value);
 }
 
-void TRemoteAdoStoredProc::ExecProc() {
+void DbProcedure::ExecProc() {
   if (name_.empty()) throw RemoteDataError(0, "no procedure name set");
   std::vector<dataserver::Param> inputs;
   for (const Slot& slot : params_) {
@@ -36,19 +36,19 @@ void TRemoteAdoStoredProc::ExecProc() {
   }
 }
 
-const dataserver::Value& TRemoteAdoStoredProc::Param(std::string_view name) const {
+const dataserver::Value& DbProcedure::Param(std::string_view name) const {
   return Find(name).value;
 }
 
-std::string TRemoteAdoStoredProc::ParamAsString(std::string_view name) const {
+std::string DbProcedure::ParamAsString(std::string_view name) const {
   return dataserver::ValueToText(Param(name));
 }
 
-TRemoteAdoStoredProc::Slot& TRemoteAdoStoredProc::Find(std::string_view name) {
+DbProcedure::Slot& DbProcedure::Find(std::string_view name) {
   return const_cast<Slot&>(std::as_const(*this).Find(name));
 }
 
-const TRemoteAdoStoredProc::Slot& TRemoteAdoStoredProc::Find(std::string_view name) const {
+const DbProcedure::Slot& DbProcedure::Find(std::string_view name) const {
   for (const Slot& slot : params_) {
     if (dataserver::SameName(slot.info.name, name)) return slot;
   }
