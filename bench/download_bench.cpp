@@ -20,38 +20,16 @@
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
+#include "bench/quiet_cycle.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class BenchHost : public attendance::DiskHost {
- public:
-  explicit BenchHost(std::string folder) : DiskHost(std::move(folder)) {}
-  void ShowErrorBox(const std::string&, const std::string&) override {}
-  bool ShellOpen(const std::string&) override { return false; }
-  void EndProgram() override {}
-};
-
-class QuietView : public attendance::DownloadView {
- public:
-  void AppendLog(const std::string& line) override { last_line = line; }
-  void SetTimerEnabled(bool) override {}
-  void SetButtonEnabled(bool) override {}
-  void DelayPumping(int) override {}
-  std::string last_line;
-};
-
-// A clock outside the demo view's current minute, so the device stays due for every iteration.
-class FixedClock : public attendance::DownloadClock {
- public:
-  platform::LocalDateTime Now() override { return {2012, 6, 5, 8, 0, 7}; }
-  std::string Text(const platform::LocalDateTime& time) override {
-    return platform::ShortDateLongTime(time);
-  }
-};
+using bench::BenchHost;
+using bench::FixedClock;
+using bench::QuietView;
 
 // CPU of the whole process (cycle, client and in-process server), in seconds.
 double ProcessCpuSeconds() {

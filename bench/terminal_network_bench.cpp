@@ -22,6 +22,7 @@
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
+#include "bench/quiet_cycle.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
 #include "sim/terminal/network_server.h"
@@ -29,35 +30,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::BenchHost;
+using bench::FixedClock;
+using bench::QuietView;
 
 constexpr int kPunches = 50000;
 constexpr int kMachine = 2;  // the demo's TCP/IP terminal
-
-class BenchHost : public attendance::DiskHost {
- public:
-  explicit BenchHost(std::string folder) : DiskHost(std::move(folder)) {}
-  void ShowErrorBox(const std::string&, const std::string&) override {}
-  bool ShellOpen(const std::string&) override { return false; }
-  void EndProgram() override {}
-};
-
-class QuietView : public attendance::DownloadView {
- public:
-  void AppendLog(const std::string& line) override { last_line = line; }
-  void SetTimerEnabled(bool) override {}
-  void SetButtonEnabled(bool) override {}
-  void DelayPumping(int) override {}
-  std::string last_line;
-};
-
-// A clock outside the demo view's current minute, so the device stays due for every iteration.
-class FixedClock : public attendance::DownloadClock {
- public:
-  platform::LocalDateTime Now() override { return {2012, 6, 5, 8, 0, 7}; }
-  std::string Text(const platform::LocalDateTime& time) override {
-    return platform::ShortDateLongTime(time);
-  }
-};
 
 // CPU of the calling thread, which runs the cycle and the binding (the served terminal and the
 // data server run on threads of their own), in seconds.

@@ -1,4 +1,4 @@
-// EXEC arguments and the row of outputs.
+// EXEC arguments, the row of outputs, and values read as a parameter's declared type.
 #include "dataserver/store/exec_call.h"
 
 #include "dataserver/store/store_error.h"
@@ -43,6 +43,22 @@ ResultSet OutputsAsRow(const std::vector<Param>& outputs) {
     rows.rows[0].push_back(p.value);
   }
   return rows;
+}
+
+std::optional<Value> AsParamType(const Value& v, ParamType type) {
+  if (IsNull(v)) return v;
+  switch (type) {
+    case ParamType::kText:
+      return ValueToText(v);
+    case ParamType::kInteger:
+      if (auto i = ValueToInteger(v)) return *i;
+      break;
+    case ParamType::kDateTime:
+      if (std::holds_alternative<DateTime>(v)) return v;
+      if (auto t = DateTime::Parse(ValueToText(v))) return *t;
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace dataserver

@@ -2,6 +2,7 @@
 // after the procedure's parameters, its outputs answered as one row.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,9 @@ std::vector<Param> ExecArguments(const ExecStatement& exec, const std::vector<Pa
 // The outputs of a call as the result set of its EXEC: one row with a column per output, named
 // without its '@'; no row when there are no outputs.
 ResultSet OutputsAsRow(const std::vector<Param>& outputs);
+
+// `v` read as a value of `type`: NULL as it is, a number or date-time also from its text; none
+// when it does not read as that type.
+std::optional<Value> AsParamType(const Value& v, ParamType type);
 
 }  // namespace dataserver

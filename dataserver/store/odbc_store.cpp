@@ -87,18 +87,7 @@ struct Bound {
 
 // The value as the declared type wants it; a mismatch the store cannot mend is the client's.
 Value Coerced(const Value& v, ParamType type, const std::string& name) {
-  if (IsNull(v)) return v;
-  switch (type) {
-    case ParamType::kInteger:
-      if (auto i = ValueToInteger(v)) return *i;
-      break;
-    case ParamType::kDateTime:
-      if (std::holds_alternative<DateTime>(v)) return v;
-      if (auto t = DateTime::Parse(ValueToText(v))) return *t;
-      break;
-    case ParamType::kText:
-      return ValueToText(v);
-  }
+  if (auto value = AsParamType(v, type)) return *value;
   throw StoreError(kErrorParameter, "parameter " + name + " has a value of the wrong type");
 }
 

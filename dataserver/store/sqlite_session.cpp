@@ -40,18 +40,7 @@ Value CoerceInput(const Value& v, const ParamInfo& p, std::string_view procedure
 
 // A value the body selected for an output parameter, in the parameter's declared type.
 Value CoerceOutput(const Value& v, const ParamInfo& p, std::string_view procedure) {
-  if (IsNull(v)) return v;
-  switch (p.type) {
-    case ParamType::kText:
-      return ValueToText(v);
-    case ParamType::kInteger:
-      if (auto i = ValueToInteger(v)) return *i;
-      break;
-    case ParamType::kDateTime:
-      if (std::holds_alternative<DateTime>(v)) return v;
-      if (auto t = DateTime::Parse(ValueToText(v))) return *t;
-      break;
-  }
+  if (auto value = AsParamType(v, p.type)) return *value;
   throw StoreError(kErrorSql, std::string(procedure) + " set " + p.name +
                                   " to a value that is not " + TypeName(p.type));
 }

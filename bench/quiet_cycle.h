@@ -1,0 +1,41 @@
+// What the download benchmarks run the cycle with: a disk host that asks nobody anything, a view
+// that keeps only the last log line, and a clock fixed outside the demo view's current minute.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "attendance/disk_host.h"
+#include "attendance/download_presenter.h"
+#include "attendance/download_view.h"
+#include "platform/local_time.h"
+
+namespace bench {
+
+class BenchHost : public attendance::DiskHost {
+ public:
+  explicit BenchHost(std::string folder) : DiskHost(std::move(folder)) {}
+  void ShowErrorBox(const std::string&, const std::string&) override {}
+  bool ShellOpen(const std::string&) override { return false; }
+  void EndProgram() override {}
+};
+
+class QuietView : public attendance::DownloadView {
+ public:
+  void AppendLog(const std::string& line) override { last_line = line; }
+  void SetTimerEnabled(bool) override {}
+  void SetButtonEnabled(bool) override {}
+  void DelayPumping(int) override {}
+  std::string last_line;
+};
+
+// A clock outside the demo view's current minute, so the device stays due for every iteration.
+class FixedClock : public attendance::DownloadClock {
+ public:
+  platform::LocalDateTime Now() override { return {2012, 6, 5, 8, 0, 7}; }
+  std::string Text(const platform::LocalDateTime& time) override {
+    return platform::ShortDateLongTime(time);
+  }
+};
+
+}  // namespace bench
