@@ -9,6 +9,8 @@ postgresql=0
 [ "${1:-}" = "--postgresql" ] && postgresql=1
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
+# shellcheck source=tests/support/listening_port.sh
+source tests/support/listening_port.sh
 bash scripts/setup.sh --native
 build=${HRM_DEMO_BUILD_DIR:-build/native}
 cmake --preset native -B "$build" >/dev/null
@@ -85,9 +87,8 @@ sql "select MAC001, MAC002, MAC003, MAC007 as schedule, MAC012_Name as link from
 echo "== dataserver"
 "$dataserver" serve "${store[@]}" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
 server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; sleep 0.1; done
+port=$(listening_port "$work/listening")
 cat "$work/listening"
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
 
 echo "== program folder: dbcon.dll for 127.0.0.1:$port (no password)"
 prog=$work/prog
@@ -111,9 +112,8 @@ machine = 2
 INI
 "$terminal_sim" serve --listen 127.0.0.1:0 "$work/office.ini" >"$work/terminal-listening" &
 terminal_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$work/terminal-listening" && break; sleep 0.1; done
+terminal_port=$(listening_port "$work/terminal-listening")
 cat "$work/terminal-listening"
-terminal_port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/terminal-listening")
 run_sql "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $terminal_port where MAC001 = 2"
 sql "select MAC001, MAC002, MAC012_Name as link, MAC013 as address, MAC010 as port from vTIMMAC where MAC001 = 2"
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "dataserver/tests/server_process.h"
+#include "tests/support/listening_port.h"
 
 namespace dataserver::testing {
 namespace {
@@ -39,13 +40,8 @@ ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
   if (!db.empty()) args.insert(args.end(), {"--db", db});
   args.insert(args.end(), extra.begin(), extra.end());
   process_.emplace(Argv(args), Options(log_path, env, descriptor_limit));
-  // "listening on ADDRESS:PORT"
-  const std::string line = process_->FirstLine("listening address", std::chrono::seconds(10));
-  const size_t colon = line.rfind(':');
-  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
-    throw std::runtime_error("dataserver did not start: '" + line + "'");
-  }
-  port_ = static_cast<uint16_t>(std::atoi(line.c_str() + colon + 1));
+  port_ = test_support::ListeningPort(
+      process_->FirstLine("listening address", std::chrono::seconds(10)), "dataserver");
 }
 
 void ServerProcess::Stop() {

@@ -3,6 +3,10 @@
 # terminals: two one-shot runs take the two due terminals in turn; log lines, text copies and rows;
 # a stop between cycles; a failed start-up connection with RelayHub.exe started.
 set -u
+# shellcheck source=tests/support/script_checks.sh
+source "$(dirname "$0")/../../tests/support/script_checks.sh"
+# shellcheck source=tests/support/listening_port.sh
+source "$(dirname "$0")/../../tests/support/listening_port.sh"
 svc=$1 dataserver=$2 dbcon=$3
 work=$(mktemp -d)
 server_pid=
@@ -11,14 +15,6 @@ stop_server() {
   server_pid=
 }
 trap 'stop_server; rm -rf "$work"' EXIT
-failures=0
-
-expect() {  # expect WHAT EXPECTED ACTUAL
-  if [[ "$2" != "$3" ]]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
 sql() { sqlite3 -separator '|' "$work/hrm.db" "$1"; }
 
 "$dataserver" init-demo "$work/hrm.db" || exit 1
@@ -30,8 +26,7 @@ sql "update TIMMAC set MAC007 = case when MAC001 in (1, 2) then
 
 "$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
 server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$work/listening" && break; sleep 0.1; done
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
+port=$(listening_port "$work/listening")
 [[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
 
 prog=$work/prog

@@ -4,6 +4,10 @@
 # records over TCP stored, copied to Rec and cleared; a UDP terminal of the 8-byte layout; a
 # terminal that stalls at the free sizes is not reached; a stop request ends a slow download.
 set -u
+# shellcheck source=tests/support/script_checks.sh
+source "$(dirname "$0")/../../tests/support/script_checks.sh"
+# shellcheck source=tests/support/listening_port.sh
+source "$(dirname "$0")/../../tests/support/listening_port.sh"
 svc=$1 dataserver=$2 dbcon=$3 terminal_sim=$4
 work=$(mktemp -d)
 server_pid= sim_pid=
@@ -16,20 +20,7 @@ stop_server() {
   server_pid=
 }
 trap 'stop_sim; stop_server; rm -rf "$work"' EXIT
-failures=0
-
-expect() {  # expect WHAT EXPECTED ACTUAL
-  if [[ "$2" != "$3" ]]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
 sql() { sqlite3 -separator '|' "$work/hrm.db" "$1"; }
-# The port a started program printed in FILE as "listening on ADDRESS:PORT".
-port_of() {
-  for _ in $(seq 100); do grep -q '^listening on' "$1" && break; sleep 0.1; done
-  sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$1"
-}
 now_re='[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}'
 log_of() { sed -E "s/^$now_re/x/" <<<"$1"; }
 
@@ -39,7 +30,7 @@ sql "with recursive k(n) as (select 0 union all select n + 1 from k where n < 69
      insert into EMPLOYEE select 'T' || n, 'T' || n, 20000 + n from k"
 "$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
 server_pid=$!
-port=$(port_of "$work/listening")
+port=$(listening_port "$work/listening")
 [[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
 prog=$work/prog
 mkdir -p "$prog"
@@ -63,7 +54,7 @@ serve() {  # serve COUNT OPTION...
   "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal.ini" >"$work/sim-listening" &
   sim_pid=$!
   local sim_port
-  sim_port=$(port_of "$work/sim-listening")
+  sim_port=$(listening_port "$work/sim-listening")
   [[ -n $sim_port ]] || { echo "FAIL: terminal-sim serve did not start"; exit 1; }
   sql "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $sim_port, MAC005 = null,
          MAC007 = case when MAC001 = 2 then strftime('%H:%M', 'now', 'localtime') || ',' ||

@@ -16,6 +16,7 @@
 
 #include "platform/win32/wide_text.h"
 #include "tests/support/eventually.h"
+#include "tests/support/listening_port.h"
 #include "tests/support/windows_waits.h"
 
 namespace e2e {
@@ -178,12 +179,11 @@ NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
       std::chrono::seconds(20));
   pid_ = ReadAll(fs::path(WinePath(pid_file)));
   while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
-  const size_t colon = line.rfind(':');
-  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
-    throw std::runtime_error("the native server did not report its port: \"" + line + "\" " +
-                             ReadAll(fs::path(WinePath(log_file))));
+  try {
+    port_ = test_support::ListeningPort(line.substr(0, line.find('\n')), "the native server");
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(e.what() + (" " + ReadAll(fs::path(WinePath(log_file)))));
   }
-  port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
 }
 
 NativeServer::~NativeServer() {

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/listening_port.h"
+
 namespace upgrade_server::testing {
 namespace {
 
@@ -32,13 +34,7 @@ ServerProcess::ServerProcess(const std::filesystem::path& root,
                              const std::vector<std::string>& extra_args,
                              const std::filesystem::path& log_file)
     : process_(Argv(ServeArgs(root, extra_args)), StandardErrorTo(log_file)) {
-  // The first line is "listening on 127.0.0.1:PORT".
-  const std::string line = process_.FirstLine("listening address");
-  const size_t colon = line.rfind(':');
-  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
-    throw std::runtime_error("upgrade-server reported no port: \"" + line + "\"");
-  }
-  port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
+  port_ = test_support::ListeningPort(process_.FirstLine("listening address"), "upgrade-server");
 }
 
 std::string RunProgram(const std::vector<std::string>& args) {

@@ -7,6 +7,8 @@
 # one-user version hands that user's files over and keeps them; the programs answer --help and
 # serve on loopback as their units start them with the shipped settings.
 set -u
+# shellcheck source=tests/support/listening_port.sh
+source "$(dirname "$0")/../../../tests/support/listening_port.sh"
 cpack_config=$1
 work=$(mktemp -d)
 pids=()
@@ -247,8 +249,7 @@ loopback_any_port() {  # loopback_any_port CONF NAME
 serve() {  # serve NAME
   "${cmd[@]}" >"$work/$1.out" 2>"$work/$1.log" &
   pids+=($!)
-  for _ in $(seq 100); do grep -q '^listening on' "$work/$1.out" && break; sleep 0.1; done
-  sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$1.out"
+  listening_port "$work/$1.out"
 }
 
 # The dataserver as its unit starts it, with a demo database where the settings put the file.

@@ -7,6 +7,8 @@ set -euo pipefail
 terminal_sim=$1
 modules=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/listening_port.sh
+source "$here/../../../tests/support/listening_port.sh"
 for client in node-zklib zkteco-js; do
   if [ ! -d "$modules/$client" ]; then
     echo "$client is not installed in $modules: run scripts/setup.sh" >&2
@@ -44,9 +46,8 @@ check() {
   rm -f "$work/listening"
   "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal.ini" >"$work/listening" &
   server_pid=$!
-  for _ in $(seq 100); do grep -q '^listening on' "$work/listening" 2>/dev/null && break; sleep 0.1; done
   local port
-  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/listening")
+  port=$(listening_port "$work/listening")
   [ -n "$port" ] || { echo "terminal-sim serve did not start" >&2; exit 1; }
   if ! timeout 60 node "$here/real_client_check.js" "$modules" "$client" 127.0.0.1 "$port" \
     "$mode" "$transport" >"$work/out" 2>"$work/err"; then

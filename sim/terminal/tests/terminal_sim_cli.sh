@@ -1,17 +1,11 @@
 #!/bin/bash
 # terminal-sim as a whole program: check, show and find, exit statuses and error lines.
 set -u
+# shellcheck source=tests/support/script_checks.sh
+source "$(dirname "$0")/../../../tests/support/script_checks.sh"
 tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-failures=0
-
-expect() {  # expect WHAT EXPECTED ACTUAL
-  if [[ "$2" != "$3" ]]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
 
 cat >"$dir/t5.ini" <<'INI'
 [link]
