@@ -11,6 +11,7 @@
 #include "docsnap/docsnap_presenter.h"
 #include "docsnap/tests/fake_camera.h"
 #include "docsnap/tests/fake_view.h"
+#include "platform/console_text.h"
 #include "platform/file_ops.h"
 
 namespace docsnap::testing {
@@ -35,9 +36,12 @@ class PresenterTest : public ::testing::Test {
   }
   void PutPicture(const std::string& name) const {
     std::filesystem::create_directories(Pictures());
-    std::ofstream(Pictures() / name) << "earlier";
+    // Names are UTF-8; a narrow path would read them in the ANSI code page on Windows.
+    std::ofstream(Pictures() / platform::Utf8Path(name)) << "earlier";
   }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(Pictures() / name); }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(Pictures() / platform::Utf8Path(name));
+  }
   // Start-up, then the call log and the message boxes cleared for what the test does next.
   void Start() {
     presenter_.FormShow();
