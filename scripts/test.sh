@@ -35,8 +35,10 @@ run_ctest() {  # run_ctest PRESET
 }
 
 xvfb_pid=""
+fuzz_pid=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$fuzz_pid" ] && kill "$fuzz_pid" 2>/dev/null
   WINEPREFIX="$here/build/wineprefix" wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -82,14 +84,14 @@ run_ctest native
 note "asan tests"
 run_ctest asan
 
-note "win64 tests under Wine"
-start_xvfb
-# Windows tests that need a native server (the win64 build cannot make one) find it here.
-export HRM_NATIVE_BUILD="$here/build/native"
-run_ctest win64
-
-note "fuzz targets, ${fuzz_seconds}s each"
-if [ -f build/asan/fuzz-targets.txt ]; then
+# The fuzz targets spend one core while the Wine tests mostly wait on their windows: they run
+# side by side, each writing its own log, and are counted once both are done.
+run_fuzz() {  # prints "ok TARGET" or "FAIL TARGET" per target
+  if [ ! -f build/asan/fuzz-targets.txt ]; then
+    echo "FAIL fuzz targets (asan build missing)"
+    return
+  fi
+  local target corpus
   while read -r target; do
     [ -n "$target" ] || continue
     corpus=$(mktemp -d)
@@ -97,16 +99,35 @@ if [ -f build/asan/fuzz-targets.txt ]; then
     if build/asan/fuzz/"$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
          -artifact_prefix="$log_dir/$target-" "$corpus" >"$log_dir/fuzz-$target.log" 2>&1; then
       echo "ok $target"
-      count "fuzz $target" 0
     else
-      tail -n 30 "$log_dir/fuzz-$target.log"
-      count "fuzz $target" 1
+      echo "FAIL $target"
     fi
     rm -rf "$corpus"
   done <build/asan/fuzz-targets.txt
-else
-  count "fuzz targets (asan build missing)" 1
-fi
+}
+run_fuzz >"$log_dir/fuzz-results.txt" 2>&1 &
+fuzz_pid=$!
+
+note "win64 tests under Wine"
+start_xvfb
+# Windows tests that need a native server (the win64 build cannot make one) find it here.
+export HRM_NATIVE_BUILD="$here/build/native"
+run_ctest win64
+
+note "fuzz targets, ${fuzz_seconds}s each"
+wait "$fuzz_pid"
+fuzz_pid=""
+while read -r line; do
+  echo "$line"
+  case "$line" in
+    ok\ *) count "fuzz ${line#ok }" 0 ;;
+    FAIL\ *)
+      target=${line#FAIL }
+      tail -n 30 "$log_dir/fuzz-$target.log" 2>/dev/null
+      count "fuzz $target" 1
+      ;;
+  esac
+done <"$log_dir/fuzz-results.txt"
 
 note "win32 release artifacts"
 while read -r line; do
