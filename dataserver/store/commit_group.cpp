@@ -20,7 +20,7 @@ struct CommitGroup::Unit {
 
 CommitGroup::CommitGroup(const std::string& path, std::chrono::milliseconds statement_limit,
                          std::shared_ptr<Tally> tally)
-    : writer_(path, statement_limit), tally_(std::move(tally)) {
+    : writer_(path, statement_limit), statement_limit_(statement_limit), tally_(std::move(tally)) {
   CreateCatalog(writer_.db());
 }
 
@@ -76,7 +76,10 @@ std::vector<CommitGroup::Unit*> CommitGroup::RunTransaction(const std::vector<Un
         unit->error = std::current_exception();
         if (sqlite3_get_autocommit(db.get())) {
           // The failure ended the transaction: the units before it were undone with it and run
-          // again; the rest have not run yet.
+          // again, each with a limit of its own from now, as its own transaction would have
+          // committed before this one began; the rest have not run yet.
+          const auto fresh = std::chrono::steady_clock::now() + statement_limit_;
+          for (Unit* again : ran) again->limit.deadline = std::max(again->limit.deadline, fresh);
           ran.insert(ran.end(), units.begin() + static_cast<std::ptrdiff_t>(i + 1), units.end());
           return ran;
         }

@@ -46,7 +46,7 @@ class CommitGroup {
   // Runs `work` as one unit and waits for the commit that holds it. Throws what the work threw
   // (its changes undone) or what the COMMIT threw. When another unit's failure takes the whole
   // transaction with it (an interrupted write, a full disk), the units that ran before it run
-  // again in the next transaction: their callers had no answer yet.
+  // again in the next transaction, within a limit counted anew: their callers had no answer yet.
   void Run(const Work& work, StatementClock::Limit limit);
 
   // The group's connection, for the server's own work (checks, definitions) while no request
@@ -62,6 +62,7 @@ class CommitGroup {
   std::vector<Unit*> RunTransaction(const std::vector<Unit*>& units);
 
   RequestRunner writer_;
+  const std::chrono::milliseconds statement_limit_;
   std::mutex mutex_;
   std::condition_variable turn_;
   // Waiting units in arrival order; the first leads the next transaction.
