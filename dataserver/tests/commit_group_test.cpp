@@ -15,6 +15,7 @@
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
+#include "dataserver/tests/punch_params.h"
 #include "dataserver/wire/protocol.h"
 #include "tests/support/scratch_folder.h"
 
@@ -23,19 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// saveTIMCDA's values for a punch of card 10025.
+// A punch of card 10025.
 std::vector<Param> Punch(const DateTime& when, Value cda001 = int64_t{0}) {
-  return {{"@saveclass", int64_t{0}},
-          {"@CDA001", std::move(cda001)},
-          {"@CDA002", when},
-          {"@CDA003", std::string("2")},
-          {"@CDA004", std::string("01")},
-          {"@CDA005", std::string("1")},
-          {"@CDA006", std::string()},
-          {"@CDA007", int64_t{0}},
-          {"@Cardno", std::string("10025")},
-          {"@okdata", std::string("0")},
-          {"@errorcode", std::string()}};
+  return testing::PunchParams("10025", when, std::move(cda001));
 }
 
 int64_t CountOf(Db& db, const std::string& sql, const Value& value = std::monostate{}) {

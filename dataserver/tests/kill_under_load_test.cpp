@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "dataserver/tests/punch_params.h"
 #include "dataserver/tests/server_fixture.h"
 #include "tests/support/eventually.h"
 
@@ -15,21 +16,6 @@ namespace dataserver {
 namespace {
 
 using KillUnderLoadTest = testing::ServerFixture;
-
-// saveTIMCDA's values for a punch of card 10025.
-std::vector<Param> Punch(const DateTime& when) {
-  return {{"@saveclass", int64_t{0}},
-          {"@CDA001", int64_t{0}},
-          {"@CDA002", when},
-          {"@CDA003", std::string("2")},
-          {"@CDA004", std::string("01")},
-          {"@CDA005", std::string("1")},
-          {"@CDA006", std::string()},
-          {"@CDA007", int64_t{0}},
-          {"@Cardno", std::string("10025")},
-          {"@okdata", std::string("0")},
-          {"@errorcode", std::string()}};
-}
 
 // A kill lands at any point of a commit; an answer sent before its commit returned would be lost
 // with the process in some round.
@@ -56,8 +42,8 @@ TEST_F(KillUnderLoadTest, EveryAcknowledgedPunchSurvivesAKill) {
           for (int n = 0; n < 3600; ++n) {
             const DateTime when{2012, 1 + day / 28, 1 + day % 28, k, n / 60, n % 60, 0};
             try {
-              if (client.CallProcedure("saveTIMCDA", Punch(when))[0].value !=
-                  Value{std::string("1")}) {
+              if (client.CallProcedure("saveTIMCDA", testing::PunchParams("10025", when))[0]
+                      .value != Value{std::string("1")}) {
                 ADD_FAILURE() << "punch refused: " << when.ToText();
               }
             } catch (const ClientError&) {
