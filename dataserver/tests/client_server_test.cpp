@@ -562,6 +562,13 @@ TEST_P(StoreTest, ManyClientsStorePunchesAtOnce) {
   check.Connect(Options());
   EXPECT_EQ(check.Query("select count(*) from TIMCDA").rows[0][0],
             Value{int64_t{kClients * kPunches}});
+  if (GetParam() == StoreKind::kSqlite) {
+    // The figures a benchmark reads for the commits per second.
+    server_->Stop();
+    const std::string counted =
+        "committed " + std::to_string(kClients * kPunches) + " writing requests in ";
+    EXPECT_NE(ServerLog().find(counted), std::string::npos) << ServerLog();
+  }
 }
 
 TEST_F(DataserverTest, InitDemoRefusesAnExistingFileAndServeAMissingOne) {
