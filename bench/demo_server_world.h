@@ -25,7 +25,8 @@ class DemoServerWorld {
     dataserver::CreateDemoDatabase(ServedDb());
     dataserver::CreateDemoDatabase(RawDb());
     dataserver::ServerOptions options;
-    options.store = std::make_shared<dataserver::SqliteStore>(ServedDb());
+    store_ = std::make_shared<dataserver::SqliteStore>(ServedDb());
+    options.store = store_;
     options.listen = {asio::ip::make_address("127.0.0.1"), 0};
     server_.emplace(io_, options, [](const std::string&) {});
     server_thread_ = std::thread([this] { io_.run(); });
@@ -46,9 +47,12 @@ class DemoServerWorld {
   std::string ServedDb() const { return (dir_ / "served.db").string(); }
   std::string RawDb() const { return (dir_ / "raw.db").string(); }
   uint16_t Port() const { return server_->local_endpoint().port(); }
+  // The commits the served database has made: one sync of the disk each.
+  uint64_t Commits() const { return store_->Counts().commits; }
 
  private:
   std::filesystem::path dir_;
+  std::shared_ptr<const dataserver::Store> store_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
   std::optional<dataserver::Server> server_;

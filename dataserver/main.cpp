@@ -13,7 +13,6 @@
 #include "dataserver/store/odbc_store.h"
 #include "dataserver/store/schema_check.h"
 #include "dataserver/store/sqlite_session.h"
-#include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
 #include "server_support/listen_address.h"
 #include "server_support/log_text.h"
@@ -73,15 +72,7 @@ struct StoreChoice {
   // cannot be written. Each request runs within `statement_limit`.
   std::shared_ptr<const dataserver::Store> Open(
       std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit) const {
-    if (!db.empty()) {
-      dataserver::SqliteSession probe(db, statement_limit);
-      try {
-        probe.db().CheckWritable();
-      } catch (const dataserver::StoreError& e) {
-        throw std::runtime_error("cannot write the database " + db + ": " + e.what());
-      }
-      return std::make_shared<dataserver::SqliteStore>(db, statement_limit);
-    }
+    if (!db.empty()) return std::make_shared<dataserver::SqliteStore>(db, statement_limit);
     dataserver::OdbcSettings settings = Odbc();
     settings.query_timeout = std::chrono::ceil<std::chrono::seconds>(statement_limit);
     return std::make_shared<dataserver::OdbcStore>(settings);
@@ -172,6 +163,12 @@ int Serve(const Settings& settings) {
           (options.password ? ", password required" : ", no password"));
       std::cout << "listening on " << where << std::endl;
     });
+  }
+  // What a benchmark reads for the commits per second: each commit is one sync of the disk.
+  const dataserver::CommitCounts counts = options.store->Counts();
+  if (counts.requests > 0) {
+    log("committed " + std::to_string(counts.requests) + " writing requests in " +
+        std::to_string(counts.commits) + " commits");
   }
   log("stopped");
   return 0;

@@ -1,259 +1,92 @@
-// Runs translated statements and catalog procedures on one SQLite connection.
+// A session's requests: reads on its own connection, writes through the store's commit group.
 #include "dataserver/store/sqlite_session.h"
 
 #include "dataserver/store/exec_call.h"
-#include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/store_error.h"
-#include "dataserver/store/transaction.h"
 #include "dataserver/store/tsql_translator.h"
 #include "dataserver/wire/protocol.h"
 
 namespace dataserver {
-namespace {
-
-const char* TypeName(ParamType t) {
-  switch (t) {
-    case ParamType::kInteger:
-      return "an integer";
-    case ParamType::kText:
-      return "a text";
-    case ParamType::kDateTime:
-      return "a date-time";
-  }
-  return "?";
-}
-
-// A value sent for a parameter, checked against its declared type.
-Value CoerceInput(const Value& v, const ParamInfo& p, std::string_view procedure) {
-  if (IsNull(v)) return v;
-  if (p.type == ParamType::kInteger && std::holds_alternative<int64_t>(v)) return v;
-  if (p.type == ParamType::kText && std::holds_alternative<std::string>(v)) return v;
-  if (p.type == ParamType::kDateTime) {
-    if (std::holds_alternative<DateTime>(v)) return v;
-    if (const auto* s = std::get_if<std::string>(&v)) {
-      if (auto t = DateTime::Parse(*s)) return *t;
-    }
-  }
-  throw StoreError(kErrorParameter, std::string(procedure) + ": parameter " + p.name + " expects " +
-                                        TypeName(p.type));
-}
-
-// A value the body selected for an output parameter, in the parameter's declared type.
-Value CoerceOutput(const Value& v, const ParamInfo& p, std::string_view procedure) {
-  if (auto value = AsParamType(v, p.type)) return *value;
-  throw StoreError(kErrorSql, std::string(procedure) + " set " + p.name +
-                                  " to a value that is not " + TypeName(p.type));
-}
-
-Procedure Require(Db& db, std::string_view name) {
-  auto p = LoadProcedure(db, name);
-  if (!p) throw StoreError(kErrorNoSuchProcedure, "no procedure named " + std::string(name));
-  return *std::move(p);
-}
-
-// Binds the statement's parameters from `values` (matched by name); every value must be used.
-void BindByName(Stmt& stmt, const SqlStatement& s, const std::vector<Param>& values) {
-  for (size_t i = 0; i < s.params.size(); ++i) {
-    const Param* found = nullptr;
-    for (const Param& p : values) {
-      if (SameName(p.name, s.params[i])) found = &p;
-    }
-    if (!found) throw StoreError(kErrorParameter, "no value for parameter :" + s.params[i]);
-    stmt.Bind(static_cast<int>(i + 1), found->value);
-  }
-  for (const Param& p : values) {
-    bool used = false;
-    for (const std::string& name : s.params) used = used || SameName(name, p.name);
-    if (!used)
-      throw StoreError(kErrorParameter, "parameter " + p.name + " is not in the statement");
-  }
-}
-
-size_t ValueSize(const Value& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return s->size() + 5;
-  return 9;
-}
-
-// Steps through the statement; keeps the rows when `rows` is given, bounded by the frame size.
-void Collect(Stmt& stmt, ResultSet* rows) {
-  size_t bytes = 0;
-  if (rows) {
-    for (int c = 0; c < stmt.ColumnCount(); ++c) rows->columns.push_back(stmt.ColumnName(c));
-  }
-  while (stmt.Step()) {
-    if (!rows) continue;
-    std::vector<Value> row;
-    for (int c = 0; c < stmt.ColumnCount(); ++c) {
-      row.push_back(stmt.Column(c));
-      bytes += ValueSize(row.back());
-    }
-    if (bytes > kMaxPayloadBytes) {
-      stmt.Reset();
-      throw StoreError(kErrorResultTooLarge, "the result does not fit in one reply");
-    }
-    rows->rows.push_back(std::move(row));
-  }
-}
-
-// The procedure's parameter values in catalog order, from the values sent (matched by name and
-// checked against the declared types); output parameters not sent start as NULL.
-std::vector<Param> BindInputs(const Procedure& proc, const std::vector<Param>& params) {
-  std::vector<Value> values(proc.params.size());
-  std::vector<bool> given(proc.params.size(), false);
-  for (const Param& p : params) {
-    size_t i = 0;
-    while (i < proc.params.size() && !SameName(proc.params[i].name, p.name)) ++i;
-    if (i == proc.params.size()) {
-      throw StoreError(kErrorParameter, proc.name + " has no parameter " + p.name);
-    }
-    if (given[i]) throw StoreError(kErrorParameter, proc.name + ": " + p.name + " given twice");
-    values[i] = CoerceInput(p.value, proc.params[i], proc.name);
-    given[i] = true;
-  }
-  std::vector<Param> env;
-  for (size_t i = 0; i < proc.params.size(); ++i) {
-    if (!given[i] && proc.params[i].direction != ParamDirection::kOut) {
-      throw StoreError(kErrorParameter, proc.name + " expects parameter " + proc.params[i].name);
-    }
-    env.push_back({proc.params[i].name, values[i]});
-  }
-  return env;
-}
-
-// Runs the body's translated statements with the parameter values of `env`; returns the first
-// row that the last statement selects (no row when it selects none).
-ResultSet RunBody(Db& db, const Procedure& proc, const std::vector<Statement>& statements,
-                  const std::vector<Param>& env) {
-  ResultSet last_row;
-  for (size_t i = 0; i < statements.size(); ++i) {
-    const auto* s = std::get_if<SqlStatement>(&statements[i]);
-    if (!s) throw StoreError(kErrorUnsupportedSql, proc.name + ": EXEC inside a procedure body");
-    Stmt& stmt = db.Prepared(s->sql);
-    for (size_t k = 0; k < s->params.size(); ++k) {
-      const Param* found = nullptr;
-      for (const Param& p : env) {
-        if (SameName(p.name, s->params[k])) found = &p;
-      }
-      if (!found) {
-        throw StoreError(kErrorParameter, proc.name + ": body uses undeclared @" + s->params[k]);
-      }
-      stmt.Bind(static_cast<int>(k + 1), found->value);
-    }
-    const bool last = i + 1 == statements.size();
-    if (last && stmt.ColumnCount() > 0 && stmt.Step()) {
-      for (int c = 0; c < stmt.ColumnCount(); ++c) {
-        last_row.columns.push_back(stmt.ColumnName(c));
-      }
-      last_row.rows.emplace_back();
-      for (int c = 0; c < stmt.ColumnCount(); ++c) last_row.rows[0].push_back(stmt.Column(c));
-    }
-    while (stmt.Step()) {
-    }
-    stmt.Reset();
-  }
-  return last_row;
-}
-
-// The in/out and out parameters in catalog order: the column of `last_row` named after each,
-// else the value it was given.
-std::vector<Param> CollectOutputs(const Procedure& proc, const std::vector<Param>& env,
-                                  const ResultSet& last_row) {
-  std::vector<Param> outputs;
-  for (size_t i = 0; i < proc.params.size(); ++i) {
-    const ParamInfo& p = proc.params[i];
-    if (p.direction == ParamDirection::kIn) continue;
-    Value v = env[i].value;
-    if (!last_row.rows.empty()) {
-      if (auto column = last_row.FindColumn(p.name)) {
-        v = CoerceOutput(last_row.rows[0][*column], p, proc.name);
-      }
-    }
-    outputs.push_back({p.name, std::move(v)});
-  }
-  return outputs;
-}
-
-}  // namespace
 
 SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds statement_limit)
-    : db_(path, false), clock_(db_.get(), statement_limit), policy_(db_.get()) {
-  CreateCatalog(db_);
-}
+    : SqliteSession(path, std::make_shared<CommitGroup>(path, statement_limit), statement_limit) {}
 
-SqliteSession::Outcome SqliteSession::RunOne(std::string_view sql, const std::vector<Param>& params,
+SqliteSession::SqliteSession(const std::string& path, std::shared_ptr<CommitGroup> group,
+                             std::chrono::milliseconds statement_limit)
+    : group_(std::move(group)), reader_(path, statement_limit) {}
+
+RequestRunner::Outcome SqliteSession::RunOne(std::string_view sql, const std::vector<Param>& params,
                                              bool want_rows) {
-  db_.TrimCache();
+  RequestRunner::Request request(reader_);
   const auto statements = TranslateScript(sql);
   if (statements.size() != 1) {
     throw StoreError(kErrorUnsupportedSql,
                      statements.empty() ? "empty SQL text" : "one statement per request");
   }
-  Outcome out;
   if (const auto* s = std::get_if<SqlStatement>(&statements[0])) {
-    Stmt& stmt = db_.Prepared(s->sql);
-    BindByName(stmt, *s, params);
-    Collect(stmt, want_rows ? &out.rows : nullptr);
-    out.changes = sqlite3_changes64(db_.get());
-    stmt.Reset();
+    if (reader_.IsReadOnly(*s)) return reader_.RunStatement(*s, params, want_rows);
+    RequestRunner::Outcome out;
+    group_->Run([&](RequestRunner& writer) { out = writer.RunStatement(*s, params, want_rows); },
+                request.limit());
     return out;
   }
   const auto& exec = std::get<ExecStatement>(statements[0]);
-  const Procedure proc = Require(db_, exec.procedure);
-  out.rows = OutputsAsRow(Call(proc.name, ExecArguments(exec, proc.params, params)));
+  const auto declared = reader_.Describe(exec.procedure);
+  RequestRunner::Outcome out;
+  out.rows =
+      OutputsAsRow(Call(exec.procedure, ExecArguments(exec, declared, params), request.limit()));
   return out;
 }
 
 ResultSet SqliteSession::Query(std::string_view sql, const std::vector<Param>& params) {
-  ClientRequest request(*this);
   return RunOne(sql, params, true).rows;
 }
 
 int64_t SqliteSession::Execute(std::string_view sql, const std::vector<Param>& params) {
-  ClientRequest request(*this);
   return RunOne(sql, params, false).changes;
 }
 
 std::vector<ParamInfo> SqliteSession::DescribeProcedure(std::string_view name) {
-  ClientRequest request(*this);
-  db_.TrimCache();
-  return Require(db_, name).params;
-}
-
-const std::vector<Statement>& SqliteSession::TranslatedBody(const std::string& body) {
-  // Bounded like the prepared statements: a client redefining procedures without end must not
-  // grow the session.
-  constexpr size_t kMaxBodies = 64;
-  if (const auto found = translated_bodies_.find(body); found != translated_bodies_.end()) {
-    return found->second;
-  }
-  if (translated_bodies_.size() >= kMaxBodies) translated_bodies_.clear();
-  return translated_bodies_.emplace(body, TranslateScript(body)).first->second;
+  RequestRunner::Request request(reader_);
+  return reader_.Describe(name);
 }
 
 std::vector<Param> SqliteSession::CallProcedure(std::string_view name,
                                                 const std::vector<Param>& params) {
-  ClientRequest request(*this);
-  return Call(name, params);
+  RequestRunner::Request request(reader_);
+  return Call(name, params, request.limit());
 }
 
-std::vector<Param> SqliteSession::Call(std::string_view name, const std::vector<Param>& params) {
-  db_.TrimCache();
-  // The catalog is read inside the procedure's transaction: one lock for the whole call.
-  Transaction transaction = Transaction::Immediate(db_);
-  const Procedure proc = Require(db_, name);
-  const std::vector<Param> env = BindInputs(proc, params);
-  const ResultSet last_row = RunBody(db_, proc, TranslatedBody(proc.body), env);
-  transaction.Commit();
-  return CollectOutputs(proc, env, last_row);
+std::vector<Param> SqliteSession::Call(std::string_view name, const std::vector<Param>& params,
+                                       StatementClock::Limit limit) {
+  std::vector<Param> outputs;
+  // The catalog is read again inside the transaction: a procedure redefined meanwhile runs as
+  // it is now.
+  group_->Run([&](RequestRunner& writer) { outputs = writer.RunProcedure(name, params); }, limit);
+  return outputs;
 }
 
 SqliteStore::SqliteStore(std::string path, std::chrono::milliseconds statement_limit)
     : path_(std::move(path)), statement_limit_(statement_limit) {
-  SqliteSession probe(path_, statement_limit_);
+  CommitGroup first(path_, statement_limit_, tally_);
+  try {
+    first.db().CheckWritable();
+  } catch (const StoreError& e) {
+    throw StoreError(e.code(), "cannot write the database " + path_ + ": " + e.what());
+  }
 }
 
 std::unique_ptr<StoreSession> SqliteStore::OpenSession() const {
-  return std::make_unique<SqliteSession>(path_, statement_limit_);
+  std::shared_ptr<CommitGroup> group;
+  {
+    std::lock_guard lock(group_mutex_);
+    group = group_.lock();
+    if (!group) {
+      group = std::make_shared<CommitGroup>(path_, statement_limit_, tally_);
+      group_ = group;
+    }
+  }
+  return std::make_unique<SqliteSession>(path_, std::move(group), statement_limit_);
 }
 
 }  // namespace dataserver

@@ -26,7 +26,7 @@ void StopAllStatements() {
 }
 
 StatementClock::StatementClock(sqlite3* db, std::chrono::milliseconds limit)
-    : db_(db), limit_(limit), stops_at_start_(g_stops) {
+    : db_(db), limit_(limit), stops_seen_(g_stops) {
   sqlite3_progress_handler(db_, kProgressSteps, &StatementClock::OnProgress, this);
   sqlite3_busy_handler(db_, &StatementClock::OnBusy, this);
 }
@@ -36,13 +36,22 @@ StatementClock::~StatementClock() {
   sqlite3_busy_handler(db_, nullptr, nullptr);
 }
 
-StatementClock::Deadline::Deadline(StatementClock& clock) : clock_(clock) {
-  clock_.deadline_ = std::chrono::steady_clock::now() + clock_.limit_;
+StatementClock::Limit StatementClock::Start() const {
+  return {std::chrono::steady_clock::now() + limit_, stops_seen_};
+}
+
+StatementClock::Deadline::Deadline(StatementClock& clock, Limit limit) : clock_(clock) {
+  clock_.deadline_ = limit.deadline;
+  clock_.stops_seen_ = limit.stops;
   clock_.armed_ = true;
 }
 
+void StatementClock::Check() {
+  if (MustStop()) ThrowSqlError(db_);
+}
+
 bool StatementClock::MustStop() {
-  if (g_stops != stops_at_start_) {
+  if (g_stops != stops_seen_) {
     NoteRefusal("the server is stopping");
     return true;
   }

@@ -22,10 +22,19 @@ class StatementClock {
   StatementClock(const StatementClock&) = delete;
   StatementClock& operator=(const StatementClock&) = delete;
 
-  // Starts the limit for one request; ends it when it goes.
+  // When one request must end, and the count of stops it began after: taken as the request
+  // arrives, and carried with it when another connection runs it.
+  struct Limit {
+    std::chrono::steady_clock::time_point deadline;
+    unsigned stops = 0;
+  };
+  // The limit of a request of this clock's session arriving now.
+  Limit Start() const;
+
+  // Holds a request's limit while it runs; ends it when it goes.
   class Deadline {
    public:
-    explicit Deadline(StatementClock& clock);
+    Deadline(StatementClock& clock, Limit limit);
     ~Deadline() { clock_.armed_ = false; }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
@@ -33,6 +42,10 @@ class StatementClock {
    private:
     StatementClock& clock_;
   };
+
+  // Throws the error a stopped statement raises (StoreError) when the request held is already
+  // past its time or the server is stopping: a request that waited its turn starts no work.
+  void Check();
 
  private:
   static int OnProgress(void* self);
@@ -45,7 +58,9 @@ class StatementClock {
   bool armed_ = false;
   std::chrono::steady_clock::time_point deadline_;
   std::chrono::steady_clock::time_point busy_since_;
-  unsigned stops_at_start_;
+  // The stops counted when this clock's session began, or, on a connection that runs other
+  // sessions' requests, when the last request it held began.
+  unsigned stops_seen_;
 };
 
 // Stops every running statement and lock wait of the sessions opened so far, and all their later

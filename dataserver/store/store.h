@@ -28,6 +28,13 @@ class StoreSession {
                                            const std::vector<Param>& params) = 0;
 };
 
+// The writing requests a store has committed (procedure calls and SQL text that changes data),
+// and the commits that held them: each commit is one sync of the disk.
+struct CommitCounts {
+  uint64_t requests = 0;
+  uint64_t commits = 0;
+};
+
 // A database the server serves; shared by every connection's thread.
 class Store {
  public:
@@ -36,6 +43,8 @@ class Store {
   virtual std::unique_ptr<StoreSession> OpenSession() const = 0;
   // What the log names as the database served (never a password).
   virtual std::string Describe() const = 0;
+  // Counted since the store was opened; all zero where the store does not count them.
+  virtual CommitCounts Counts() const { return {}; }
 };
 
 }  // namespace dataserver

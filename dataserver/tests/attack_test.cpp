@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "dataserver/client/client.h"
-#include "dataserver/tests/server_process.h"
+#include "dataserver/tests/server_fixture.h"
 #include "dataserver/wire/messages.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scratch_folder.h"
@@ -28,28 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kEndless =
     "with recursive n(i) as (select 1 union all select i + 1 from n) select count(*) from n";
 
-class AttackTest : public ::testing::Test {
+class AttackTest : public testing::ServerFixture {
  protected:
-  void SetUp() override { ASSERT_EQ(RunDataserver({"init-demo", db_}), 0); }
-
-  void StartServer(const std::vector<std::string>& extra = {}) {
-    server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:0", extra);
-  }
-
-  ConnectOptions Options() const {
-    ConnectOptions o;
-    o.port = server_->port();
-    o.timeout = std::chrono::seconds(10);
-    return o;
-  }
-
-  std::string ServerLog() const {
-    std::ifstream in(log_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   // True while the server process runs.
   bool Alive() { return !server_->child().WaitForExit(std::chrono::milliseconds(0)); }
 
@@ -77,10 +57,6 @@ class AttackTest : public ::testing::Test {
     EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
     return Clock::now() - start;
   }
-
-  test_support::ScratchFolder scratch_{"dataserver-attack"};
-  const std::string db_ = scratch_.Path("hrm.db"), log_ = scratch_.Path("server.log");
-  std::unique_ptr<ServerProcess> server_;
 };
 
 std::pair<int32_t, std::string> Failure(const std::function<void()>& action) {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "dataserver/client/client.h"
-#include "dataserver/tests/server_process.h"
+#include "dataserver/tests/server_fixture.h"
 #include "dataserver/wire/messages.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_cluster.h"
@@ -22,36 +22,7 @@ namespace {
 using testing::RunDataserver;
 using testing::ServerProcess;
 
-class DataserverTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(RunDataserver({"init-demo", db_}), 0); }
-
-  void StartServer(const std::vector<std::string>& extra = {}, const testing::Environment& env = {},
-                   const std::string& listen = "127.0.0.1:0", int descriptor_limit = 0) {
-    server_ = std::make_unique<ServerProcess>(db_, log_, listen, extra, env, descriptor_limit);
-  }
-
-  ConnectOptions Options(const std::string& password = "") const {
-    ConnectOptions o;
-    o.port = server_->port();
-    o.password = password;
-    o.timeout = std::chrono::seconds(10);
-    return o;
-  }
-
-  std::string ServerLog() const {
-    std::ifstream in(log_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  test_support::ScratchFolder scratch_{"dataserver-it"};
-  const std::filesystem::path& dir_ = scratch_.root();
-  const std::string db_ = scratch_.Path("hrm.db"), log_ = scratch_.Path("server.log");
-  // Ended before its folder goes.
-  std::unique_ptr<ServerProcess> server_;
-};
+using DataserverTest = testing::ServerFixture;
 
 // The stores the statements of the download cycle run against.
 enum class StoreKind { kSqlite, kPostgresql };
@@ -591,6 +562,13 @@ TEST_P(StoreTest, ManyClientsStorePunchesAtOnce) {
   check.Connect(Options());
   EXPECT_EQ(check.Query("select count(*) from TIMCDA").rows[0][0],
             Value{int64_t{kClients * kPunches}});
+  if (GetParam() == StoreKind::kSqlite) {
+    // The figures a benchmark reads for the commits per second.
+    server_->Stop();
+    const std::string counted =
+        "committed " + std::to_string(kClients * kPunches) + " writing requests in ";
+    EXPECT_NE(ServerLog().find(counted), std::string::npos) << ServerLog();
+  }
 }
 
 TEST_F(DataserverTest, InitDemoRefusesAnExistingFileAndServeAMissingOne) {

@@ -6,6 +6,7 @@
 #include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
+#include "dataserver/tests/punch_params.h"
 #include "dataserver/wire/protocol.h"
 #include "tests/support/scratch_folder.h"
 
@@ -22,17 +23,7 @@ class DemoStore : public ::testing::Test {
   void TearDown() override { session_.reset(); }
 
   std::vector<Param> Punch(const std::string& card, DateTime when) {
-    return {{"@saveclass", int64_t{0}},
-            {"@CDA001", int64_t{0}},
-            {"@CDA002", when},
-            {"@CDA003", std::string("2")},
-            {"@CDA004", std::string("01")},
-            {"@CDA005", std::string("1")},
-            {"@CDA006", std::string()},
-            {"@CDA007", int64_t{0}},
-            {"@Cardno", card},
-            {"@okdata", std::string("0")},
-            {"@errorcode", std::string()}};
+    return testing::PunchParams(card, when);
   }
 
   int64_t Count(const std::string& table) {
