@@ -1,13 +1,21 @@
 // terminal-sim: checks, shows and finds the INI files that describe simulated terminals, and serves
-// one over the terminals' network protocol.
+// one, or a folder of them, over the terminals' network protocol.
 #include <CLI/CLI.hpp>
-#include <csignal>
+#include <asio.hpp>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/console_text.h"
+#include "platform/error_text.h"
+#include "server_support/listen_address.h"
+#include "server_support/server_run.h"
 #include "sim/terminal/network_server.h"
 #include "sim/terminal/terminal_folder.h"
 #include "tools/common/parse_arguments.h"
@@ -66,28 +74,39 @@ int Find(const std::string& folder, const std::string& type, const sim::LinkRequ
 struct ServeSettings {
   std::string listen = "127.0.0.1:4370";
   std::string path;
+  std::string folder;
   std::uint32_t comm_key = 0;
   std::size_t layout = 40;
   std::size_t direct_limit = sim::ServeOptions{}.direct_limit;
   std::size_t free_sizes = sim::ServeOptions{}.free_sizes;
   int packet_gap_ms = 0;
-  std::string misbehave = "none";
+  std::string misbehave;  // empty: each terminal as its file says
   bool udp_only = false;
 };
 
-sim::NetworkTerminalServer* serving = nullptr;
+// What is served: FILE alone (named by nobody in its line), or every file of the folder, each
+// named by its file name.
+struct Served {
+  std::string name;
+  sim::TerminalFile file;
+};
 
-extern "C" void StopServing(int) {
-  if (serving != nullptr) serving->Stop();
+std::vector<Served> ServedFiles(const ServeSettings& settings) {
+  std::vector<Served> served;
+  if (settings.folder.empty()) {
+    served.push_back(
+        {"", sim::ParseTerminalFile(settings.path, sim::ReadTerminalFileText(settings.path))});
+    return served;
+  }
+  for (auto& entry : sim::ReadTerminalFolder(settings.folder))
+    served.push_back(
+        {std::filesystem::path(entry.path).filename().string(), std::move(entry.file)});
+  if (served.empty())
+    throw std::runtime_error(settings.folder + " holds no terminal files (*.ini)");
+  return served;
 }
 
-int Serve(const ServeSettings& settings) {
-  const auto colon = settings.listen.rfind(':');
-  if (colon == std::string::npos) {
-    std::cerr << "terminal-sim: --listen takes ADDRESS:PORT\n";
-    return kFailure;
-  }
-  const auto file = sim::ParseTerminalFile(settings.path, sim::ReadTerminalFileText(settings.path));
+sim::ServeOptions OptionsFor(const ServeSettings& settings, const sim::TerminalFile& file) {
   sim::ServeOptions options;
   options.comm_key = settings.comm_key;
   options.layout = static_cast<attendance::network::RecordLayout>(settings.layout);
@@ -95,17 +114,46 @@ int Serve(const ServeSettings& settings) {
   options.free_sizes = settings.free_sizes;
   options.tcp = !settings.udp_only;
   options.packet_gap = std::chrono::milliseconds(settings.packet_gap_ms);
-  for (const auto& [name, misbehaviour] : sim::MisbehaviourNames())
-    if (name == settings.misbehave) options.misbehaviour = misbehaviour;
-  const std::string address = settings.listen.substr(0, colon);
-  const auto port = static_cast<std::uint16_t>(std::stoi(settings.listen.substr(colon + 1)));
-  sim::NetworkTerminalServer server(address, port, file.terminal, options);
-  std::cout << "listening on " << address << ":" << server.Port() << std::endl;
-  serving = &server;
-  std::signal(SIGTERM, StopServing);
-  std::signal(SIGINT, StopServing);
-  server.Run();
-  serving = nullptr;
+  options.misbehaviour =
+      settings.misbehave.empty() ? file.misbehaviour : *sim::MisbehaviourNamed(settings.misbehave);
+  return options;
+}
+
+// Each terminal on its own port: a free one each for port 0, else PORT, PORT + 1, ... in file
+// name order. One io_context serves them all, so a thousand terminals cost their records and
+// their sockets, not a thousand threads.
+int Serve(const ServeSettings& settings) {
+  const asio::ip::tcp::endpoint listen = server_support::ParseListenAddress(settings.listen);
+  const std::vector<Served> served = ServedFiles(settings);
+  if (listen.port() != 0 && listen.port() + served.size() - 1 > 65535)
+    throw std::runtime_error("--listen: " + std::to_string(served.size()) +
+                             " terminals from port " + std::to_string(listen.port()) +
+                             " go beyond port 65535");
+  asio::io_context io;
+  std::vector<std::unique_ptr<sim::ServedTerminal>> terminals;
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    const std::string& name = served[i].name;
+    const asio::ip::tcp::endpoint at(
+        listen.address(),
+        static_cast<asio::ip::port_type>(listen.port() == 0 ? 0 : listen.port() + i));
+    auto log = [name](const std::string& line) {
+      std::cerr << "terminal-sim: " << (name.empty() ? "" : name + ": ") << line << std::endl;
+    };
+    try {
+      terminals.push_back(std::make_unique<sim::ServedTerminal>(
+          io, at, served[i].file.terminal, OptionsFor(settings, served[i].file), log));
+    } catch (const std::system_error& e) {
+      throw std::runtime_error((name.empty() ? settings.path : name) + ": cannot listen on " +
+                               server_support::ListenAddressText(at) + ": " +
+                               platform::ErrorText(e.code()));
+    }
+  }
+  server_support::RunUntilSignalled(io, [&] {
+    for (std::size_t i = 0; i < terminals.size(); ++i) {
+      server_support::AnnounceListening(terminals[i]->LocalEndpoint(), served[i].name);
+      terminals[i]->Start();
+    }
+  });
   return 0;
 }
 
@@ -144,9 +192,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> misbehaviour_names;
   for (const auto& entry : sim::MisbehaviourNames()) misbehaviour_names.push_back(entry.first);
   CLI::App* serve = app.add_subcommand(
-      "serve", "Serve FILE's terminal over the network protocol (TCP and UDP) until stopped");
-  serve->add_option("FILE", serve_settings.path, "Terminal file")->required();
-  serve->add_option("--listen", serve_settings.listen, "ADDRESS:PORT (port 0: a free one)")
+      "serve",
+      "Serve FILE's terminal, or every terminal file of --folder DIR each on its own port, over "
+      "the network protocol (TCP and UDP) until stopped. Prints \"listening on ADDRESS:PORT\" "
+      "for FILE, \"listening on ADDRESS:PORT for NAME\" for each file NAME of DIR");
+  CLI::Option* file_option = serve->add_option("FILE", serve_settings.path, "Terminal file");
+  serve
+      ->add_option("--folder", serve_settings.folder,
+                   "Serve every *.ini file of this folder, each keeping its own state")
+      ->excludes(file_option);
+  serve
+      ->add_option("--listen", serve_settings.listen,
+                   "ADDRESS:PORT (port 0: a free one for each terminal; with --folder the files "
+                   "take PORT, PORT + 1, ... in name order)")
       ->capture_default_str();
   serve->add_option("--comm-key", serve_settings.comm_key, "Communication key (0: none)");
   serve->add_option("--layout", serve_settings.layout, "Record size: 8, 16 or 40")
@@ -169,7 +227,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 10000));
   serve
       ->add_option("--misbehave", serve_settings.misbehave,
-                   "Fail once as a broken or hostile terminal does (see README)")
+                   "Fail once as a broken or hostile terminal does (see README); instead of "
+                   "each file's own \"misbehave\" in [failures]")
       ->check(CLI::IsMember(misbehaviour_names));
 
   try {
@@ -184,7 +243,13 @@ int main(int argc, char** argv) {
   try {
     if (check->parsed()) return Check(paths);
     if (show->parsed()) return Show(path);
-    if (serve->parsed()) return Serve(serve_settings);
+    if (serve->parsed()) {
+      if (serve_settings.path.empty() && serve_settings.folder.empty()) {
+        std::cerr << "terminal-sim: serve wants FILE or --folder DIR\n";
+        return kFailure;
+      }
+      return Serve(serve_settings);
+    }
     return Find(folder, type, request);
   } catch (const std::exception& e) {
     std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';
