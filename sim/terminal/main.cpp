@@ -36,20 +36,6 @@ std::string Summary(const sim::TerminalFile& file) {
   return text + " enrolment, " + std::to_string(terminal.punches.size()) + " punches";
 }
 
-int Check(const std::vector<std::string>& paths) {
-  int status = 0;
-  for (const auto& path : paths) {
-    try {
-      const auto file = sim::ParseTerminalFile(path, sim::ReadTerminalFileText(path));
-      std::cout << platform::ToConsole(path + ": ok, " + Summary(file)) << '\n';
-    } catch (const sim::TerminalFileError& e) {
-      std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';
-      status = kFailure;
-    }
-  }
-  return status;
-}
-
 int Show(const std::string& path) {
   const auto file = sim::ParseTerminalFile(path, sim::ReadTerminalFileText(path));
   std::cout << platform::ToConsole(sim::FormatTerminalFile(file));
@@ -157,6 +143,20 @@ int Serve(const ServeSettings& settings) {
   return 0;
 }
 
+int Check(const std::vector<std::string>& paths) {
+  int status = 0;
+  for (const auto& path : paths) {
+    try {
+      const auto file = sim::ParseTerminalFile(path, sim::ReadTerminalFileText(path));
+      std::cout << platform::ToConsole(path + ": ok, " + Summary(file)) << '\n';
+    } catch (const sim::TerminalFileError& e) {
+      std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';
+      status = kFailure;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,11 +196,11 @@ int main(int argc, char** argv) {
       "Serve FILE's terminal, or every terminal file of --folder DIR each on its own port, over "
       "the network protocol (TCP and UDP) until stopped. Prints \"listening on ADDRESS:PORT\" "
       "for FILE, \"listening on ADDRESS:PORT for NAME\" for each file NAME of DIR");
-  CLI::Option* file_option = serve->add_option("FILE", serve_settings.path, "Terminal file");
+  serve->add_option("FILE", serve_settings.path, "Terminal file");
   serve
       ->add_option("--folder", serve_settings.folder,
                    "Serve every *.ini file of this folder, each keeping its own state")
-      ->excludes(file_option);
+      ->excludes("FILE");
   serve
       ->add_option("--listen", serve_settings.listen,
                    "ADDRESS:PORT (port 0: a free one for each terminal; with --folder the files "
@@ -231,14 +231,7 @@ int main(int argc, char** argv) {
                    "each file's own \"misbehave\" in [failures]")
       ->check(CLI::IsMember(misbehaviour_names));
 
-  try {
-    tools::ParseArguments(app, argc, argv);
-  } catch (const CLI::Success& e) {  // --help
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kFailure;
-  }
+  if (const auto status = tools::ParseOrEndStatus(app, argc, argv, kFailure)) return *status;
 
   try {
     if (check->parsed()) return Check(paths);

@@ -7,17 +7,8 @@ tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-cat >"$dir/t5.ini" <<'INI'
-[link]
-type = TCP/IP
-address = 192.168.1.201
-port = 4370
-[terminal]
-machine = 5
-[punches]
-10025 2012-06-05 07:58:13
-"" 2012-06-05 08:00:00
-INI
+printf '%s\n' '[link]' 'type = TCP/IP' 'address = 192.168.1.201' 'port = 4370' '[terminal]' \
+  'machine = 5' '[punches]' '10025 2012-06-05 07:58:13' '"" 2012-06-05 08:00:00' >"$dir/t5.ini"
 printf '[link]\ntype = USB\n[terminal]\nmachine = 3\nenrolment = number\n' >"$dir/usb.ini"
 printf '[link]\ntype = GPRS\n' >"$dir/bad.txt"
 
