@@ -1,21 +1,15 @@
 // terminal-sim: checks, shows and finds the INI files that describe simulated terminals, and serves
 // one, or a folder of them, over the terminals' network protocol.
 #include <CLI/CLI.hpp>
-#include <asio.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/console_text.h"
-#include "platform/error_text.h"
-#include "server_support/listen_address.h"
-#include "server_support/server_run.h"
 #include "sim/terminal/network_server.h"
 #include "sim/terminal/terminal_folder.h"
 #include "tools/common/parse_arguments.h"
@@ -105,40 +99,12 @@ sim::ServeOptions OptionsFor(const ServeSettings& settings, const sim::TerminalF
   return options;
 }
 
-// Each terminal on its own port: a free one each for port 0, else PORT, PORT + 1, ... in file
-// name order. One io_context serves them all, so a thousand terminals cost their records and
-// their sockets, not a thousand threads.
 int Serve(const ServeSettings& settings) {
-  const asio::ip::tcp::endpoint listen = server_support::ParseListenAddress(settings.listen);
-  const std::vector<Served> served = ServedFiles(settings);
-  if (listen.port() != 0 && listen.port() + served.size() - 1 > 65535)
-    throw std::runtime_error("--listen: " + std::to_string(served.size()) +
-                             " terminals from port " + std::to_string(listen.port()) +
-                             " go beyond port 65535");
-  asio::io_context io;
-  std::vector<std::unique_ptr<sim::ServedTerminal>> terminals;
-  for (std::size_t i = 0; i < served.size(); ++i) {
-    const std::string& name = served[i].name;
-    const asio::ip::tcp::endpoint at(
-        listen.address(),
-        static_cast<asio::ip::port_type>(listen.port() == 0 ? 0 : listen.port() + i));
-    auto log = [name](const std::string& line) {
-      std::cerr << "terminal-sim: " << (name.empty() ? "" : name + ": ") << line << std::endl;
-    };
-    try {
-      terminals.push_back(std::make_unique<sim::ServedTerminal>(
-          io, at, served[i].file.terminal, OptionsFor(settings, served[i].file), log));
-    } catch (const std::system_error& e) {
-      throw std::runtime_error((name.empty() ? settings.path : name) + ": cannot listen on " +
-                               server_support::ListenAddressText(at) + ": " +
-                               platform::ErrorText(e.code()));
-    }
-  }
-  server_support::RunUntilSignalled(io, [&] {
-    for (std::size_t i = 0; i < terminals.size(); ++i) {
-      server_support::AnnounceListening(terminals[i]->LocalEndpoint(), served[i].name);
-      terminals[i]->Start();
-    }
+  std::vector<sim::NamedTerminal> terminals;
+  for (const Served& served : ServedFiles(settings))
+    terminals.push_back({served.name, served.file.terminal, OptionsFor(settings, served.file)});
+  sim::ServeUntilSignalled(settings.listen, terminals, [](const std::string& line) {
+    std::cerr << "terminal-sim: " << line << std::endl;
   });
   return 0;
 }

@@ -8,9 +8,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
+#include "platform/error_text.h"
 #include "server_support/accept_loop.h"
+#include "server_support/listen_address.h"
+#include "server_support/server_run.h"
 
 namespace sim {
 namespace {
@@ -440,6 +445,39 @@ void ServedTerminal::Start() {
 }
 std::vector<attendance::SimulatedPunch> ServedTerminal::Punches() const {
   return impl_->Punches();
+}
+
+void ServeUntilSignalled(const std::string& listen_text,
+                         const std::vector<NamedTerminal>& terminals,
+                         const ServedTerminal::LogSink& log) {
+  const asio::ip::tcp::endpoint listen = server_support::ParseListenAddress(listen_text);
+  if (listen.port() != 0 && listen.port() + terminals.size() - 1 > 65535)
+    throw std::runtime_error("--listen: " + std::to_string(terminals.size()) +
+                             " terminals from port " + std::to_string(listen.port()) +
+                             " go beyond port 65535");
+  asio::io_context io;
+  std::vector<std::unique_ptr<ServedTerminal>> served;
+  for (std::size_t i = 0; i < terminals.size(); ++i) {
+    const std::string prefix = terminals[i].name.empty() ? "" : terminals[i].name + ": ";
+    const asio::ip::tcp::endpoint at(
+        listen.address(),
+        static_cast<asio::ip::port_type>(listen.port() == 0 ? 0 : listen.port() + i));
+    try {
+      served.push_back(std::make_unique<ServedTerminal>(
+          io, at, terminals[i].terminal, terminals[i].options,
+          [prefix, log](const std::string& line) { log(prefix + line); }));
+    } catch (const std::system_error& e) {
+      throw std::runtime_error(prefix + "cannot listen on " +
+                               server_support::ListenAddressText(at) + ": " +
+                               platform::ErrorText(e.code()));
+    }
+  }
+  server_support::RunUntilSignalled(io, [&] {
+    for (std::size_t i = 0; i < served.size(); ++i) {
+      server_support::AnnounceListening(served[i]->LocalEndpoint(), terminals[i].name);
+      served[i]->Start();
+    }
+  });
 }
 
 NetworkTerminalServer::NetworkTerminalServer(const std::string& address, std::uint16_t port,

@@ -66,6 +66,22 @@ class ServedTerminal {
   std::unique_ptr<Impl> impl_;
 };
 
+// A terminal to serve among others, and the name that tells its line and log lines apart (empty
+// for a terminal served alone).
+struct NamedTerminal {
+  std::string name;
+  attendance::SimulatedTerminalConfig terminal;
+  ServeOptions options;
+};
+
+// Serves every terminal from one io_context on a few threads until SIGINT or SIGTERM, each on a
+// port of its own at `listen`'s address ("ADDRESS:PORT"): a free one each for port 0, else PORT,
+// PORT + 1, ... in their order. Prints each one's "listening on" line, with its name, once all
+// listen. A thousand terminals cost their records and sockets, not a thousand threads. Throws
+// std::invalid_argument for a bad `listen` and std::runtime_error for a port that cannot be used.
+void ServeUntilSignalled(const std::string& listen, const std::vector<NamedTerminal>& terminals,
+                         const ServedTerminal::LogSink& log);
+
 // One terminal on an io_context of its own, for tests and benchmarks in one process.
 class NetworkTerminalServer {
  public:
