@@ -344,6 +344,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each scenario's figures as soon as they come
   try {
     bench::PrintLoad("at the start");
     bool faults = false;
