@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_text.h"
@@ -101,9 +102,11 @@ sim::ServeOptions OptionsFor(const ServeSettings& settings, const sim::TerminalF
 
 int Serve(const ServeSettings& settings) {
   std::vector<sim::NamedTerminal> terminals;
-  for (const Served& served : ServedFiles(settings))
-    terminals.push_back({served.name, served.file.terminal, OptionsFor(settings, served.file)});
-  sim::ServeUntilSignalled(settings.listen, terminals, [](const std::string& line) {
+  for (Served& served : ServedFiles(settings)) {
+    const sim::ServeOptions options = OptionsFor(settings, served.file);
+    terminals.push_back({served.name, std::move(served.file.terminal), options});
+  }
+  sim::ServeUntilSignalled(settings.listen, std::move(terminals), [](const std::string& line) {
     std::cerr << "terminal-sim: " << line << std::endl;
   });
   return 0;

@@ -447,8 +447,7 @@ std::vector<attendance::SimulatedPunch> ServedTerminal::Punches() const {
   return impl_->Punches();
 }
 
-void ServeUntilSignalled(const std::string& listen_text,
-                         const std::vector<NamedTerminal>& terminals,
+void ServeUntilSignalled(const std::string& listen_text, std::vector<NamedTerminal> terminals,
                          const ServedTerminal::LogSink& log) {
   const asio::ip::tcp::endpoint listen = server_support::ParseListenAddress(listen_text);
   if (listen.port() != 0 && listen.port() + terminals.size() - 1 > 65535)
@@ -464,7 +463,7 @@ void ServeUntilSignalled(const std::string& listen_text,
         static_cast<asio::ip::port_type>(listen.port() == 0 ? 0 : listen.port() + i));
     try {
       served.push_back(std::make_unique<ServedTerminal>(
-          io, at, terminals[i].terminal, terminals[i].options,
+          io, at, std::move(terminals[i].terminal), terminals[i].options,
           [prefix, log](const std::string& line) { log(prefix + line); }));
     } catch (const std::system_error& e) {
       throw std::runtime_error(prefix + "cannot listen on " +

@@ -79,7 +79,7 @@ struct NamedTerminal {
 // PORT + 1, ... in their order. Prints each one's "listening on" line, with its name, once all
 // listen. A thousand terminals cost their records and sockets, not a thousand threads. Throws
 // std::invalid_argument for a bad `listen` and std::runtime_error for a port that cannot be used.
-void ServeUntilSignalled(const std::string& listen, const std::vector<NamedTerminal>& terminals,
+void ServeUntilSignalled(const std::string& listen, std::vector<NamedTerminal> terminals,
                          const ServedTerminal::LogSink& log);
 
 // One terminal on an io_context of its own, for tests and benchmarks in one process.
