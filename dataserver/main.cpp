@@ -161,7 +161,7 @@ int Serve(const Settings& settings) {
       const std::string where = server_support::ListenAddressText(server.local_endpoint());
       log("serving " + options.store->Describe() + " on " + where +
           (options.password ? ", password required" : ", no password"));
-      std::cout << "listening on " << where << std::endl;
+      server_support::AnnounceListening(server.local_endpoint());
     });
   }
   // What a benchmark reads for the commits per second: each commit is one sync of the disk.

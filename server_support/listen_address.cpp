@@ -1,7 +1,10 @@
-// Parsing and classifying the address a server listens on.
+// Parsing the address a server listens on, and announcing it.
 #include "server_support/listen_address.h"
 
+#include <iostream>
 #include <stdexcept>
+
+#include "server_support/log_text.h"
 
 namespace server_support {
 namespace {
@@ -37,6 +40,12 @@ std::string ListenAddressText(const asio::ip::tcp::endpoint& endpoint) {
   const std::string address = endpoint.address().to_string();
   const std::string port = std::to_string(endpoint.port());
   return endpoint.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
+}
+
+void AnnounceListening(const asio::ip::tcp::endpoint& endpoint, std::string_view name) {
+  std::string line = "listening on " + ListenAddressText(endpoint);
+  if (!name.empty()) line += " for " + EscapeControls(name);
+  std::cout << line << std::endl;
 }
 
 }  // namespace server_support

@@ -46,8 +46,7 @@ int Serve(const ListOptions& options, const std::string& listen, int idle_second
   upgrade_server::Server server(io, server_support::ParseListenAddress(listen), catalog,
                                 std::chrono::seconds(idle_seconds));
   server_support::RunUntilSignalled(io, [&server] {
-    std::cout << "listening on " << server_support::ListenAddressText(server.LocalEndpoint())
-              << std::endl;
+    server_support::AnnounceListening(server.LocalEndpoint());
     server.Start();
   });
   return 0;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace server_support {
 namespace {
@@ -72,6 +75,31 @@ TEST(ListenAddress, RefusesWhatIsNotAddressAndPort) {
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
+  }
+}
+
+// The line tests and scripts wait for: the address as --listen reads it, then the listener's name
+// when there is one, escaped so that a name cannot forge a second line.
+TEST(ListenAddress, AnnouncesWhereItListens) {
+  const struct {
+    const char* address;
+    unsigned short port;
+    std::string_view name;
+    const char* line;
+  } cases[] = {
+      {"127.0.0.1", 4370, "", "listening on 127.0.0.1:4370\n"},
+      {"::1", 9000, "", "listening on [::1]:9000\n"},
+      {"127.0.0.1", 40001, "t001.ini", "listening on 127.0.0.1:40001 for t001.ini\n"},
+      {"127.0.0.1", 40002, "a b\nlistening on x:1",
+       "listening on 127.0.0.1:40002 for a b\\x0alistening on x:1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ostringstream out;
+    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    AnnounceListening({asio::ip::make_address(c.address), c.port}, c.name);
+    std::cout.rdbuf(saved);
+    EXPECT_EQ(out.str(), c.line);
   }
 }
 

@@ -1,10 +1,13 @@
 // terminal-sim: checks, shows and finds the INI files that describe simulated terminals, and serves
-// one over the terminals' network protocol.
+// one, or a folder of them, over the terminals' network protocol.
 #include <CLI/CLI.hpp>
-#include <csignal>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_text.h"
@@ -26,20 +29,6 @@ std::string Summary(const sim::TerminalFile& file) {
   text += ", machine " + std::to_string(terminal.machine_number);
   text += terminal.mode == attendance::EnrolmentMode::kText ? ", text" : ", number";
   return text + " enrolment, " + std::to_string(terminal.punches.size()) + " punches";
-}
-
-int Check(const std::vector<std::string>& paths) {
-  int status = 0;
-  for (const auto& path : paths) {
-    try {
-      const auto file = sim::ParseTerminalFile(path, sim::ReadTerminalFileText(path));
-      std::cout << platform::ToConsole(path + ": ok, " + Summary(file)) << '\n';
-    } catch (const sim::TerminalFileError& e) {
-      std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';
-      status = kFailure;
-    }
-  }
-  return status;
 }
 
 int Show(const std::string& path) {
@@ -66,28 +55,39 @@ int Find(const std::string& folder, const std::string& type, const sim::LinkRequ
 struct ServeSettings {
   std::string listen = "127.0.0.1:4370";
   std::string path;
+  std::string folder;
   std::uint32_t comm_key = 0;
   std::size_t layout = 40;
   std::size_t direct_limit = sim::ServeOptions{}.direct_limit;
   std::size_t free_sizes = sim::ServeOptions{}.free_sizes;
   int packet_gap_ms = 0;
-  std::string misbehave = "none";
+  std::string misbehave;  // empty: each terminal as its file says
   bool udp_only = false;
 };
 
-sim::NetworkTerminalServer* serving = nullptr;
+// What is served: FILE alone (named by nobody in its line), or every file of the folder, each
+// named by its file name.
+struct Served {
+  std::string name;
+  sim::TerminalFile file;
+};
 
-extern "C" void StopServing(int) {
-  if (serving != nullptr) serving->Stop();
+std::vector<Served> ServedFiles(const ServeSettings& settings) {
+  std::vector<Served> served;
+  if (settings.folder.empty()) {
+    served.push_back(
+        {"", sim::ParseTerminalFile(settings.path, sim::ReadTerminalFileText(settings.path))});
+    return served;
+  }
+  for (auto& entry : sim::ReadTerminalFolder(settings.folder))
+    served.push_back(
+        {std::filesystem::path(entry.path).filename().string(), std::move(entry.file)});
+  if (served.empty())
+    throw std::runtime_error(settings.folder + " holds no terminal files (*.ini)");
+  return served;
 }
 
-int Serve(const ServeSettings& settings) {
-  const auto colon = settings.listen.rfind(':');
-  if (colon == std::string::npos) {
-    std::cerr << "terminal-sim: --listen takes ADDRESS:PORT\n";
-    return kFailure;
-  }
-  const auto file = sim::ParseTerminalFile(settings.path, sim::ReadTerminalFileText(settings.path));
+sim::ServeOptions OptionsFor(const ServeSettings& settings, const sim::TerminalFile& file) {
   sim::ServeOptions options;
   options.comm_key = settings.comm_key;
   options.layout = static_cast<attendance::network::RecordLayout>(settings.layout);
@@ -95,18 +95,35 @@ int Serve(const ServeSettings& settings) {
   options.free_sizes = settings.free_sizes;
   options.tcp = !settings.udp_only;
   options.packet_gap = std::chrono::milliseconds(settings.packet_gap_ms);
-  for (const auto& [name, misbehaviour] : sim::MisbehaviourNames())
-    if (name == settings.misbehave) options.misbehaviour = misbehaviour;
-  const std::string address = settings.listen.substr(0, colon);
-  const auto port = static_cast<std::uint16_t>(std::stoi(settings.listen.substr(colon + 1)));
-  sim::NetworkTerminalServer server(address, port, file.terminal, options);
-  std::cout << "listening on " << address << ":" << server.Port() << std::endl;
-  serving = &server;
-  std::signal(SIGTERM, StopServing);
-  std::signal(SIGINT, StopServing);
-  server.Run();
-  serving = nullptr;
+  options.misbehaviour =
+      settings.misbehave.empty() ? file.misbehaviour : *sim::MisbehaviourNamed(settings.misbehave);
+  return options;
+}
+
+int Serve(const ServeSettings& settings) {
+  std::vector<sim::NamedTerminal> terminals;
+  for (Served& served : ServedFiles(settings)) {
+    const sim::ServeOptions options = OptionsFor(settings, served.file);
+    terminals.push_back({served.name, std::move(served.file.terminal), options});
+  }
+  sim::ServeUntilSignalled(settings.listen, std::move(terminals), [](const std::string& line) {
+    std::cerr << "terminal-sim: " << line << std::endl;
+  });
   return 0;
+}
+
+int Check(const std::vector<std::string>& paths) {
+  int status = 0;
+  for (const auto& path : paths) {
+    try {
+      const auto file = sim::ParseTerminalFile(path, sim::ReadTerminalFileText(path));
+      std::cout << platform::ToConsole(path + ": ok, " + Summary(file)) << '\n';
+    } catch (const sim::TerminalFileError& e) {
+      std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';
+      status = kFailure;
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -144,9 +161,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> misbehaviour_names;
   for (const auto& entry : sim::MisbehaviourNames()) misbehaviour_names.push_back(entry.first);
   CLI::App* serve = app.add_subcommand(
-      "serve", "Serve FILE's terminal over the network protocol (TCP and UDP) until stopped");
-  serve->add_option("FILE", serve_settings.path, "Terminal file")->required();
-  serve->add_option("--listen", serve_settings.listen, "ADDRESS:PORT (port 0: a free one)")
+      "serve",
+      "Serve FILE's terminal, or every terminal file of --folder DIR each on its own port, over "
+      "the network protocol (TCP and UDP) until stopped. Prints \"listening on ADDRESS:PORT\" "
+      "for FILE, \"listening on ADDRESS:PORT for NAME\" for each file NAME of DIR");
+  serve->add_option("FILE", serve_settings.path, "Terminal file");
+  serve
+      ->add_option("--folder", serve_settings.folder,
+                   "Serve every *.ini file of this folder, each keeping its own state")
+      ->excludes("FILE");
+  serve
+      ->add_option("--listen", serve_settings.listen,
+                   "ADDRESS:PORT (port 0: a free one for each terminal; with --folder the files "
+                   "take PORT, PORT + 1, ... in name order)")
       ->capture_default_str();
   serve->add_option("--comm-key", serve_settings.comm_key, "Communication key (0: none)");
   serve->add_option("--layout", serve_settings.layout, "Record size: 8, 16 or 40")
@@ -169,22 +196,22 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 10000));
   serve
       ->add_option("--misbehave", serve_settings.misbehave,
-                   "Fail once as a broken or hostile terminal does (see README)")
+                   "Fail once as a broken or hostile terminal does (see README); instead of "
+                   "each file's own \"misbehave\" in [failures]")
       ->check(CLI::IsMember(misbehaviour_names));
 
-  try {
-    tools::ParseArguments(app, argc, argv);
-  } catch (const CLI::Success& e) {  // --help
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kFailure;
-  }
+  if (const auto status = tools::ParseOrEndStatus(app, argc, argv, kFailure)) return *status;
 
   try {
     if (check->parsed()) return Check(paths);
     if (show->parsed()) return Show(path);
-    if (serve->parsed()) return Serve(serve_settings);
+    if (serve->parsed()) {
+      if (serve_settings.path.empty() && serve_settings.folder.empty()) {
+        std::cerr << "terminal-sim: serve wants FILE or --folder DIR\n";
+        return kFailure;
+      }
+      return Serve(serve_settings);
+    }
     return Find(folder, type, request);
   } catch (const std::exception& e) {
     std::cerr << "terminal-sim: " << platform::ToConsole(e.what()) << '\n';

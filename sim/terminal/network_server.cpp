@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
+
+#include "platform/error_text.h"
+#include "server_support/accept_loop.h"
+#include "server_support/listen_address.h"
+#include "server_support/server_run.h"
 
 namespace sim {
 namespace {
@@ -37,64 +44,48 @@ std::string EnrolmentText(const attendance::SimulatedPunch& punch, attendance::E
 
 }  // namespace
 
-const std::vector<std::pair<std::string, Misbehaviour>>& MisbehaviourNames() {
-  static const std::vector<std::pair<std::string, Misbehaviour>> names = {
-      {"none", Misbehaviour::kNone},
-      {"drop", Misbehaviour::kDropMidRead},
-      {"stall", Misbehaviour::kStall},
-      {"bad-checksum", Misbehaviour::kBadChecksum},
-      {"stall-at-free-sizes", Misbehaviour::kStallAtFreeSizes},
-      {"refuse-free-sizes", Misbehaviour::kRefuseFreeSizes},
-      {"huge-count", Misbehaviour::kHugeCount},
-      {"huge-prepared-size", Misbehaviour::kHugePreparedSize},
-      {"slow", Misbehaviour::kSlow},
-      {"foreign-session", Misbehaviour::kForeignSession},
-      {"user-missing", Misbehaviour::kUserMissing},
-  };
-  return names;
-}
-
-class NetworkTerminalServer::Impl {
+class ServedTerminal::Impl {
  public:
-  Impl(const std::string& address, std::uint16_t port, attendance::SimulatedTerminalConfig terminal,
-       ServeOptions options)
-      : terminal_(std::move(terminal)), options_(options) {
+  Impl(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
+       attendance::SimulatedTerminalConfig terminal, ServeOptions options, LogSink log)
+      : terminal_(std::move(terminal)),
+        options_(options),
+        io_(io),
+        udp_strand_(asio::make_strand(io)),
+        udp_(udp_strand_) {
     Stored();  // punches that do not fit the layout are refused at once
-    const auto ip = asio::ip::make_address(address);
+    const asio::ip::udp::endpoint udp_at(listen.address(), listen.port());
     if (!options_.tcp) {
-      udp_.emplace(io_, asio::ip::udp::endpoint(ip, port));
+      Bind(udp_at);
       return;
     }
     for (int attempt = 0;; ++attempt) {
       try {
-        acceptor_.emplace(io_, asio::ip::tcp::endpoint(ip, port));
-        udp_.emplace(io_, asio::ip::udp::endpoint(ip, acceptor_->local_endpoint().port()));
+        accept_.emplace(
+            io_, listen,
+            [this](asio::ip::tcp::socket socket) {
+              const auto executor = socket.get_executor();
+              asio::co_spawn(executor, ServeTcp(std::move(socket)), asio::detached);
+            },
+            log);
+        Bind({listen.address(), accept_->LocalEndpoint().port()});
         break;
       } catch (const std::system_error&) {
         // A free TCP port whose UDP twin is taken: try another when any port will do.
-        acceptor_.reset();
-        if (port != 0 || attempt == 20) throw;
+        accept_.reset();
+        if (listen.port() != 0 || attempt == 20) throw;
       }
     }
   }
 
-  ~Impl() { Stop(); }
-
-  std::uint16_t Port() const { return udp_->local_endpoint().port(); }
-
-  void Run() {
-    if (acceptor_) asio::co_spawn(io_, Accept(), asio::detached);
-    asio::co_spawn(io_, ServeUdp(), asio::detached);
-    io_.run();
+  asio::ip::tcp::endpoint LocalEndpoint() const {
+    const auto at = udp_.local_endpoint();
+    return {at.address(), at.port()};
   }
 
   void Start() {
-    thread_ = std::thread([this] { Run(); });
-  }
-
-  void Stop() {
-    io_.stop();
-    if (thread_.joinable()) thread_.join();
+    if (accept_) accept_->Start();
+    asio::co_spawn(udp_strand_, ServeUdp(), asio::detached);
   }
 
   std::vector<attendance::SimulatedPunch> Punches() const {
@@ -178,6 +169,12 @@ class NetworkTerminalServer::Impl {
   net::Packet Reply(const net::Packet& request, const Session& session, std::uint16_t command,
                     std::vector<std::uint8_t> data = {}) const {
     return {command, session.id, request.reply, std::move(data)};
+  }
+
+  void Bind(const asio::ip::udp::endpoint& at) {
+    if (udp_.is_open()) udp_.close();
+    udp_.open(at.protocol());
+    udp_.bind(at);
   }
 
   Answer Handle(const net::Packet& request, Session& session, bool udp) {
@@ -311,6 +308,7 @@ class NetworkTerminalServer::Impl {
   // carrying records.
   Misbehaviour TakeMisbehaviour(const Answer& answer, std::size_t index) {
     if (!answer.records_packet || *answer.records_packet != index) return Misbehaviour::kNone;
+    std::lock_guard lock(mutex_);
     for (const Misbehaviour misbehaviour :
          {Misbehaviour::kDropMidRead, Misbehaviour::kStall, Misbehaviour::kBadChecksum,
           Misbehaviour::kForeignSession})
@@ -331,13 +329,6 @@ class NetworkTerminalServer::Impl {
   awaitable<void> Pause(std::chrono::milliseconds duration) {
     asio::steady_timer timer(co_await asio::this_coro::executor, duration);
     co_await timer.async_wait(use_awaitable);
-  }
-
-  awaitable<void> Accept() {
-    for (;;) {
-      auto socket = co_await acceptor_->async_accept(use_awaitable);
-      asio::co_spawn(io_, ServeTcp(std::move(socket)), asio::detached);
-    }
   }
 
   awaitable<void> ServeTcp(asio::ip::tcp::socket socket) {
@@ -385,7 +376,7 @@ class NetworkTerminalServer::Impl {
       asio::ip::udp::endpoint peer;
       std::size_t got = 0;
       try {
-        got = co_await udp_->async_receive_from(asio::buffer(bytes), peer, use_awaitable);
+        got = co_await udp_.async_receive_from(asio::buffer(bytes), peer, use_awaitable);
       } catch (const std::system_error&) {
         continue;  // a peer's port closed (an ICMP answer to an earlier datagram)
       }
@@ -396,7 +387,7 @@ class NetworkTerminalServer::Impl {
       Answer answer = Handle(*request, session, true);
       if (answer.slow) {
         // Sent aside, so that other peers are answered meanwhile.
-        asio::co_spawn(io_, SendSlowly(std::move(answer.packets), peer), asio::detached);
+        asio::co_spawn(udp_strand_, SendSlowly(std::move(answer.packets), peer), asio::detached);
         continue;
       }
       for (std::size_t i = 0; i < answer.packets.size(); ++i) {
@@ -414,8 +405,8 @@ class NetworkTerminalServer::Impl {
 
   awaitable<void> SendTo(std::vector<std::uint8_t> datagram, asio::ip::udp::endpoint peer) {
     std::error_code ignored;
-    co_await udp_->async_send_to(asio::buffer(datagram), peer,
-                                 asio::redirect_error(use_awaitable, ignored));
+    co_await udp_.async_send_to(asio::buffer(datagram), peer,
+                                asio::redirect_error(use_awaitable, ignored));
   }
 
   awaitable<void> SendSlowly(std::vector<net::Packet> packets, asio::ip::udp::endpoint peer) {
@@ -427,36 +418,89 @@ class NetworkTerminalServer::Impl {
 
   attendance::SimulatedTerminalConfig terminal_;
   ServeOptions options_;
+  // Guards the terminal's state: its TCP connections and its UDP peers are served on several
+  // threads at once.
   mutable std::mutex mutex_;
-  asio::io_context io_;
-  std::optional<asio::ip::tcp::acceptor> acceptor_;
-  std::optional<asio::ip::udp::socket> udp_;
-  std::thread thread_;
+  asio::io_context& io_;
+  std::optional<server_support::AcceptLoop> accept_;
+  // The UDP socket's requests and answers, one at a time.
+  asio::strand<asio::io_context::executor_type> udp_strand_;
+  asio::ip::udp::socket udp_;
   std::optional<StoredTables> tables_;
   std::uint16_t last_session_ = 0x4A00;
   bool misbehaved_ = false;
   std::uint16_t slow_session_ = 0;
 };
 
+ServedTerminal::ServedTerminal(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
+                               attendance::SimulatedTerminalConfig terminal, ServeOptions options,
+                               LogSink log)
+    : impl_(std::make_unique<Impl>(io, listen, std::move(terminal), options, std::move(log))) {}
+ServedTerminal::~ServedTerminal() = default;
+asio::ip::tcp::endpoint ServedTerminal::LocalEndpoint() const {
+  return impl_->LocalEndpoint();
+}
+void ServedTerminal::Start() {
+  impl_->Start();
+}
+std::vector<attendance::SimulatedPunch> ServedTerminal::Punches() const {
+  return impl_->Punches();
+}
+
+void ServeUntilSignalled(const std::string& listen_text, std::vector<NamedTerminal> terminals,
+                         const ServedTerminal::LogSink& log) {
+  const asio::ip::tcp::endpoint listen = server_support::ParseListenAddress(listen_text);
+  if (listen.port() != 0 && listen.port() + terminals.size() - 1 > 65535)
+    throw std::runtime_error("--listen: " + std::to_string(terminals.size()) +
+                             " terminals from port " + std::to_string(listen.port()) +
+                             " go beyond port 65535");
+  asio::io_context io;
+  std::vector<std::unique_ptr<ServedTerminal>> served;
+  for (std::size_t i = 0; i < terminals.size(); ++i) {
+    const std::string prefix = terminals[i].name.empty() ? "" : terminals[i].name + ": ";
+    const asio::ip::tcp::endpoint at(
+        listen.address(),
+        static_cast<asio::ip::port_type>(listen.port() == 0 ? 0 : listen.port() + i));
+    try {
+      served.push_back(std::make_unique<ServedTerminal>(
+          io, at, std::move(terminals[i].terminal), terminals[i].options,
+          [prefix, log](const std::string& line) { log(prefix + line); }));
+    } catch (const std::system_error& e) {
+      throw std::runtime_error(prefix + "cannot listen on " +
+                               server_support::ListenAddressText(at) + ": " +
+                               platform::ErrorText(e.code()));
+    }
+  }
+  server_support::RunUntilSignalled(io, [&] {
+    for (std::size_t i = 0; i < served.size(); ++i) {
+      server_support::AnnounceListening(served[i]->LocalEndpoint(), terminals[i].name);
+      served[i]->Start();
+    }
+  });
+}
+
 NetworkTerminalServer::NetworkTerminalServer(const std::string& address, std::uint16_t port,
                                              attendance::SimulatedTerminalConfig terminal,
                                              ServeOptions options)
-    : impl_(std::make_unique<Impl>(address, port, std::move(terminal), options)) {}
-NetworkTerminalServer::~NetworkTerminalServer() = default;
-std::uint16_t NetworkTerminalServer::Port() const {
-  return impl_->Port();
+    : terminal_(io_, {asio::ip::make_address(address), port}, std::move(terminal), options,
+                [](const std::string& line) { std::cerr << "terminal server: " << line << '\n'; }) {
 }
-void NetworkTerminalServer::Run() {
-  impl_->Run();
+NetworkTerminalServer::~NetworkTerminalServer() {
+  Stop();
+}
+std::uint16_t NetworkTerminalServer::Port() const {
+  return terminal_.LocalEndpoint().port();
 }
 void NetworkTerminalServer::Start() {
-  impl_->Start();
+  terminal_.Start();
+  thread_ = std::thread([this] { io_.run(); });
 }
 void NetworkTerminalServer::Stop() {
-  impl_->Stop();
+  io_.stop();
+  if (thread_.joinable()) thread_.join();
 }
 std::vector<attendance::SimulatedPunch> NetworkTerminalServer::Punches() const {
-  return impl_->Punches();
+  return terminal_.Punches();
 }
 
 }  // namespace sim

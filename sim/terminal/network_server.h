@@ -1,38 +1,23 @@
 // A terminal file served over the terminals' network protocol, on TCP and UDP at one port: the
-// communication key, buffered reads in chunks, clearing, and ways to misbehave for tests.
+// communication key, buffered reads in chunks, clearing, and ways to misbehave for tests. Many
+// terminals can share one io_context, each with its own port and state.
 #pragma once
 
+#include <asio.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
+#include <thread>
 #include <vector>
 
 #include "attendance/terminal/network/protocol.h"
 #include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/misbehaviour.h"
 
 namespace sim {
-
-// How the terminal fails (once, at the first read of its records unless said otherwise), for
-// tests of the binding.
-enum class Misbehaviour {
-  kNone,
-  kDropMidRead,       // the connection ends halfway through the records
-  kStall,             // the records never come
-  kBadChecksum,       // the records come with a wrong checksum
-  kStallAtFreeSizes,  // the free sizes are never answered
-  kRefuseFreeSizes,   // the free sizes are refused
-  kHugeCount,         // the free sizes claim 107,374,181 records and as much room
-  kHugePreparedSize,  // the records are prepared as 4,294,967,233 bytes
-  kSlow,              // every answer to a chunk comes in 64-byte packets, 50 ms apart
-  kForeignSession,    // the records come in another session
-  kUserMissing,       // the user table lacks the last user (8-byte layout)
-};
-
-// The name of each misbehaviour on terminal-sim's command line, "none" included.
-const std::vector<std::pair<std::string, Misbehaviour>>& MisbehaviourNames();
 
 struct ServeOptions {
   std::uint32_t comm_key = 0;
@@ -54,11 +39,53 @@ struct ServeOptions {
   bool tcp = true;
 };
 
+// One terminal on an io_context that may serve others too, from any number of its threads.
+class ServedTerminal {
+ public:
+  // One line for the log (a failed accept), without its end of line.
+  using LogSink = std::function<void(const std::string&)>;
+
+  // Binds TCP (unless left out) and UDP at `listen` (port 0: a free port, the same for both).
+  // The punches must fit the layout (attendance::network::ProtocolError otherwise); an address
+  // that cannot be used throws std::system_error.
+  ServedTerminal(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
+                 attendance::SimulatedTerminalConfig terminal, ServeOptions options, LogSink log);
+  ~ServedTerminal();
+  ServedTerminal(const ServedTerminal&) = delete;
+  ServedTerminal& operator=(const ServedTerminal&) = delete;
+
+  // Where it listens, its port filled in.
+  asio::ip::tcp::endpoint LocalEndpoint() const;
+  // Begins taking TCP clients and UDP requests; they are served while the io_context runs.
+  void Start();
+  // What the terminal holds now.
+  std::vector<attendance::SimulatedPunch> Punches() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A terminal to serve among others, and the name that tells its line and log lines apart (empty
+// for a terminal served alone).
+struct NamedTerminal {
+  std::string name;
+  attendance::SimulatedTerminalConfig terminal;
+  ServeOptions options;
+};
+
+// Serves every terminal from one io_context on a few threads until SIGINT or SIGTERM, each on a
+// port of its own at `listen`'s address ("ADDRESS:PORT"): a free one each for port 0, else PORT,
+// PORT + 1, ... in their order. Prints each one's "listening on" line, with its name, once all
+// listen. A thousand terminals cost their records and sockets, not a thousand threads. Throws
+// std::invalid_argument for a bad `listen` and std::runtime_error for a port that cannot be used.
+void ServeUntilSignalled(const std::string& listen, std::vector<NamedTerminal> terminals,
+                         const ServedTerminal::LogSink& log);
+
+// One terminal on an io_context of its own, for tests and benchmarks in one process.
 class NetworkTerminalServer {
  public:
-  // Binds TCP (unless left out) and UDP on `address` and `port` (0: a free port, the same for
-  // both). The punches
-  // must fit the layout (attendance::network::ProtocolError otherwise).
+  // Binds as ServedTerminal does at `address` and `port`.
   NetworkTerminalServer(const std::string& address, std::uint16_t port,
                         attendance::SimulatedTerminalConfig terminal, ServeOptions options);
   ~NetworkTerminalServer();
@@ -66,18 +93,16 @@ class NetworkTerminalServer {
   NetworkTerminalServer& operator=(const NetworkTerminalServer&) = delete;
 
   std::uint16_t Port() const;
-  // Serves on this thread until Stop.
-  void Run();
   // Serves on a thread of its own until Stop or destruction.
   void Start();
   void Stop();
 
-  // What the terminal holds now.
   std::vector<attendance::SimulatedPunch> Punches() const;
 
  private:
-  class Impl;
-  std::unique_ptr<Impl> impl_;
+  asio::io_context io_;
+  ServedTerminal terminal_;
+  std::thread thread_;
 };
 
 }  // namespace sim

@@ -43,7 +43,7 @@ struct Setting {
 const std::map<std::string_view, std::vector<std::string_view>, std::less<>> kSections = {
     {"link", {"type", "address", "port", "baud"}},
     {"terminal", {"machine", "enrolment"}},
-    {"failures", {"link", "load", "reported_count", "fail"}},
+    {"failures", {"link", "load", "reported_count", "fail", "misbehave"}},
     {"punches", {}},
 };
 
@@ -66,6 +66,7 @@ class Parser {
     file.link = Link(file.terminal);
     Terminal(file.terminal);
     Failures(file.terminal);
+    file.misbehaviour = Misbehave();
     for (const auto& [line, punch] : punch_lines_)
       file.terminal.punches.push_back(Punch(line, punch, file.terminal.mode));
     return file;
@@ -223,6 +224,20 @@ class Parser {
         list.remove_prefix(comma + 1);
       }
     }
+  }
+
+  Misbehaviour Misbehave() const {
+    const auto setting = Find("failures", "misbehave");
+    if (!setting) return Misbehaviour::kNone;
+    const auto misbehaviour = MisbehaviourNamed(setting->value);
+    if (!misbehaviour) {
+      std::string names;
+      for (const auto& entry : MisbehaviourNames())
+        names += (names.empty() ? "" : ", ") + entry.first;
+      Fail(setting->line,
+           "misbehave must be one of " + names + ", not '" + std::string(setting->value) + "'");
+    }
+    return *misbehaviour;
   }
 
   CallFailure Failure(std::size_t line, std::string_view item) const {
@@ -432,6 +447,7 @@ std::string FormatTerminalFile(const TerminalFile& file) {
     out.append(" " + std::to_string(terminal.failures[i].occurrence));
     if (i + 1 == terminal.failures.size()) out.append("\n");
   }
+  out.append("misbehave = ").append(MisbehaviourName(file.misbehaviour)).append("\n");
   out.append("\n[punches]\n");
   for (const auto& punch : terminal.punches) {
     const PunchTime& t = punch.time;

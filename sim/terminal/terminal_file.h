@@ -14,6 +14,7 @@
 //   load = refused             ; LoadAttendanceLog answers false (default ok)
 //   reported_count = 3         ; the record count reported instead of the number of punches
 //   fail = NextRecordText 2, ClearAttendanceLog   ; calls failing as calls, by occurrence (1)
+//   misbehave = stall          ; served over the network: fails once so (see misbehaviour.h)
 //   [punches]                  ; one per line: enrolment number, date, time
 //   10025 2012-06-05 07:58:13
 //   "" 2012-06-05 08:00:00     ; quoted: blank, blanks inside, escapes \" \\ \t \r \n \xHH
@@ -29,6 +30,7 @@
 #include <string_view>
 
 #include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/misbehaviour.h"
 
 namespace sim {
 
@@ -54,6 +56,8 @@ struct TerminalLink {
 struct TerminalFile {
   TerminalLink link;
   attendance::SimulatedTerminalConfig terminal;
+  // Only a terminal served over the network protocol misbehaves; the SDK's view ignores it.
+  Misbehaviour misbehaviour = Misbehaviour::kNone;
 
   bool operator==(const TerminalFile&) const = default;
 };

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ inline void ParseArguments(CLI::App& app, int argc, char** argv) {
   std::reverse(arguments.begin(), arguments.end());
   if (!arguments.empty()) arguments.pop_back();
   app.parse(arguments);
+}
+
+// Parses as ParseArguments does. When the command line ends the program, the status to end with:
+// 0 after --help (printed), `usage_status` after a mistake (explained on standard error).
+inline std::optional<int> ParseOrEndStatus(CLI::App& app, int argc, char** argv, int usage_status) {
+  try {
+    ParseArguments(app, argc, argv);
+    return std::nullopt;
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return usage_status;
+  }
 }
 
 }  // namespace tools

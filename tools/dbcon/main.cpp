@@ -150,14 +150,7 @@ int main(int argc, char** argv) {
   show->add_option("--key-text", options.key_text, key_help);
   show->add_option("FILE", options.file, "The settings file to read")->required();
 
-  try {
-    tools::ParseArguments(app, argc, argv);
-  } catch (const CLI::Success& e) {  // --help
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kFailure;
-  }
+  if (const auto status = tools::ParseOrEndStatus(app, argc, argv, kFailure)) return *status;
 
   try {
     if (write->parsed()) Write(options);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/terminal/network_server.h"
+#include "sim/terminal/tests/network_read.h"
 
 namespace sim {
 namespace {
@@ -38,33 +39,6 @@ attendance::SimulatedTerminalConfig Config(std::vector<SimulatedPunch> punches) 
   attendance::SimulatedTerminalConfig config;
   config.punches = std::move(punches);
   return config;
-}
-
-struct Read {
-  bool opened = false;
-  std::int32_t count = -1;
-  bool loaded = false;
-  std::vector<SimulatedPunch> records;
-};
-
-// The download's reading steps as the cycle makes them.
-Read ReadAll(NetworkTerminal& terminal, std::uint16_t port) {
-  Read read;
-  read.opened = terminal.OpenNetworkLink("127.0.0.1", port);
-  if (!read.opened) return read;
-  terminal.PostConnectCall(1, 65535);
-  terminal.SetDeviceEnabled(1, false);
-  terminal.ReadStatus(1, 6, read.count);
-  read.loaded = terminal.LoadAttendanceLog(1);
-  if (read.loaded && terminal.UsesTextEnrolment(1)) {
-    SimulatedPunch punch;
-    std::int32_t extra = 0;
-    while (terminal.NextRecordText(1, punch.enrolment_text, extra, extra, punch.time.year,
-                                   punch.time.month, punch.time.day, punch.time.hour,
-                                   punch.time.minute, punch.time.second, extra))
-      read.records.push_back(punch);
-  }
-  return read;
 }
 
 struct TransferCase {

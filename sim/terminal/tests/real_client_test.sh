@@ -33,7 +33,7 @@ terminal_file() {  # terminal_file COUNT DIGITS
 }
 
 # check NAME CLIENT MODE TRANSPORT COUNT DIGITS SERVE_OPTION...: the client reads the served
-# file.
+# file, served alone or (in_folder=yes) from a folder of three.
 check() {
   local name=$1 client=$2 mode=$3 transport=$4 count=$5 digits=$6
   shift 6
@@ -44,10 +44,26 @@ check() {
     echo "count after clear 0"
   } >"$work/expected"
   rm -f "$work/listening"
-  "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal.ini" >"$work/listening" &
-  server_pid=$!
   local port
-  port=$(listening_port "$work/listening")
+  if [ "$in_folder" = yes ]; then
+    # The file among neighbours served by the same process, one of them stalled.
+    rm -rf "$work/folder"
+    mkdir "$work/folder"
+    cp "$work/terminal.ini" "$work/folder/terminal.ini"
+    terminal_file 3 4 >"$work/folder/a-neighbour.ini"
+    { terminal_file 3 4; echo '[failures]'; echo 'misbehave = stall'; } >"$work/folder/stalled.ini"
+    "$terminal_sim" serve --listen 127.0.0.1:0 "$@" --folder "$work/folder" >"$work/listening" &
+    server_pid=$!
+    for _ in $(seq 100); do
+      [ "$(grep -c '^listening on' "$work/listening" 2>/dev/null)" = 3 ] && break
+      sleep 0.1
+    done
+    port=$(sed -n 's/^listening on .*:\([0-9]*\) for terminal\.ini$/\1/p' "$work/listening")
+  else
+    "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal.ini" >"$work/listening" &
+    server_pid=$!
+    port=$(listening_port "$work/listening")
+  fi
   [ -n "$port" ] || { echo "terminal-sim serve did not start" >&2; exit 1; }
   if ! timeout 60 node "$here/real_client_check.js" "$modules" "$client" 127.0.0.1 "$port" \
     "$mode" "$transport" >"$work/out" 2>"$work/err"; then
@@ -67,6 +83,7 @@ check() {
 # Five records come at once in one data packet; 2000 need two chunks of a buffered read. The
 # clients read one packet per receive: there the terminal leaves a pause between packets, as
 # terminals do.
+in_folder=no
 check "node-zklib TCP small" node-zklib records tcp 5 9
 check "node-zklib TCP chunked" node-zklib records tcp 2000 9 --packet-gap-ms 50
 check "zkteco-js TCP small" zkteco-js records tcp 5 9
@@ -77,3 +94,7 @@ check "zkteco-js TCP chunked" zkteco-js records tcp 2000 9 --packet-gap-ms 50
 # prove nothing about a terminal.
 check "node-zklib UDP" node-zklib counts udp 500 4 --udp-only --layout 8 --packet-gap-ms 20
 check "zkteco-js UDP" zkteco-js counts udp 500 4 --udp-only --layout 8 --packet-gap-ms 20
+# One terminal of a folder served by one process answers as a lone one does.
+in_folder=yes
+check "node-zklib TCP, one of a folder" node-zklib records tcp 2000 9 --packet-gap-ms 50
+check "zkteco-js TCP, one of a folder" zkteco-js records tcp 5 9

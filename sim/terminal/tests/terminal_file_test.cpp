@@ -29,6 +29,7 @@ link = refused             ; every open answers false (default ok)
 load = refused             ; LoadAttendanceLog answers false (default ok)
 reported_count = 3         ; the record count reported instead of the number of punches
 fail = NextRecordText 2, ClearAttendanceLog   ; calls failing as calls, by occurrence (1)
+misbehave = stall          ; served over the network: fails once so (see misbehaviour.h)
 [punches]                  ; one per line: enrolment number, date, time
 10025 2012-06-05 07:58:13
 "" 2012-06-05 08:00:00     ; quoted: blank, blanks inside, escapes \" \\ \t \r \n \xHH
@@ -47,6 +48,7 @@ TEST(TerminalFileTest, ReadsAFileWithEveryFeature) {
   EXPECT_EQ(t.reported_count, 3);
   EXPECT_EQ(t.failures, (std::vector<CallFailure>{{TerminalCall::kNextRecordText, 2},
                                                   {TerminalCall::kClearAttendanceLog, 1}}));
+  EXPECT_EQ(file.misbehaviour, Misbehaviour::kStall);
   EXPECT_EQ(t.punches, (std::vector<SimulatedPunch>{{"10025", 0, {2012, 6, 5, 7, 58, 13}},
                                                     {"", 0, {2012, 6, 5, 8, 0, 0}},
                                                     {"10026", 0, {2012, 13, 5, 8, 0, 1}}}));
@@ -80,6 +82,7 @@ TEST(TerminalFileTest, ReadsEachLinkTypeAndItsDefaults) {
     EXPECT_FALSE(file.terminal.load_refused);
     EXPECT_FALSE(file.terminal.reported_count);
     EXPECT_TRUE(file.terminal.failures.empty());
+    EXPECT_EQ(file.misbehaviour, Misbehaviour::kNone);
     EXPECT_TRUE(file.terminal.punches.empty());
   }
 }
@@ -201,6 +204,10 @@ TEST(TerminalFileTest, RefusesBadFilesNamingFileAndLine) {
        "t.ini:6: the occurrence after CloseLink must be a decimal integer from 1, not '0'"},
       {usb + "[failures]\nfail = CloseLink two\n",
        "t.ini:6: the occurrence after CloseLink must be a decimal integer from 1, not 'two'"},
+      {usb + "[failures]\nmisbehave = hang\n",
+       "t.ini:6: misbehave must be one of none, drop, stall, bad-checksum, stall-at-free-sizes, "
+       "refuse-free-sizes, huge-count, huge-prepared-size, slow, foreign-session, user-missing, "
+       "not 'hang'"},
       {usb + "[punches]\n1\n", "t.ini:6: expected the date as year-month-day, not ''"},
       {usb + "[punches]\n1 2012-06 08:00:00\n",
        "t.ini:6: expected the date as year-month-day, not '2012-06'"},
@@ -259,6 +266,7 @@ TEST(TerminalFileTest, WritesWhatReadsBackTheSame) {
   serial.terminal.mode = EnrolmentMode::kNumber;
   serial.terminal.reported_count = -4;
   serial.terminal.failures = {{TerminalCall::kCloseLink, 3}, {TerminalCall::kReadStatus, 1}};
+  serial.misbehaviour = Misbehaviour::kRefuseFreeSizes;
   serial.terminal.punches = {{"", -2147483647 - 1, {2012, -1, 5, 8, 0, 0}},
                              {"", 7, {1, 2, 3, 4, 5, 6}}};
   const TerminalFile example = ParseTerminalFile("t5.ini", kExample);

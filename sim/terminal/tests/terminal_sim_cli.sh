@@ -7,17 +7,8 @@ tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-cat >"$dir/t5.ini" <<'INI'
-[link]
-type = TCP/IP
-address = 192.168.1.201
-port = 4370
-[terminal]
-machine = 5
-[punches]
-10025 2012-06-05 07:58:13
-"" 2012-06-05 08:00:00
-INI
+printf '%s\n' '[link]' 'type = TCP/IP' 'address = 192.168.1.201' 'port = 4370' '[terminal]' \
+  'machine = 5' '[punches]' '10025 2012-06-05 07:58:13' '"" 2012-06-05 08:00:00' >"$dir/t5.ini"
 printf '[link]\ntype = USB\n[terminal]\nmachine = 3\nenrolment = number\n' >"$dir/usb.ini"
 printf '[link]\ntype = GPRS\n' >"$dir/bad.txt"
 
@@ -50,6 +41,22 @@ expect "find bad type" "2" "$status"
 cp "$dir/usb.ini" "$dir/usb2.ini"
 out=$("$tool" find "$dir" --type USB --machine 3 2>&1); status=$?
 expect "find clash" "2 terminal-sim: $dir/usb.ini and $dir/usb2.ini both answer USB machine 3" "$status $out"
+
+# serve refuses what it cannot serve before it listens: status, first error line.
+mkdir "$dir/empty" "$dir/two"
+cp "$dir/usb.ini" "$dir/two/a.ini"
+cp "$dir/usb.ini" "$dir/two/b.ini"
+while IFS='|' read -r name args expected; do
+  # shellcheck disable=SC2086
+  timeout 10 "$tool" serve $args >/dev/null 2>"$dir/serve.err"; status=$?
+  expect "serve $name" "2 $expected" "$status $(head -n 1 "$dir/serve.err")"
+done <<CASES
+nothing to serve||terminal-sim: serve wants FILE or --folder DIR
+empty folder|--folder $dir/empty|terminal-sim: $dir/empty holds no terminal files (*.ini)
+ports beyond the range|--folder $dir/two --listen 127.0.0.1:65535|terminal-sim: --listen: 2 terminals from port 65535 go beyond port 65535
+bad listen|--listen nonsense $dir/t5.ini|terminal-sim: --listen wants ADDRESS:PORT, got "nonsense"
+file and folder|$dir/t5.ini --folder $dir/two|FILE excludes --folder
+CASES
 
 out=$("$tool" --help); status=$?
 expect "help" "0" "$status"
