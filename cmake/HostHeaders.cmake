@@ -16,7 +16,9 @@ add_library(hrm_cli11 INTERFACE)
 target_include_directories(hrm_cli11 SYSTEM INTERFACE ${_host_headers})
 add_library(hrm_asio INTERFACE)
 target_include_directories(hrm_asio SYSTEM INTERFACE ${_host_headers})
-target_compile_definitions(hrm_asio INTERFACE ASIO_STANDALONE)
+# asio picks aligned_alloc or operator new for its recycled memory by whether a standard header
+# came before it; one choice for every file keeps a program's allocations and frees matched.
+target_compile_definitions(hrm_asio INTERFACE ASIO_STANDALONE ASIO_DISABLE_STD_ALIGNED_ALLOC)
 if(WIN32)
   target_link_libraries(hrm_asio INTERFACE ws2_32 mswsock)
 endif()
