@@ -26,7 +26,13 @@ struct JumpingErrors {
 
 void JumpBack(j_common_ptr info) {
   auto* errors = reinterpret_cast<JumpingErrors*>(info->err);
-  info->err->format_message(info, errors->message);
+  if (info->err->msg_code == JERR_NO_BACKING_STORE) {
+    // What libjpeg does when a picture needs more than kMaxDecodingMemory.
+    std::snprintf(errors->message, sizeof errors->message, "needs more than %ld MB to decode",
+                  kMaxDecodingMemory >> 20);
+  } else {
+    info->err->format_message(info, errors->message);
+  }
   std::longjmp(errors->back, 1);
 }
 
@@ -57,6 +63,7 @@ bool Decode(Decoding& d, std::string_view bytes, const Eighths& eighths) {
     return false;
   }
   jpeg_create_decompress(&d.info);
+  d.info.mem->max_memory_to_use = kMaxDecodingMemory;
   jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&d.info, TRUE);

@@ -15,6 +15,10 @@ namespace image {
 inline constexpr std::uint64_t kMaxJpegFileSize = std::uint64_t{64} << 20;
 // The most pixels decoded at the chosen scale (about 120 MB of RGB).
 inline constexpr std::uint64_t kMaxDecodedPixels = 40'000'000;
+// The most memory libjpeg may take for a picture's coefficients: a progressive file keeps them
+// for the whole picture at full size, whatever the scale, so a small file claiming a huge size
+// would otherwise take gigabytes. A 40-megapixel progressive picture needs at most 240 MB.
+inline constexpr long kMaxDecodingMemory = 256L << 20;
 
 // Given the picture's full width and height, the scale in eighths (1 to 8) at which libjpeg
 // decodes it; an empty one decodes in full.

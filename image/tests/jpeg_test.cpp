@@ -122,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Eighths, ScaledDecodeTest,
                                            Scale{4, 50, 38}, Scale{6, 75, 57}, Scale{8, 100, 75}),
                          [](const auto& info) { return std::to_string(info.param.eighths); });
 
+// A file of image/tests/fixtures: pictures the library does not write itself.
+std::string Fixture(const std::string& name) {
+  return test_support::ScratchFolder::Read(std::string(IMAGE_FIXTURES) + "/" + name);
+}
+
 std::string Good() {
   return EncodeJpeg(Ramps(320, 240), 90);
 }
@@ -130,6 +135,7 @@ struct BadBytes {
   const char* name;
   std::string bytes;
   const char* reason;  // part of the error's text
+  int eighths = 8;     // the scale asked for, as the thumbnails ask for 1
 };
 void PrintTo(const BadBytes& c, std::ostream* out) {
   *out << c.name;
@@ -139,15 +145,16 @@ class BadBytesTest : public JpegTest, public ::testing::WithParamInterface<BadBy
 
 TEST_P(BadBytesTest, AreRefusedWithTheReasonAndTheFileNamed) {
   const BadBytes& c = GetParam();
+  const Eighths scale = [&](int, int) { return c.eighths; };
   try {
-    DecodeJpeg(c.bytes);
+    DecodeJpeg(c.bytes, scale);
     FAIL() << "decoded";
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
   }
   const std::string path = scratch_.Write("bad.jpg", c.bytes);
   try {
-    ReadJpegFile(path);
+    ReadJpegFile(path, scale);
     FAIL() << "decoded";
   } catch (const ImageError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
@@ -169,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "JPEG datastream contains no image"},
         BadBytes{"ZeroWidth", ClaimingSize(Good(), 0, 48), "Empty JPEG image"},
         BadBytes{"MorePixelsThanTheLimit", ClaimingSize(Good(), 60000, 60000),
-                 "60000x60000 pixels is too large"}),
+                 "60000x60000 pixels is too large"},
+        BadBytes{"ProgressiveNeedingMoreMemoryThanTheLimit",
+                 ClaimingSize(Fixture("progressive_gray.jpg"), 30000, 30000),
+                 "needs more than 256 MB to decode", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JpegTest, AMissingFileOrOneLargerThanTheLimitIsRefusedUnread) {

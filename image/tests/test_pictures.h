@@ -1,6 +1,7 @@
 // The pictures the image tests and the programs' picture tests share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +25,9 @@ inline RgbImage Ramps(int width, int height) {
   return picture;
 }
 
-// `jpeg` (a baseline JPEG) with its frame header claiming `width` x `height`.
+// `jpeg` (baseline or progressive) with its frame header claiming `width` x `height`.
 inline std::string ClaimingSize(std::string jpeg, int width, int height) {
-  const auto frame = jpeg.find("\xFF\xC0");
+  const auto frame = std::min(jpeg.find("\xFF\xC0"), jpeg.find("\xFF\xC2"));
   jpeg[frame + 5] = static_cast<char>(height >> 8);
   jpeg[frame + 6] = static_cast<char>(height & 0xFF);
   jpeg[frame + 7] = static_cast<char>(width >> 8);
