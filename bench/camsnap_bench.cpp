@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "camsnap/bmp_file.h"
-#include "camsnap/jpeg_file.h"
 #include "camsnap/portrait_image.h"
 #include "camsnap/portrait_presenter.h"
 #include "camsnap/test_picture.h"
+#include "image/dib.h"
+#include "image/jpeg.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using camsnap::Bitmap;
 
 constexpr int kRounds = 9;
 constexpr int kIterations = 200;
@@ -47,11 +46,11 @@ class KeepingView final : public camsnap::PortraitView {
   camsnap::Rect CutFrame() const override { return camsnap::kStartCutFrame; }
   void MoveCutFrame(camsnap::Rect) override {}
   void DragCutFrame() override {}
-  void ShowPortrait(const Bitmap& portrait) override { shown = portrait; }
+  void ShowPortrait(const image::RgbImage& portrait) override { shown = portrait; }
   std::optional<camsnap::SaveChoice> AskSaveFile() override { return std::nullopt; }
   void Close() override {}
 
-  Bitmap shown;
+  image::RgbImage shown;
 };
 
 // Microseconds per call of `work`, averaged over kIterations calls.
@@ -73,14 +72,14 @@ int main() {
   const fs::path folder =
       fs::temp_directory_path() / ("camsnap_bench_" + std::to_string(std::random_device{}()));
   fs::create_directories(folder);
-  const Bitmap frame = camsnap::TestPicture({1280, 720});
-  std::ofstream(folder / "Capture.bmp", std::ios::binary) << camsnap::EncodeBmp(frame);
+  const image::RgbImage frame = camsnap::TestPicture({1280, 720});
+  std::ofstream(folder / "Capture.bmp", std::ios::binary) << image::EncodeBmp(frame);
 
   WrittenFrame capture;
   KeepingView view;
   camsnap::PortraitPresenter presenter(capture, view, folder.string() + "/",
                                        (folder / "mypictemp.bmp").string());
-  const Bitmap portrait = camsnap::CutPortrait(frame, camsnap::kStartCutFrame);
+  const image::RgbImage portrait = camsnap::CutPortrait(frame, camsnap::kStartCutFrame);
   std::size_t sink = 0;
 
   struct Case {
@@ -94,7 +93,7 @@ int main() {
        [&] { sink += camsnap::CutPortrait(frame, camsnap::kStartCutFrame).pixels[0]; },
        {}},
       {"JPEG of the portrait (reference)",
-       [&] { sink += camsnap::EncodeJpeg(portrait, camsnap::kJpegQuality).size(); },
+       [&] { sink += image::EncodeJpeg(portrait, camsnap::kJpegQuality).size(); },
        {}},
   };
   for (int round = 0; round < kRounds; ++round) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/interleaved_rounds.h"
-#include "docsnap/jpeg_image.h"
 #include "docsnap/thumbnail.h"
 #include "docsnap/thumbnail_loader.h"
+#include "image/jpeg.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ constexpr int kWidth = 2592, kHeight = 1944;  // 5 megapixels
 constexpr int kStripPictures = 100;
 
 // A page-like photograph: gradients, text-like bars and sensor noise, so it compresses like one.
-docsnap::RgbImage Photograph() {
-  docsnap::RgbImage image(kWidth, kHeight);
+image::RgbImage Photograph() {
+  image::RgbImage image(kWidth, kHeight);
   std::mt19937 random(2026);
   for (int y = 0; y < kHeight; ++y) {
     std::uint8_t* p = image.Row(y);
@@ -67,7 +67,7 @@ void Thumbnail(benchmark::State& state, const std::string& path) {
 }
 
 void EighthDecode(benchmark::State& state, const std::string& path) {
-  TimedOnThread(state, [&] { return docsnap::ReadJpegFile(path, [](int, int) { return 1; }); });
+  TimedOnThread(state, [&] { return image::ReadJpegFile(path, [](int, int) { return 1; }); });
 }
 
 // The window's side of a fill: deliveries queued as posted messages, a loop that handles them and
@@ -75,7 +75,7 @@ void EighthDecode(benchmark::State& state, const std::string& path) {
 struct UiLoop {
   std::mutex mutex;
   std::condition_variable posted;
-  std::deque<docsnap::RgbImage> queue;
+  std::deque<image::RgbImage> queue;
 
   // Handles deliveries until `count` arrived; the longest gap between two turns of the loop.
   Clock::duration Run(int count) {
@@ -101,7 +101,7 @@ void StripOnWorker(benchmark::State& state, const std::vector<std::string>& path
   Clock::duration longest{};
   for (auto _ : state) {
     UiLoop ui;
-    docsnap::ThumbnailLoader loader([&ui](std::uint64_t, int, docsnap::RgbImage thumbnail) {
+    docsnap::ThumbnailLoader loader([&ui](std::uint64_t, int, image::RgbImage thumbnail) {
       {
         std::lock_guard lock(ui.mutex);
         ui.queue.push_back(std::move(thumbnail));
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / Joined("docsnap_bench_", std::to_string(std::random_device{}()));
   fs::create_directories(folder);
   const std::string picture = (folder / "picture.jpg").string();
-  docsnap::WriteJpegFile(picture, Photograph(), 90);
+  image::WriteJpegFile(picture, Photograph(), 90);
   std::vector<std::string> strip;
   for (int i = 0; i < kStripPictures; ++i) {
     const fs::path copy = folder / Joined("2026121412000", std::to_string(i), ".jpg");

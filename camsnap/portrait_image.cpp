@@ -38,8 +38,8 @@ std::uint8_t ToByte(float value) {
 
 }  // namespace
 
-Bitmap CutRegion(const Bitmap& source, Rect region) {
-  Bitmap cut(region.width, region.height);
+image::RgbImage CutRegion(const image::RgbImage& source, Rect region) {
+  image::RgbImage cut(region.width, region.height);
   const std::size_t row = static_cast<std::size_t>(region.width) * 3;
   for (int y = 0; y < region.height; ++y) {
     std::memcpy(cut.Pixel(0, y), source.Pixel(region.left, region.top + y), row);
@@ -47,14 +47,14 @@ Bitmap CutRegion(const Bitmap& source, Rect region) {
   return cut;
 }
 
-Bitmap ZoomRegion(const Bitmap& source, Rect region, int width, int height) {
+image::RgbImage ZoomRegion(const image::RgbImage& source, Rect region, int width, int height) {
   const std::vector<Tap> across = AxisTaps(region.width, width);
   const std::vector<Tap> down = AxisTaps(region.height, height);
   // Down first, a whole source row at a time (which the compiler vectorises), into one row of
   // sums; then across that row into the new pixels.
   const std::size_t span = static_cast<std::size_t>(region.width) * 3;
   std::vector<float> line(span);
-  Bitmap zoomed(width, height);
+  image::RgbImage zoomed(width, height);
   for (int y = 0; y < height; ++y) {
     std::fill(line.begin(), line.end(), 0.0f);
     const Tap& rows = down[static_cast<std::size_t>(y)];
@@ -68,25 +68,25 @@ Bitmap ZoomRegion(const Bitmap& source, Rect region, int width, int height) {
     for (int x = 0; x < width; ++x, out += 3) {
       const Tap& columns = across[static_cast<std::size_t>(x)];
       const float* in = &line[static_cast<std::size_t>(columns.first) * 3];
-      float b = 0, g = 0, r = 0;
+      float r = 0, g = 0, b = 0;
       for (std::size_t k = 0; k < columns.weights.size(); ++k, in += 3) {
-        b += columns.weights[k] * in[0];
+        r += columns.weights[k] * in[0];
         g += columns.weights[k] * in[1];
-        r += columns.weights[k] * in[2];
+        b += columns.weights[k] * in[2];
       }
-      out[0] = ToByte(b);
+      out[0] = ToByte(r);
       out[1] = ToByte(g);
-      out[2] = ToByte(r);
+      out[2] = ToByte(b);
     }
   }
   return zoomed;
 }
 
-Bitmap ZoomImage(const Bitmap& source, int width, int height) {
+image::RgbImage ZoomImage(const image::RgbImage& source, int width, int height) {
   return ZoomRegion(source, {0, 0, source.width, source.height}, width, height);
 }
 
-Bitmap CutPortrait(const Bitmap& frame, Rect cut_frame) {
+image::RgbImage CutPortrait(const image::RgbImage& frame, Rect cut_frame) {
   const Rect region = MapCutToFrame(cut_frame, kPreviewSize, {frame.width, frame.height});
   return ZoomRegion(frame, region, kPortraitSize.width, kPortraitSize.height);
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "camsnap/bmp_file.h"
 #include "camsnap/camsnap_texts.h"
-#include "camsnap/jpeg_file.h"
 #include "camsnap/portrait_image.h"
+#include "image/dib.h"
+#include "image/jpeg.h"
 #include "platform/durable_file.h"
 #include "platform/error_text.h"
 #include "platform/file_ops.h"
@@ -76,12 +76,12 @@ void PortraitPresenter::btnCapClick() {
   const std::string path = program_folder_ + std::string(texts::kCaptureFile);
   // A frame file the driver wrote but that cannot be read as a picture is a failed grab too:
   // the earlier portrait stays.
-  std::optional<Bitmap> frame;
+  std::optional<image::RgbImage> frame;
   if (capture_.SaveFrame(path)) {
     if (const auto bytes = ReadFrameFile(path)) {
       try {
-        frame = DecodeDib(*bytes);
-      } catch (const DibError&) {
+        frame = image::DecodeDib(*bytes);
+      } catch (const image::ImageError&) {
       }
     }
   }
@@ -103,13 +103,13 @@ void PortraitPresenter::btnSaveClick() {
   if (!CheckPortrait()) return;
   const std::optional<SaveChoice> choice = view_.AskSaveFile();
   if (!choice) return;
-  Write(choice->path,
-        choice->bitmap ? EncodeBmp(*portrait_) : EncodeJpeg(*portrait_, kJpegQuality));
+  Write(choice->path, choice->bitmap ? image::EncodeBmp(*portrait_)
+                                     : image::EncodeJpeg(*portrait_, kJpegQuality));
 }
 
 void PortraitPresenter::btnOkClick() {
   if (!CheckPortrait()) return;
-  if (!Write(return_file_, EncodeBmp(*portrait_))) return;
+  if (!Write(return_file_, image::EncodeBmp(*portrait_))) return;
   earlier_portrait_left_ = false;
   view_.Close();
 }

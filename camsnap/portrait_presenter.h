@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "camsnap/bitmap.h"
 #include "camsnap/portrait_view.h"
 #include "camsnap/video_capture.h"
+#include "image/rgb_image.h"
 
 namespace camsnap {
 
@@ -47,7 +47,7 @@ class PortraitPresenter {
   PortraitView& view_;
   std::string program_folder_;
   std::string return_file_;
-  std::optional<Bitmap> portrait_;
+  std::optional<image::RgbImage> portrait_;
   bool earlier_portrait_left_ = false;
 };
 

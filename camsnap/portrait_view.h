@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "camsnap/bitmap.h"
 #include "camsnap/cut_geometry.h"
+#include "image/rgb_image.h"
 
 namespace camsnap {
 
@@ -27,7 +27,7 @@ class PortraitView {
   // Lets the system drag the cut frame as if by its title bar; returns when the user lets go.
   virtual void DragCutFrame() = 0;
   // Shows the cut portrait in the preview image.
-  virtual void ShowPortrait(const Bitmap& portrait) = 0;
+  virtual void ShowPortrait(const image::RgbImage& portrait) = 0;
   // savePicDlg; none when the user cancels.
   virtual std::optional<SaveChoice> AskSaveFile() = 0;
   // Closes the window, which ends the program.

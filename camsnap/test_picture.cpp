@@ -6,8 +6,8 @@
 
 namespace camsnap {
 
-Bitmap TestPicture(Size size) {
-  Bitmap picture(size.width, size.height);
+image::RgbImage TestPicture(Size size) {
+  image::RgbImage picture(size.width, size.height);
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       std::uint8_t* pixel = picture.Pixel(x, y);
@@ -17,9 +17,9 @@ Bitmap TestPicture(Size size) {
         pixel[0] = pixel[1] = pixel[2] = 255;
         continue;
       }
-      pixel[0] = static_cast<std::uint8_t>(x * 255 / size.width / (grid ? 3 : 1));
+      pixel[2] = static_cast<std::uint8_t>(x * 255 / size.width / (grid ? 3 : 1));
       pixel[1] = static_cast<std::uint8_t>(y * 255 / size.height / (grid ? 3 : 1));
-      pixel[2] =
+      pixel[0] =
           static_cast<std::uint8_t>((x + y) * 255 / (size.width + size.height) / (grid ? 3 : 1));
     }
   }

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "docsnap/docsnap_texts.h"
-#include "docsnap/jpeg_image.h"
 #include "docsnap/resolution_text.h"
+#include "image/jpeg.h"
 #include "platform/file_ops.h"
 #include "platform/plain_text.h"
 
@@ -276,7 +276,7 @@ bool DocSnapPresenter::JoinPictures(const std::string& first, const std::string&
   const std::string output = NewPicturePath(texts::kJoinedSuffix);
   axCam_.CombineImages(output, first, second, mode);
   // The control does not say whether the join worked: only a picture that reads back counts.
-  return IsReadableJpeg(output);
+  return image::IsReadableJpeg(output);
 }
 
 void DocSnapPresenter::btnPaiIDClick() {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "image/jpeg.h"
+
 namespace docsnap {
 
 Size FitInside(Size picture, Size box) {
@@ -30,8 +32,8 @@ int CoveringEighths(Size picture, Size box) {
   return 8;
 }
 
-RgbImage Resample(const RgbImage& source, Size target) {
-  RgbImage result(target.width, target.height);
+image::RgbImage Resample(const image::RgbImage& source, Size target) {
+  image::RgbImage result(target.width, target.height);
   if (source.width <= 0 || source.height <= 0) return result;
   for (int y = 0; y < target.height; ++y) {
     const int top = static_cast<int>(static_cast<long long>(y) * source.height / target.height);
@@ -58,9 +60,9 @@ RgbImage Resample(const RgbImage& source, Size target) {
   return result;
 }
 
-RgbImage DecodeThumbnail(const std::string& path, Size box) {
+image::RgbImage DecodeThumbnail(const std::string& path, Size box) {
   Size full;
-  RgbImage decoded = ReadJpegFile(path, [&](int width, int height) {
+  image::RgbImage decoded = image::ReadJpegFile(path, [&](int width, int height) {
     full = {width, height};
     return CoveringEighths(full, box);
   });

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "docsnap/jpeg_image.h"
+#include "image/rgb_image.h"
 
 namespace docsnap {
 
@@ -24,10 +24,11 @@ Size FitInside(Size picture, Size box);
 // large as its fitted size in `box`, so the last step only ever shrinks.
 int CoveringEighths(Size picture, Size box);
 // Shrinks or enlarges by averaging the source pixels under each target pixel.
-RgbImage Resample(const RgbImage& source, Size target);
+image::RgbImage Resample(const image::RgbImage& source, Size target);
 // The JPEG file at `path` fitted into the cell less its margins: decoded at CoveringEighths, then
-// resampled. Throws JpegError for a file that cannot be read or decoded.
-RgbImage DecodeThumbnail(const std::string& path,
-                         Size box = {kCellWidth - 2 * kCellMargin, kCellHeight - 2 * kCellMargin});
+// resampled. Throws image::ImageError for a file that cannot be read or decoded.
+image::RgbImage DecodeThumbnail(const std::string& path,
+                                Size box = {kCellWidth - 2 * kCellMargin,
+                                            kCellHeight - 2 * kCellMargin});
 
 }  // namespace docsnap

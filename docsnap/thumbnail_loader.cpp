@@ -44,7 +44,7 @@ void ThumbnailLoader::Work() {
     }
     // Whatever goes wrong with one file (not a picture, too large, out of memory) leaves its cell
     // empty, as for a file that vanished: nothing may end this thread, which would end DocSnap.
-    RgbImage thumbnail;
+    image::RgbImage thumbnail;
     try {
       thumbnail = DecodeThumbnail(job.path);
     } catch (...) {

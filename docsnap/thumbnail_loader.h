@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "docsnap/jpeg_image.h"
+#include "image/rgb_image.h"
 
 namespace docsnap {
 
@@ -19,7 +19,7 @@ class ThumbnailLoader {
  public:
   // Called on the loader's thread with the batch number, the column and the thumbnail (empty when
   // the file could not be decoded). The window passes it on to its own thread.
-  using Delivery = std::function<void(std::uint64_t batch, int column, RgbImage thumbnail)>;
+  using Delivery = std::function<void(std::uint64_t batch, int column, image::RgbImage thumbnail)>;
 
   explicit ThumbnailLoader(Delivery deliver);
   // Waits for the thumbnail being decoded, drops the rest.

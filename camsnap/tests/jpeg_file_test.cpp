@@ -1,6 +1,4 @@
 // The portrait's JPEG data read back by libjpeg-turbo's decoder: size, colours and quality 95.
-#include "camsnap/jpeg_file.h"
-
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -9,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "camsnap/portrait_image.h"
 #include "camsnap/test_picture.h"
+#include "image/jpeg.h"
 
 namespace camsnap {
 namespace {
@@ -18,7 +18,7 @@ struct Decoded {
   int width = 0;
   int height = 0;
   int components = 0;
-  std::vector<std::uint8_t> pixels;       // blue, green, red
+  std::vector<std::uint8_t> pixels;       // red, green, blue
   std::vector<unsigned> luminance_table;  // natural order
 };
 
@@ -29,7 +29,7 @@ Decoded Decode(const std::string& jpeg) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_BGR;
+  info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   Decoded out;
   out.width = static_cast<int>(info.output_width);
@@ -48,8 +48,8 @@ Decoded Decode(const std::string& jpeg) {
 }
 
 TEST(EncodeJpegTest, PortraitReadsBackAtQuality95) {
-  const Bitmap portrait = TestPicture({102, 136});
-  const std::string jpeg = EncodeJpeg(portrait, kJpegQuality);
+  const image::RgbImage portrait = TestPicture({102, 136});
+  const std::string jpeg = image::EncodeJpeg(portrait, kJpegQuality);
   ASSERT_GT(jpeg.size(), 4u);
   EXPECT_EQ(jpeg.substr(0, 2), "\xff\xd8");
   const Decoded decoded = Decode(jpeg);
@@ -70,7 +70,7 @@ TEST(EncodeJpegTest, PortraitReadsBackAtQuality95) {
 }
 
 TEST(EncodeJpegTest, EmptyPictureIsRefused) {
-  EXPECT_THROW(EncodeJpeg(Bitmap(), kJpegQuality), JpegError);
+  EXPECT_THROW(image::EncodeJpeg(image::RgbImage(), kJpegQuality), image::ImageError);
 }
 
 }  // namespace

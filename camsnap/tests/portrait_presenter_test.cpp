@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "camsnap/bmp_file.h"
 #include "camsnap/camsnap_texts.h"
 #include "camsnap/portrait_image.h"
 #include "camsnap/test_picture.h"
 #include "camsnap/tests/printers.h"
+#include "image/dib.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -47,14 +47,14 @@ class RecordingView final : public PortraitView {
   Rect CutFrame() const override { return cut_frame; }
   void MoveCutFrame(Rect frame) override { cut_frame = frame; }
   void DragCutFrame() override { cut_frame = dropped_at; }
-  void ShowPortrait(const Bitmap& portrait) override { shown = portrait; }
+  void ShowPortrait(const image::RgbImage& portrait) override { shown = portrait; }
   std::optional<SaveChoice> AskSaveFile() override { return save_choice; }
   void Close() override { closed = true; }
 
   std::vector<Message> messages;
   Rect cut_frame = kStartCutFrame;
   Rect dropped_at;
-  std::optional<Bitmap> shown;
+  std::optional<image::RgbImage> shown;
   std::optional<SaveChoice> save_choice;
   bool closed = false;
 };
@@ -88,7 +88,7 @@ class ScriptedCapture final : public VideoCapture {
   int selected = -1;
   bool open = false;
   bool previewing = false;
-  std::string frame_file = EncodeBmp(TestPicture({320, 240}));
+  std::string frame_file = image::EncodeBmp(TestPicture({320, 240}));
 };
 
 std::string ReadAll(const fs::path& path) {
@@ -176,14 +176,14 @@ INSTANTIATE_TEST_SUITE_P(Start, CameraFailureTest,
 
 TEST_F(PortraitPresenterTest, GrabWritesCaptureBmpAndShowsThePortrait) {
   StartAndGrab();
-  const Bitmap frame = DecodeDib(ReadAll(folder_ / "app" / "Capture.bmp"));
+  const image::RgbImage frame = image::DecodeDib(ReadAll(folder_ / "app" / "Capture.bmp"));
   ASSERT_TRUE(view_.shown);
   EXPECT_EQ(*view_.shown, CutRegion(frame, kStartCutFrame));
   EXPECT_TRUE(view_.messages.empty());
 }
 
 TEST_F(PortraitPresenterTest, GrabOfALargerFrameTakesTheViewfindersRegion) {
-  capture_.frame_file = EncodeBmp(TestPicture({640, 480}));
+  capture_.frame_file = image::EncodeBmp(TestPicture({640, 480}));
   StartAndGrab();
   EXPECT_EQ(*view_.shown,
             ZoomImage(CutRegion(TestPicture({640, 480}), {222, 104, 204, 272}), 102, 136));
@@ -191,13 +191,13 @@ TEST_F(PortraitPresenterTest, GrabOfALargerFrameTakesTheViewfindersRegion) {
 
 TEST_F(PortraitPresenterTest, UnreadableFrameIsAFailedGrabAndKeepsTheEarlierPortrait) {
   StartAndGrab();
-  const Bitmap earlier = *view_.shown;
+  const image::RgbImage earlier = *view_.shown;
   capture_.frame_file = "BM and nothing more";
   presenter_.btnCapClick();
   EXPECT_EQ(view_.messages, std::vector<Message>{kGrabFailed});
   EXPECT_EQ(*view_.shown, earlier);
   presenter_.btnOkClick();
-  EXPECT_EQ(DecodeDib(ReadAll(ReturnFile())), earlier);
+  EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), earlier);
 }
 
 TEST_F(PortraitPresenterTest, DraggedFrameIsKeptOnThePictureAndUsedByTheNextGrab) {
@@ -224,7 +224,7 @@ TEST_F(PortraitPresenterTest, HandBackWritesTheBmpAndCloses) {
   StartAndGrab();
   presenter_.btnOkClick();
   EXPECT_TRUE(view_.closed);
-  EXPECT_EQ(DecodeDib(ReadAll(ReturnFile())), *view_.shown);
+  EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), *view_.shown);
 }
 
 TEST_F(PortraitPresenterTest, HandBackThatCannotBeWrittenIsReportedAndTheWindowStays) {
@@ -261,7 +261,7 @@ TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, 2), GetParam().magic);
   if (GetParam().bitmap) {
-    EXPECT_EQ(DecodeDib(bytes), *view_.shown);
+    EXPECT_EQ(image::DecodeDib(bytes), *view_.shown);
   }
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_FALSE(view_.closed);
@@ -346,7 +346,7 @@ TEST_F(PortraitPresenterTest, AWholeHandBackReplacesAnEarlierFileAndLeavesNothin
   std::ofstream(ReturnFile()) << "an earlier portrait";
   presenter_.btnOkClick();
   EXPECT_TRUE(view_.closed);
-  EXPECT_EQ(DecodeDib(ReadAll(ReturnFile())), *view_.shown);
+  EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), *view_.shown);
   EXPECT_FALSE(fs::exists(ReturnFile().string() + ".part"));
 }
 

@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "camsnap/bitmap.h"
 #include "camsnap/cut_geometry.h"
+#include "image/tests/printers.h"
 
 namespace camsnap {
 
@@ -14,11 +14,6 @@ inline void PrintTo(const Size& size, std::ostream* out) {
 
 inline void PrintTo(const Rect& rect, std::ostream* out) {
   *out << "(" << rect.left << ", " << rect.top << ") " << rect.width << " x " << rect.height;
-}
-
-// The size only: a dump of every pixel would bury the failure.
-inline void PrintTo(const Bitmap& picture, std::ostream* out) {
-  *out << "picture " << picture.width << " x " << picture.height;
 }
 
 }  // namespace camsnap

@@ -207,7 +207,7 @@ void MainWindow::DragCutFrame() {
   SendMessageW(pnlCapPicSource_, WM_SYSCOMMAND, kMoveByCaption, 0);
 }
 
-void MainWindow::ShowPortrait(const Bitmap& portrait) {
+void MainWindow::ShowPortrait(const image::RgbImage& portrait) {
   SetPicture(imgPicPreview_, portrait);
 }
 

@@ -32,7 +32,7 @@ class MainWindow final : public PortraitView {
   Rect CutFrame() const override;
   void MoveCutFrame(Rect frame) override;
   void DragCutFrame() override;
-  void ShowPortrait(const Bitmap& portrait) override;
+  void ShowPortrait(const image::RgbImage& portrait) override;
   std::optional<SaveChoice> AskSaveFile() override;
   void Close() override;
 

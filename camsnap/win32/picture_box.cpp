@@ -2,11 +2,10 @@
 // StretchDIBits.
 #include "camsnap/win32/picture_box.h"
 
-#include <cstddef>
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <string>
 
+#include "image/dib.h"
 #include "platform/win32/window_class.h"
 
 namespace camsnap::win32 {
@@ -19,7 +18,7 @@ constexpr wchar_t kPictureClass[] = L"CamSnapPicture";
 struct Picture {
   COLORREF empty_colour;
   BITMAPINFO info{};
-  std::vector<std::uint8_t> rows;  // each padded to four bytes, top row first
+  std::string rows;  // each padded to four bytes, top row first
   // From here on the window frees the picture as it goes.
   bool owned_by_window = false;
 
@@ -71,7 +70,7 @@ HWND CreatePictureBox(HWND parent, COLORREF empty_colour, int x, int y, int widt
   return window;
 }
 
-void SetPicture(HWND box, const Bitmap& picture) {
+void SetPicture(HWND box, const image::RgbImage& picture) {
   Picture* kept = WindowObject<Picture>(box);
   if (kept == nullptr) return;
   BITMAPINFOHEADER& header = kept->info.bmiHeader;
@@ -81,12 +80,7 @@ void SetPicture(HWND box, const Bitmap& picture) {
   header.biPlanes = 1;
   header.biBitCount = 24;
   header.biCompression = BI_RGB;
-  const std::size_t row = static_cast<std::size_t>(picture.width) * 3;
-  const std::size_t stride = (row + 3) / 4 * 4;
-  kept->rows.assign(stride * picture.height, 0);
-  for (int y = 0; y < picture.height; ++y) {
-    std::memcpy(&kept->rows[stride * y], picture.Pixel(0, y), row);
-  }
+  kept->rows = image::DibPixels(picture, image::RowOrder::TopDown);
   InvalidateRect(box, nullptr, FALSE);
 }
 

@@ -4,12 +4,12 @@
 
 #include <windows.h>
 
-#include "camsnap/bitmap.h"
+#include "image/rgb_image.h"
 
 namespace camsnap::win32 {
 
 HWND CreatePictureBox(HWND parent, COLORREF empty_colour, int x, int y, int width, int height);
 // Keeps a copy of `picture` and repaints.
-void SetPicture(HWND box, const Bitmap& picture);
+void SetPicture(HWND box, const image::RgbImage& picture);
 
 }  // namespace camsnap::win32

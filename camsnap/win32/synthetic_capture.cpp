@@ -1,9 +1,9 @@
 // The synthetic source: the test picture in a picture box, written as a 24-bit BMP on a grab.
 #include "camsnap/win32/synthetic_capture.h"
 
-#include "camsnap/bmp_file.h"
 #include "camsnap/test_picture.h"
 #include "camsnap/win32/picture_box.h"
+#include "image/dib.h"
 #include "platform/durable_file.h"
 
 namespace camsnap::win32 {
@@ -21,7 +21,7 @@ void SyntheticCapture::OpenDriver() {
 bool SyntheticCapture::SaveFrame(const std::string& path) {
   if (window_ == nullptr) return false;
   try {
-    platform::WriteFileDurably(path, EncodeBmp(picture_));
+    platform::WriteFileDurably(path, image::EncodeBmp(picture_));
     return true;
   } catch (const platform::DurableWriteError&) {
     return false;

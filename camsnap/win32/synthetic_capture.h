@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "camsnap/bitmap.h"
 #include "camsnap/cut_geometry.h"
 #include "camsnap/video_capture.h"
+#include "image/rgb_image.h"
 
 namespace camsnap::win32 {
 
@@ -28,7 +28,7 @@ class SyntheticCapture final : public VideoCapture {
 
  private:
   HWND host_;
-  Bitmap picture_;
+  image::RgbImage picture_;
   HWND window_ = nullptr;
 };
 

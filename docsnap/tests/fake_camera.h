@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "docsnap/camera_control.h"
-#include "docsnap/jpeg_image.h"
+#include "image/jpeg.h"
 #include "platform/console_text.h"
 
 namespace docsnap::testing {
@@ -84,7 +84,7 @@ class FakeCamera final : public CameraControl {
                      std::int32_t mode) override {
     calls.push_back("CombineImages(" + output + "," + first + "," + second + "," +
                     std::to_string(mode) + ")");
-    if (join_result == JoinResult::Jpeg) WriteJpegFile(output, RgbImage(8, 8), 80);
+    if (join_result == JoinResult::Jpeg) image::WriteJpegFile(output, image::RgbImage(8, 8), 80);
     if (join_result == JoinResult::NotAJpeg) std::ofstream(platform::Utf8Path(output)) << "joined";
   }
   void SetManualCrop(std::int32_t on) override { Record("SetManualCrop", {on}); }

@@ -1,4 +1,4 @@
-// JPEG reading and writing, thumbnail scaling and the thumbnail worker.
+// Thumbnail scaling, bad files in the strip, and the thumbnail worker.
 #include "docsnap/thumbnail.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <mutex>
 
 #include "docsnap/thumbnail_loader.h"
+#include "image/jpeg.h"
+#include "image/tests/test_pictures.h"
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
 
@@ -52,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A picture whose left half is red and right half blue.
-RgbImage Halves(int width, int height) {
-  RgbImage image(width, height);
+image::RgbImage Halves(int width, int height) {
+  image::RgbImage image(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::uint8_t* p = image.Row(y) + x * 3;
@@ -72,18 +74,9 @@ class JpegFileTest : public ::testing::Test {
   const fs::path& dir_ = scratch_.root();
 };
 
-TEST_F(JpegFileTest, WrittenPictureReadsBackAtItsSizeAndColours) {
-  WriteJpegFile(PathOf("halves.jpg"), Halves(320, 240), 90);
-  const RgbImage read = ReadJpegFile(PathOf("halves.jpg"));
-  ASSERT_EQ(read.width, 320);
-  ASSERT_EQ(read.height, 240);
-  EXPECT_NEAR(read.Row(120)[10 * 3], 220, 12);
-  EXPECT_NEAR(read.Row(120)[300 * 3 + 2], 220, 12);
-}
-
 TEST_F(JpegFileTest, ThumbnailIsFittedAndKeepsThePicture) {
-  WriteJpegFile(PathOf("big.jpg"), Halves(1600, 1200), 85);
-  const RgbImage thumbnail = DecodeThumbnail(PathOf("big.jpg"));
+  image::WriteJpegFile(PathOf("big.jpg"), Halves(1600, 1200), 85);
+  const image::RgbImage thumbnail = DecodeThumbnail(PathOf("big.jpg"));
   ASSERT_EQ(thumbnail.width, 98);
   ASSERT_EQ(thumbnail.height, 73);
   EXPECT_NEAR(thumbnail.Row(36)[5 * 3], 220, 16);       // red on the left
@@ -107,7 +100,7 @@ TEST_P(BadJpegTest, RaisesAJpegErrorNamingTheFile) {
   try {
     DecodeThumbnail(PathOf("bad.jpg"));
     FAIL() << "decoded";
-  } catch (const JpegError& e) {
+  } catch (const image::ImageError& e) {
     EXPECT_NE(std::string(e.what()).find("bad.jpg"), std::string::npos) << e.what();
   }
 }
@@ -120,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJpegTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JpegFileTest, LoaderDeliversEveryColumnOfTheNewestBatchOnItsOwnThread) {
-  WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);
+  image::WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);
   std::ofstream(dir_ / "broken.jpg") << "broken";
   std::mutex mutex;
   std::condition_variable done;
@@ -128,7 +121,7 @@ TEST_F(JpegFileTest, LoaderDeliversEveryColumnOfTheNewestBatchOnItsOwnThread) {
   std::uint64_t last_batch = 0;
   const auto caller = std::this_thread::get_id();
   bool on_other_thread = true;
-  ThumbnailLoader loader([&](std::uint64_t batch, int column, RgbImage thumbnail) {
+  ThumbnailLoader loader([&](std::uint64_t batch, int column, image::RgbImage thumbnail) {
     std::lock_guard lock(mutex);
     on_other_thread = on_other_thread && std::this_thread::get_id() != caller;
     if (batch != last_batch) return;
@@ -154,34 +147,6 @@ TEST_F(JpegFileTest, LoaderDeliversEveryColumnOfTheNewestBatchOnItsOwnThread) {
 namespace docsnap {
 namespace {
 
-// A small JPEG whose frame header claims `width` x `height`.
-std::string ClaimingJpeg(int width, int height, const std::string& path) {
-  WriteJpegFile(path, Halves(16, 16), 80);
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  const auto frame = bytes.find("\xFF\xC0");
-  bytes[frame + 5] = static_cast<char>(height >> 8);
-  bytes[frame + 6] = static_cast<char>(height & 0xFF);
-  bytes[frame + 7] = static_cast<char>(width >> 8);
-  bytes[frame + 8] = static_cast<char>(width & 0xFF);
-  return bytes;
-}
-
-TEST_F(JpegFileTest, APictureClaimingMorePixelsThanTheLimitIsRefused) {
-  std::ofstream(dir_ / "huge.jpg", std::ios::binary)
-      << ClaimingJpeg(60000, 60000, PathOf("huge.jpg"));
-  EXPECT_THROW(ReadJpegFile(PathOf("huge.jpg")), JpegError);
-  EXPECT_FALSE(IsReadableJpeg(PathOf("huge.jpg")));
-}
-
-TEST_F(JpegFileTest, AReadableJpegIsAWholePictureFile) {
-  WriteJpegFile(PathOf("good.jpg"), Halves(64, 48), 85);
-  std::ofstream(dir_ / "text.jpg") << "joined";
-  EXPECT_TRUE(IsReadableJpeg(PathOf("good.jpg")));
-  EXPECT_FALSE(IsReadableJpeg(PathOf("text.jpg")));
-  EXPECT_FALSE(IsReadableJpeg(PathOf("absent.jpg")));
-}
-
 #if !defined(_WIN32) && !HRM_ADDRESS_SANITIZER
 // A 32-bit DocSnap has about 2 GB of address space: a 1 GB file in its folder must not be read
 // into memory, and a failure of any kind must leave an empty cell rather than end the program.
@@ -191,16 +156,16 @@ TEST_F(JpegFileTest, LoaderInALimitedAddressSpaceLeavesOversizedFilesEmpty) {
     std::ofstream(dir_ / "oneGBfile.jpg");
     fs::resize_file(dir_ / "oneGBfile.jpg", std::uintmax_t{1} << 30);  // sparse: no disk used
   }
-  std::ofstream(dir_ / "claims.jpg", std::ios::binary)
-      << ClaimingJpeg(60000, 60000, PathOf("claims.jpg"));
-  WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);
+  scratch_.Write("claims.jpg",
+                 image::ClaimingSize(image::EncodeJpeg(Halves(16, 16), 80), 60000, 60000));
+  image::WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);
   const auto in_limited_space = [&] {
     const rlimit limit{rlim_t{768} << 20, rlim_t{768} << 20};
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
     std::mutex mutex;
     std::condition_variable done;
     std::map<int, Size> delivered;
-    ThumbnailLoader loader([&](std::uint64_t, int column, RgbImage thumbnail) {
+    ThumbnailLoader loader([&](std::uint64_t, int column, image::RgbImage thumbnail) {
       std::lock_guard lock(mutex);
       delivered[column] = {thumbnail.width, thumbnail.height};
       done.notify_all();

@@ -4,9 +4,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "docsnap/docsnap_texts.h"
 #include "docsnap/thumbnail.h"
+#include "image/dib.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
 
@@ -18,27 +21,20 @@ using platform::win32::Wide;
 // A decoded thumbnail handed from the worker to the window's thread.
 constexpr UINT kThumbnailArrived = WM_APP + 20;
 
-HBITMAP BitmapOf(const RgbImage& picture) {
+HBITMAP BitmapOf(const image::RgbImage& picture) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = picture.width;
   info.bmiHeader.biHeight = -picture.height;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr) return nullptr;
-  auto* out = static_cast<std::uint8_t*>(bits);
-  for (int y = 0; y < picture.height; ++y) {
-    const std::uint8_t* in = picture.Row(y);
-    for (int x = 0; x < picture.width; ++x, in += 3, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = 0;
-    }
-  }
+  // A 24-bit section's rows are padded to four bytes, as DibPixels gives them.
+  const std::string rows = image::DibPixels(picture, image::RowOrder::TopDown);
+  std::memcpy(bits, rows.data(), rows.size());
   return bitmap;
 }
 
@@ -47,7 +43,7 @@ HBITMAP BitmapOf(const RgbImage& picture) {
 struct PictureStrip::Arrival {
   std::uint64_t batch;
   int column;
-  RgbImage thumbnail;
+  image::RgbImage thumbnail;
 };
 
 PictureStrip::PictureStrip(HWND parent, HINSTANCE instance, int x, int y, int width, int height,
@@ -78,7 +74,7 @@ PictureStrip::PictureStrip(HWND parent, HINSTANCE instance, int x, int y, int wi
   SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // Each thumbnail is posted to the window's thread; the window may be gone by then.
   loader_ = std::make_unique<ThumbnailLoader>(
-      [window = window_](std::uint64_t batch, int column, RgbImage thumbnail) {
+      [window = window_](std::uint64_t batch, int column, image::RgbImage thumbnail) {
         auto* arrival = new Arrival{batch, column, std::move(thumbnail)};
         if (!PostMessageW(window, kThumbnailArrived, 0, reinterpret_cast<LPARAM>(arrival))) {
           delete arrival;

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "docsnap/camera_control.h"
-#include "docsnap/jpeg_image.h"
 #include "docsnap/win32/cam_ocx.h"
+#include "image/dib.h"
+#include "image/jpeg.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
 #include "sim/doc_camera/camera_setup.h"
@@ -346,7 +347,7 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     if (open_) {
       const int height = kPreviewWidth * open_height_ / std::max(1, open_width_);
-      const docsnap::RgbImage picture = Turned(RenderPicture(kPreviewWidth, height, frame_));
+      const image::RgbImage picture = Turned(RenderPicture(kPreviewWidth, height, frame_));
       const int source_width = picture.width, source_height = picture.height;
       // Fitted by default, then enlarged or reduced by the zoom steps.
       double scale = std::min(static_cast<double>(client.right) / source_width,
@@ -362,10 +363,10 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
       info.bmiHeader.biPlanes = 1;
       info.bmiHeader.biBitCount = 24;
       info.bmiHeader.biCompression = BI_RGB;
-      const std::vector<std::uint8_t> bgr = BgrRows(picture);
+      const std::string rows = image::DibPixels(picture, image::RowOrder::TopDown);
       SetStretchBltMode(dc, HALFTONE);
       StretchDIBits(dc, (client.right - width) / 2, (client.bottom - shown_height) / 2, width,
-                    shown_height, 0, 0, source_width, source_height, bgr.data(), &info,
+                    shown_height, 0, 0, source_width, source_height, rows.data(), &info,
                     DIB_RGB_COLORS, SRCCOPY);
     }
     SetBkMode(dc, TRANSPARENT);
@@ -379,10 +380,10 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
     EndPaint(window, &paint);
   }
 
-  docsnap::RgbImage Turned(const docsnap::RgbImage& picture) const {
-    docsnap::RgbImage turned = picture;
+  image::RgbImage Turned(const image::RgbImage& picture) const {
+    image::RgbImage turned = picture;
     for (int quarter = 0; quarter < (quarter_turns_ % 4 + 4) % 4; ++quarter) {
-      docsnap::RgbImage next(turned.height, turned.width);
+      image::RgbImage next(turned.height, turned.width);
       for (int y = 0; y < turned.height; ++y) {
         for (int x = 0; x < turned.width; ++x) {
           const std::uint8_t* from = turned.Row(y) + x * 3;
@@ -395,22 +396,6 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
       turned = std::move(next);
     }
     return turned;
-  }
-
-  // Device-independent bitmap rows: blue, green, red, each row padded to 4 bytes.
-  static std::vector<std::uint8_t> BgrRows(const docsnap::RgbImage& picture) {
-    const std::size_t stride = (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
-    std::vector<std::uint8_t> rows(stride * picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-      const std::uint8_t* from = picture.Row(y);
-      std::uint8_t* to = rows.data() + stride * y;
-      for (int x = 0; x < picture.width; ++x, from += 3, to += 3) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
-      }
-    }
-    return rows;
   }
 
   void Redraw() {
@@ -539,9 +524,9 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
         const std::string output = TextArgument(p, 0);
         // As the real control may: a join that fails says nothing.
         if (!setup_.combine_writes) return Integer(0);
-        const docsnap::RgbImage first = docsnap::ReadJpegFile(TextArgument(p, 1));
-        const docsnap::RgbImage second = docsnap::ReadJpegFile(TextArgument(p, 2));
-        docsnap::WriteJpegFile(output, Join(first, second, IntArgument(p, 3)), kJpegQuality);
+        const image::RgbImage first = image::ReadJpegFile(TextArgument(p, 1));
+        const image::RgbImage second = image::ReadJpegFile(TextArgument(p, 2));
+        image::WriteJpegFile(output, Join(first, second, IntArgument(p, 3)), kJpegQuality);
         return Integer(0);
       }
     }
@@ -554,8 +539,8 @@ class SubstituteCamera final : public IDispatch, public IOleObject, public IOleI
     const CropMode crop = auto_crop_     ? CropMode::Automatic
                           : manual_crop_ ? CropMode::Manual
                                          : CropMode::None;
-    docsnap::WriteJpegFile(path, Crop(RenderPicture(open_width_, open_height_, frame_), crop),
-                           kJpegQuality);
+    image::WriteJpegFile(path, Crop(RenderPicture(open_width_, open_height_, frame_), crop),
+                         kJpegQuality);
   }
 
   std::atomic<ULONG> references_{1};

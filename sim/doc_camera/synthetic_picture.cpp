@@ -8,7 +8,7 @@
 namespace sim {
 namespace {
 
-using docsnap::RgbImage;
+using image::RgbImage;
 
 void Fill(RgbImage& image, int left, int top, int right, int bottom, std::uint8_t r, std::uint8_t g,
           std::uint8_t b) {

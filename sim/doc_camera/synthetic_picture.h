@@ -3,21 +3,21 @@
 // them.
 #pragma once
 
-#include "docsnap/jpeg_image.h"
+#include "image/rgb_image.h"
 
 namespace sim {
 
 enum class CropMode { None, Automatic, Manual };
 
 // The desk and page at `width` × `height` in frame `frame`.
-docsnap::RgbImage RenderPicture(int width, int height, unsigned frame);
+image::RgbImage RenderPicture(int width, int height, unsigned frame);
 
 // Automatic crop keeps the page (the inner 80 % of each side); manual crop keeps the middle half
 // of each side, as a fixed user frame would.
-docsnap::RgbImage Crop(const docsnap::RgbImage& picture, CropMode mode);
+image::RgbImage Crop(const image::RgbImage& picture, CropMode mode);
 
 // Mode 1: `first` above `second`; mode 2: side by side. The smaller picture is centred on white
 // across the larger one's width (mode 1) or height (mode 2).
-docsnap::RgbImage Join(const docsnap::RgbImage& first, const docsnap::RgbImage& second, int mode);
+image::RgbImage Join(const image::RgbImage& first, const image::RgbImage& second, int mode);
 
 }  // namespace sim

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "camsnap/bmp_file.h"
 #include "camsnap/portrait_image.h"
 #include "camsnap/test_picture.h"
 #include "camsnap/tests/printers.h"
+#include "image/dib.h"
 #include "tests/e2e/download_world.h"
 #include "tests/e2e/wine_native_server.h"
 #include "tests/support/eventually.h"
@@ -232,7 +232,8 @@ TEST_F(CamSnapTest, GrabDragAndHandBackGiveTheFramedRegion) {
   EXPECT_EQ(client.bottom, 342);
 
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览"))) << "the grab did not end";
-  const Bitmap frame = DecodeDib(ReadAll(fs::path(camsnap.ProgramFolder() + "Capture.bmp")));
+  const image::RgbImage frame =
+      image::DecodeDib(ReadAll(fs::path(camsnap.ProgramFolder() + "Capture.bmp")));
   EXPECT_EQ(frame, TestPicture({320, 240}));
   EXPECT_TRUE(
       e2e::SaveWindowPicture(camsnap.window(), e2e::TestLogFolder() + "\\camsnap-grab.bmp"));
@@ -246,7 +247,7 @@ TEST_F(CamSnapTest, GrabDragAndHandBackGiveTheFramedRegion) {
   EXPECT_EQ(camsnap.HandBack(), std::optional<DWORD>(0));
   const std::string returned = ReadAll(fs::path(kReturnFile));
   ASSERT_FALSE(returned.empty()) << "no portrait in c:\\mypictemp.bmp";
-  EXPECT_EQ(DecodeDib(returned), CutRegion(frame, {218, 104, 102, 136}));
+  EXPECT_EQ(image::DecodeDib(returned), CutRegion(frame, {218, 104, 102, 136}));
 }
 
 struct FrameCase {
@@ -267,7 +268,7 @@ TEST_P(FrameSizeTest, PortraitIsWhatTheViewfinderShowed) {
   ASSERT_NE(camsnap.window(), nullptr);
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览")));
   EXPECT_EQ(camsnap.HandBack(), std::optional<DWORD>(0));
-  EXPECT_EQ(DecodeDib(ReadAll(fs::path(kReturnFile))),
+  EXPECT_EQ(image::DecodeDib(ReadAll(fs::path(kReturnFile))),
             CutPortrait(TestPicture(GetParam().frame), kStartCutFrame));
 }
 
@@ -318,7 +319,7 @@ TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
   const std::string bytes = ReadAll(fs::path(path));
   EXPECT_EQ(bytes.substr(0, 2), GetParam().magic);
   if (GetParam().filter == 2) {
-    EXPECT_EQ(DecodeDib(bytes), CutRegion(TestPicture({320, 240}), kStartCutFrame));
+    EXPECT_EQ(image::DecodeDib(bytes), CutRegion(TestPicture({320, 240}), kStartCutFrame));
   }
   PostMessageW(camsnap.Button(L"退出"), BM_CLICK, 0, 0);
   EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));

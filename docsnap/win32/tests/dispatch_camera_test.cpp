@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "docsnap/jpeg_image.h"
 #include "docsnap/win32/cam_ocx.h"
+#include "image/jpeg.h"
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/download_world.h"
 
@@ -85,15 +85,15 @@ TEST_F(DispatchCameraTest, CapturesCroppedJpegsAndJoinsThem) {
   camera_->CaptureToFile(PathOf("whole.jpg"));
   camera_->SetAutoCrop(1);
   camera_->CaptureToFile(PathOf("page.jpg"));
-  const RgbImage whole = ReadJpegFile(PathOf("whole.jpg"));
-  const RgbImage page = ReadJpegFile(PathOf("page.jpg"));
+  const image::RgbImage whole = image::ReadJpegFile(PathOf("whole.jpg"));
+  const image::RgbImage page = image::ReadJpegFile(PathOf("page.jpg"));
   EXPECT_EQ(whole.width, 400);
   EXPECT_EQ(whole.height, 300);
   EXPECT_EQ(page.width, 320);
   EXPECT_EQ(page.height, 240);
 
   camera_->CombineImages(PathOf("side.jpg"), PathOf("whole.jpg"), PathOf("page.jpg"), 2);
-  const RgbImage side = ReadJpegFile(PathOf("side.jpg"));
+  const image::RgbImage side = image::ReadJpegFile(PathOf("side.jpg"));
   EXPECT_EQ(side.width, 720);
   EXPECT_EQ(side.height, 300);
   EXPECT_THROW(

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "docsnap/jpeg_image.h"
 #include "docsnap/win32/docsnap_commands.h"
 #include "docsnap/win32/picture_strip.h"
+#include "image/jpeg.h"
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/download_world.h"
 #include "tests/support/eventually.h"
@@ -172,7 +172,7 @@ TEST_F(DocSnapTest, CaptureWritesAJpegAtTheChosenResolutionAndListsIt) {
   Capture(1);
   ASSERT_EQ(Pictures().size(), 1u);
   EXPECT_EQ(StripNames(), Pictures());
-  const RgbImage picture = ReadJpegFile(PicturePath(Pictures()[0]));
+  const image::RgbImage picture = image::ReadJpegFile(PicturePath(Pictures()[0]));
   EXPECT_EQ(picture.width, 800);
   EXPECT_EQ(picture.height, 600);
   Close();
@@ -196,7 +196,7 @@ TEST_F(DocSnapTest, JoinsTheFirstTwoSideBySideThenAfterClearingOneAboveTheOther)
     const auto it = std::find_if(names.begin(), names.end(), [](const std::string& name) {
       return name.ends_with("combin.jpg");
     });
-    return it == names.end() ? RgbImage() : ReadJpegFile(PicturePath(*it));
+    return it == names.end() ? image::RgbImage() : image::ReadJpegFile(PicturePath(*it));
   };
   EXPECT_EQ(joined().width, 1600);
   EXPECT_EQ(joined().height, 600);
@@ -264,7 +264,7 @@ TEST_F(DocSnapTest, CardJoinsItsOwnTwoSidesAndLeavesEarlierPicturesAlone) {
       now.begin(), now.end(), [](const std::string& name) { return name.ends_with("combin.jpg"); });
   ASSERT_NE(joined, now.end());
   // Both sides automatically cropped to the page (80 % of 800 × 600), one above the other.
-  const RgbImage card = ReadJpegFile(PicturePath(*joined));
+  const image::RgbImage card = image::ReadJpegFile(PicturePath(*joined));
   EXPECT_EQ(card.width, 640);
   EXPECT_EQ(card.height, 960);
   Close();

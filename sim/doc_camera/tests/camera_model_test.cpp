@@ -87,8 +87,8 @@ class JoinTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(JoinTest, SizeIsTheJoinOfBothAndTheSmallerIsCentredOnWhite) {
   const Shape& s = GetParam();
-  const docsnap::RgbImage joined = Join(RenderPicture(s.first_width, s.first_height, 0),
-                                        RenderPicture(s.second_width, s.second_height, 0), s.mode);
+  const image::RgbImage joined = Join(RenderPicture(s.first_width, s.first_height, 0),
+                                      RenderPicture(s.second_width, s.second_height, 0), s.mode);
   EXPECT_EQ(joined.width, s.width);
   EXPECT_EQ(joined.height, s.height);
   EXPECT_EQ(joined.Row(joined.height - 1)[(joined.width - 1) * 3], 255);  // white corner
@@ -105,13 +105,13 @@ TEST(Join, RefusesAnUnknownMode) {
 }
 
 TEST(Crop, AutomaticKeepsThePageAndManualTheMiddleHalf) {
-  const docsnap::RgbImage picture = RenderPicture(1000, 800, 0);
+  const image::RgbImage picture = RenderPicture(1000, 800, 0);
   EXPECT_EQ(Crop(picture, CropMode::None).width, 1000);
-  const docsnap::RgbImage page = Crop(picture, CropMode::Automatic);
+  const image::RgbImage page = Crop(picture, CropMode::Automatic);
   EXPECT_EQ(page.width, 800);
   EXPECT_EQ(page.height, 640);
   EXPECT_EQ(page.Row(0)[0], 250);  // the page's white, no desk left
-  const docsnap::RgbImage middle = Crop(picture, CropMode::Manual);
+  const image::RgbImage middle = Crop(picture, CropMode::Manual);
   EXPECT_EQ(middle.width, 500);
   EXPECT_EQ(middle.height, 400);
 }

@@ -1,6 +1,6 @@
-// BMP files: the portrait's 24-bit file with its header fields, and the frame files the capture
-// driver may write, good and bad.
-#include "camsnap/bmp_file.h"
+// Windows bitmaps: the pixel rows of a device-independent bitmap, the 24-bit BMP file with its
+// header fields, and the frame files a capture driver may write, good and bad.
+#include "image/dib.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "camsnap/test_picture.h"
-#include "camsnap/tests/printers.h"
+#include "image/tests/test_pictures.h"
 
-namespace camsnap {
+namespace image {
 namespace {
 
 std::uint32_t Field(const std::string& file, std::size_t at, int size) {
@@ -56,8 +55,24 @@ std::string Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
+// Red, green / blue, white: each pixel's channels in Windows' order, rows padded to four bytes.
+const std::string kTopRow = Bytes({0, 0, 255, 0, 255, 0, 0, 0});
+const std::string kBottomRow = Bytes({255, 0, 0, 255, 255, 255, 0, 0});
+
+RgbImage FourColours() {
+  RgbImage picture(2, 2);
+  picture.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  return picture;
+}
+
+TEST(DibPixelsTest, AreBlueGreenRedPaddedInTheAskedRowOrder) {
+  EXPECT_EQ(DibPixels(FourColours(), RowOrder::TopDown), kTopRow + kBottomRow);
+  EXPECT_EQ(DibPixels(FourColours(), RowOrder::BottomUp), kBottomRow + kTopRow);
+  EXPECT_EQ(DibPixels(RgbImage(), RowOrder::TopDown), "");
+}
+
 TEST(EncodeBmpTest, PortraitFileHasTheHeaderACallerExpects) {
-  const Bitmap portrait = TestPicture({102, 136});
+  const RgbImage portrait = Ramps(102, 136);
   const std::string file = EncodeBmp(portrait);
   const std::size_t stride = 308;  // 102 * 3 rounded up to four bytes
   ASSERT_EQ(file.size(), 54 + stride * 136);
@@ -71,17 +86,16 @@ TEST(EncodeBmpTest, PortraitFileHasTheHeaderACallerExpects) {
   EXPECT_EQ(Field(file, 28, 2), 24u);   // bits per pixel
   EXPECT_EQ(Field(file, 30, 4), 0u);    // uncompressed
   EXPECT_EQ(Field(file, 34, 4), stride * 136);
-  // The first stored row is the picture's bottom row; the padding is zero.
-  EXPECT_EQ(file.substr(54, 306),
-            std::string(reinterpret_cast<const char*>(portrait.Pixel(0, 135)), 306));
+  // The rows bottom up, as DibPixels gives them; the padding is zero.
   EXPECT_EQ(file.substr(54 + 306, 2), std::string(2, '\0'));
+  EXPECT_EQ(file.substr(54), DibPixels(portrait, RowOrder::BottomUp));
   EXPECT_EQ(DecodeDib(file), portrait);
 }
 
 struct GoodDib {
   const char* name;
   std::string file;
-  // Expected pixels, top row first, blue-green-red.
+  // Expected pixels, top row first, red-green-blue.
   std::vector<std::uint8_t> pixels;
 };
 
@@ -93,13 +107,13 @@ void PrintTo(const GoodDib& c, std::ostream* out) {
 class DecodeDibTest : public ::testing::TestWithParam<GoodDib> {};
 
 TEST_P(DecodeDibTest, ReadsTheFrame) {
-  const Bitmap picture = DecodeDib(GetParam().file);
+  const RgbImage picture = DecodeDib(GetParam().file);
   EXPECT_EQ(picture.width, 2);
   EXPECT_EQ(picture.height, 2);
   EXPECT_EQ(picture.pixels, GetParam().pixels);
 }
 
-const std::vector<std::uint8_t> kFour = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+const std::vector<std::uint8_t> kFour = FourColours().pixels;
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DecodeDibTest,
@@ -155,7 +169,7 @@ TEST_P(BadDibTest, IsRefusedWithItsReason) {
   try {
     DecodeDib(GetParam().file);
     FAIL() << "accepted";
-  } catch (const DibError& e) {
+  } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
   }
 }
@@ -201,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace camsnap
+}  // namespace image

@@ -1,13 +1,12 @@
-// Writing and checked reading of BMP files.
-#include "camsnap/bmp_file.h"
+// Bitmap pixel rows, writing and checked reading of BMP files.
+#include "image/dib.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-namespace camsnap {
+namespace image {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -59,17 +58,17 @@ struct Layout {
   int height = 0;
   bool top_down = false;
   int bits = 0;
-  std::vector<std::uint8_t> palette;  // blue, green, red per entry
+  std::vector<std::uint8_t> palette;  // red, green, blue per entry
   Channel red, green, blue;
 };
 
 Layout ReadLayout(std::string_view file) {
   if (file.size() < kFileHeaderSize + kInfoHeaderSize || file.substr(0, 2) != "BM") {
-    throw DibError("not a bitmap file");
+    throw ImageError("not a bitmap file");
   }
   const std::uint32_t header = Get(file, 14, 4);
   if (header < kInfoHeaderSize || header > file.size() - kFileHeaderSize) {
-    throw DibError("unsupported bitmap header of " + std::to_string(header) + " bytes");
+    throw ImageError("unsupported bitmap header of " + std::to_string(header) + " bytes");
   }
   Layout layout;
   const auto width = static_cast<std::int32_t>(Get(file, 18, 4));
@@ -80,10 +79,10 @@ Layout ReadLayout(std::string_view file) {
   const std::uint32_t used = Get(file, 46, 4);
   if (width <= 0 || width > kMaxDibSide || height == 0 || height < -kMaxDibSide ||
       height > kMaxDibSide) {
-    throw DibError("bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
-                   " outside 1 to " + std::to_string(kMaxDibSide));
+    throw ImageError("bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
+                     " outside 1 to " + std::to_string(kMaxDibSide));
   }
-  if (planes != 1) throw DibError("bitmap with " + std::to_string(planes) + " planes");
+  if (planes != 1) throw ImageError("bitmap with " + std::to_string(planes) + " planes");
   layout.width = width;
   layout.height = height < 0 ? -height : height;
   layout.top_down = height < 0;
@@ -93,13 +92,13 @@ Layout ReadLayout(std::string_view file) {
     case 1:
     case 4:
     case 8: {
-      if (compression != kRgb) throw DibError("compressed bitmaps are not supported");
+      if (compression != kRgb) throw ImageError("compressed bitmaps are not supported");
       const std::uint32_t most = 1u << layout.bits;
       const std::uint32_t entries = used == 0 ? most : used;
-      if (entries > most) throw DibError("palette larger than its bit depth allows");
-      if (file.size() - after_header < entries * 4) throw DibError("palette cut short");
+      if (entries > most) throw ImageError("palette larger than its bit depth allows");
+      if (file.size() - after_header < entries * 4) throw ImageError("palette cut short");
       for (std::uint32_t i = 0; i < entries; ++i) {
-        for (std::size_t c = 0; c < 3; ++c) {
+        for (std::size_t c = 3; c-- > 0;) {  // stored blue, green, red
           layout.palette.push_back(static_cast<std::uint8_t>(file[after_header + i * 4 + c]));
         }
       }
@@ -110,7 +109,7 @@ Layout ReadLayout(std::string_view file) {
       if (compression == kBitFields) {
         // In the longer headers the masks are part of the header; after a 40-byte one they follow.
         const std::size_t at = kFileHeaderSize + kInfoHeaderSize;
-        if (file.size() < at + 12) throw DibError("bit field masks cut short");
+        if (file.size() < at + 12) throw ImageError("bit field masks cut short");
         layout.red = Channel(Get(file, at, 4));
         layout.green = Channel(Get(file, at + 4, 4));
         layout.blue = Channel(Get(file, at + 8, 4));
@@ -120,24 +119,40 @@ Layout ReadLayout(std::string_view file) {
         layout.green = Channel(five ? 0x03e0 : 0x00ff00);
         layout.blue = Channel(five ? 0x001f : 0x0000ff);
       } else {
-        throw DibError("compressed bitmaps are not supported");
+        throw ImageError("compressed bitmaps are not supported");
       }
       break;
     case 24:
-      if (compression != kRgb) throw DibError("compressed bitmaps are not supported");
+      if (compression != kRgb) throw ImageError("compressed bitmaps are not supported");
       break;
     default:
-      throw DibError("bitmaps of " + std::to_string(layout.bits) +
-                     " bits per pixel are not supported");
+      throw ImageError("bitmaps of " + std::to_string(layout.bits) +
+                       " bits per pixel are not supported");
   }
   return layout;
 }
 
 }  // namespace
 
-std::string EncodeBmp(const Bitmap& picture) {
+std::string DibPixels(const RgbImage& picture, RowOrder order) {
   const std::size_t stride = Stride(picture.width, 24);
-  const auto image_size = static_cast<std::uint32_t>(stride * picture.height);
+  std::string rows(stride * static_cast<std::size_t>(picture.height), '\0');
+  for (int y = 0; y < picture.height; ++y) {
+    const int row = order == RowOrder::TopDown ? y : picture.height - 1 - y;
+    const std::uint8_t* in = picture.Row(y);
+    char* out = rows.data() + stride * static_cast<std::size_t>(row);
+    for (int x = 0; x < picture.width; ++x, in += 3, out += 3) {
+      out[0] = static_cast<char>(in[2]);
+      out[1] = static_cast<char>(in[1]);
+      out[2] = static_cast<char>(in[0]);
+    }
+  }
+  return rows;
+}
+
+std::string EncodeBmp(const RgbImage& picture) {
+  const std::string rows = DibPixels(picture, RowOrder::BottomUp);
+  const auto image_size = static_cast<std::uint32_t>(rows.size());
   const std::uint32_t offset = kFileHeaderSize + kInfoHeaderSize;
   std::string out;
   out.reserve(offset + image_size);
@@ -156,44 +171,40 @@ std::string EncodeBmp(const Bitmap& picture) {
   Put32(out, 0);  // vertical resolution
   Put32(out, 0);  // palette entries
   Put32(out, 0);  // important colours
-  const std::string padding(stride - static_cast<std::size_t>(picture.width) * 3, '\0');
-  for (int y = picture.height - 1; y >= 0; --y) {
-    out.append(reinterpret_cast<const char*>(picture.Pixel(0, y)),
-               static_cast<std::size_t>(picture.width) * 3);
-    out += padding;
-  }
+  out += rows;
   return out;
 }
 
-Bitmap DecodeDib(std::string_view file) {
+RgbImage DecodeDib(std::string_view file) {
   const Layout layout = ReadLayout(file);
   const std::uint32_t offset = Get(file, 10, 4);
   const std::size_t stride = Stride(layout.width, layout.bits);
   if (offset > file.size() ||
       (file.size() - offset) / stride < static_cast<std::size_t>(layout.height)) {
-    throw DibError("pixel data cut short");
+    throw ImageError("pixel data cut short");
   }
   const std::size_t entries = layout.palette.size() / 3;
-  Bitmap picture(layout.width, layout.height);
+  RgbImage picture(layout.width, layout.height);
   for (int row = 0; row < layout.height; ++row) {
     const std::string_view line =
         file.substr(offset + stride * static_cast<std::size_t>(row), stride);
     const int y = layout.top_down ? row : layout.height - 1 - row;
-    std::uint8_t* out = picture.Pixel(0, y);
-    if (layout.bits == 24) {  // already the picture's own layout
-      std::memcpy(out, line.data(), static_cast<std::size_t>(layout.width) * 3);
-      continue;
-    }
+    std::uint8_t* out = picture.Row(y);
     for (int x = 0; x < layout.width; ++x, out += 3) {
       const auto at = static_cast<std::size_t>(x);
       switch (layout.bits) {
+        case 24:
+          out[0] = static_cast<std::uint8_t>(line[at * 3 + 2]);
+          out[1] = static_cast<std::uint8_t>(line[at * 3 + 1]);
+          out[2] = static_cast<std::uint8_t>(line[at * 3]);
+          break;
         case 16:
         case 32: {
           const std::uint32_t pixel =
               Get(line, at * static_cast<std::size_t>(layout.bits / 8), layout.bits / 8);
-          out[0] = layout.blue(pixel);
+          out[0] = layout.red(pixel);
           out[1] = layout.green(pixel);
-          out[2] = layout.red(pixel);
+          out[2] = layout.blue(pixel);
           break;
         }
         default: {
@@ -201,7 +212,7 @@ Bitmap DecodeDib(std::string_view file) {
           const auto byte = static_cast<std::uint8_t>(line[bit / 8]);
           const std::size_t index =
               (byte >> (8 - layout.bits - bit % 8)) & ((1u << layout.bits) - 1);
-          if (index >= entries) throw DibError("colour index outside the palette");
+          if (index >= entries) throw ImageError("colour index outside the palette");
           for (std::size_t c = 0; c < 3; ++c) out[c] = layout.palette[index * 3 + c];
         }
       }
@@ -210,4 +221,4 @@ Bitmap DecodeDib(std::string_view file) {
   return picture;
 }
 
-}  // namespace camsnap
+}  // namespace image
