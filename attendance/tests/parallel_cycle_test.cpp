@@ -71,10 +71,18 @@ SimulatedTerminalConfig Config(const ServedTerminal& t) {
 class ParallelCycleTest : public CycleFixture {
  protected:
   // The network binding as every worker (and the sequential cycle) uses it.
-  static std::shared_ptr<AttendanceTerminal> NetworkBinding() {
+  static std::shared_ptr<AttendanceTerminal> NetworkBinding(
+      std::chrono::milliseconds reply_timeout = kReplyTimeout) {
     network::NetworkSettings settings;
-    settings.connect_timeout = settings.reply_timeout = kReplyTimeout;
+    settings.connect_timeout = settings.reply_timeout = reply_timeout;
     return std::make_shared<network::NetworkTerminal>(settings);
+  }
+
+  // The parallel mode over the fixture's database, its ticks selecting with selector_.
+  std::unique_ptr<ParallelCycle> Cycle(
+      int workers, ParallelCycle::MakeTerminal make = [] { return NetworkBinding(); }) {
+    return std::make_unique<ParallelCycle>(selector_, host_, user_, shared_, clock_, kServiceCycle,
+                                           workers, std::move(make));
   }
 
   // Device rows for the terminals, each due now, served on ports of their own.
@@ -138,15 +146,10 @@ class ParallelCycleTest : public CycleFixture {
   Outcome Parallel(const std::vector<ServedTerminal>& terminals, int workers,
                    std::string* summary = nullptr) {
     Serve(terminals);
-    SharedLogView shared(view_);
-    SimulatedTerminal unused(Terminal(1));
-    DownloadPresenter selector(dm_, store_, unused, shared, records_, clock_, ProgramFolder(),
-                               kServiceCycle);
     {
-      ParallelCycle cycle(selector, host_, user_, shared, clock_, kServiceCycle, workers,
-                          NetworkBinding);
-      cycle.RunTick();
-      cycle.WaitIdle();
+      const auto cycle = Cycle(workers);
+      cycle->RunTick();
+      cycle->WaitIdle();
     }
     const auto is_summary = [](const std::string& line) {
       return line.find(" 本轮下载结束:") != std::string::npos;
@@ -162,6 +165,10 @@ class ParallelCycleTest : public CycleFixture {
   }
 
   std::vector<std::unique_ptr<sim::NetworkTerminalServer>> servers_;
+  SharedLogView shared_{view_};
+  SimulatedTerminal unused_{Terminal(1)};  // the selector links to no terminal
+  DownloadPresenter selector_{dm_,      store_, unused_,         shared_,
+                              records_, clock_, ProgramFolder(), kServiceCycle};
 };
 
 struct ParallelCase {
@@ -212,25 +219,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stalled and a refusing terminal fail alone: the healthy ones are done before the stalled one
-// gives up, its failure comes within its bounded wait, and it keeps its records.
+// gives up (its wait is long beside theirs, even on a busy machine), its failure comes within its
+// bounded wait, and it keeps its records.
 TEST_F(ParallelCycleTest, StalledAndRefusingTerminalsFailAlone) {
   const std::vector<ServedTerminal> terminals = {
       {11, EnrolmentMode::kText, 5, sim::Misbehaviour::kStall},
       {12, EnrolmentMode::kText, 4, sim::Misbehaviour::kRefuseFreeSizes},
       {13, EnrolmentMode::kText, 3},
       {14, EnrolmentMode::kNumber, 30}};
-  const auto start = std::chrono::steady_clock::now();
+  constexpr auto kStallWait = std::chrono::seconds(3);
   Serve(terminals);
-  SharedLogView shared(view_);
-  SimulatedTerminal unused(Terminal(1));
-  DownloadPresenter selector(dm_, store_, unused, shared, records_, clock_, ProgramFolder(),
-                             kServiceCycle);
-  ParallelCycle cycle(selector, host_, user_, shared, clock_, kServiceCycle, kWorkers,
-                      NetworkBinding);
-  cycle.RunTick();
-  cycle.WaitIdle();
-  // The stall costs one reply time-out, not one per terminal after it.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10 * kReplyTimeout);
+  const auto start = std::chrono::steady_clock::now();
+  const auto cycle = Cycle(kWorkers, [&] { return NetworkBinding(kStallWait); });
+  cycle->RunTick();
+  cycle->WaitIdle();
+  // The stall costs its own wait, and holds nobody else's download.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kStallWait);
 
   const auto at = [&](const std::string& text) {
     const auto found = std::find_if(view_.log.begin(), view_.log.end(),
@@ -271,17 +275,13 @@ TEST_F(ParallelCycleTest, ATerminalInFlightIsNotTakenAgain) {
     terminals.push_back(terminal);
     return terminal;
   };
-  SharedLogView shared(view_);
-  SimulatedTerminal unused(Terminal(1));
-  DownloadPresenter selector(dm_, store_, unused, shared, records_, clock_, ProgramFolder(),
-                             kServiceCycle);
-  ParallelCycle cycle(selector, host_, user_, shared, clock_, kServiceCycle, kWorkers, make);
-  cycle.RunTick();
+  const auto cycle = Cycle(kWorkers, make);
+  cycle->RunTick();
   ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
       << "the worker did not start reading";
-  cycle.RunTick();  // device 2 is still due, and in flight
+  cycle->RunTick();  // device 2 is still due, and in flight
   release.set_value();
-  cycle.WaitIdle();
+  cycle->WaitIdle();
 
   EXPECT_EQ(made.load(), 1) << "a second worker was started for the same terminal";
   EXPECT_EQ(SysLog().size(), 1u);
@@ -295,21 +295,17 @@ TEST_F(ParallelCycleTest, ATerminalInFlightIsNotTakenAgain) {
 TEST_F(ParallelCycleTest, AWorkerReopensItsLostLink) {
   const std::vector<ServedTerminal> terminals = {{11, EnrolmentMode::kText, 2}};
   Serve(terminals);
-  SharedLogView shared(view_);
-  SimulatedTerminal unused(Terminal(1));
-  DownloadPresenter selector(dm_, store_, unused, shared, records_, clock_, ProgramFolder(),
-                             kServiceCycle);
-  ParallelCycle cycle(selector, host_, user_, shared, clock_, kServiceCycle, 2, NetworkBinding);
-  cycle.RunTick();
-  cycle.WaitIdle();
+  const auto cycle = Cycle(2);
+  cycle->RunTick();
+  cycle->WaitIdle();
   ASSERT_EQ(Rows("select count(*) from TIMCDA"), (Table{{"2"}}));
 
   server_.Kill();
   server_.Start();
   Serve({{12, EnrolmentMode::kNumber, 3}});
   view_.log.clear();
-  cycle.RunTick();
-  cycle.WaitIdle();
+  cycle->RunTick();
+  cycle->WaitIdle();
   EXPECT_THAT(view_.log, ::testing::Contains(::testing::EndsWith(" 机器12的数据下载完成,共3...")));
   EXPECT_EQ(Rows("select count(*) from TIMCDA where CDA005 = '12'"), (Table{{"3"}}));
   EXPECT_THAT(view_.errors, ::testing::IsEmpty());

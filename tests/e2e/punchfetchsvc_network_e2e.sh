@@ -5,8 +5,10 @@
 # terminal that stalls at the free sizes is not reached; a stop request ends a slow download.
 set -u
 svc=$1 dataserver=$2 dbcon=$3 terminal_sim=$4
-# shellcheck source=tests/e2e/network_download_world.sh
-source "$(dirname "$0")/network_download_world.sh"
+# shellcheck source=tests/e2e/download_world.sh
+source "$(dirname "$0")/download_world.sh"
+make_demo_database
+serve_database
 
 # Serves a terminal file of COUNT punches of machine 2 with the further options; device 2 is
 # made due now at the served port.
@@ -58,18 +60,9 @@ expect "stall reason" "1" "$(grep -c 'no answer within 500 ms' "$work/stall.err"
 
 # A stop request mid-download ends the slow download within a second or two.
 serve 20000 --misbehave slow
-"$svc" --foreground --once --program-folder "$prog" >"$work/stop.out" 2>"$work/stop.err" &
-svc_pid=$!
-sleep 2
-started=$(date +%s%N)
-kill -TERM "$svc_pid"
-# Bounded: a run still going after 10 s is killed and fails below.
-for _ in $(seq 100); do kill -0 "$svc_pid" 2>/dev/null || break; sleep 0.1; done
-kill -KILL "$svc_pid" 2>/dev/null
-wait "$svc_pid"; status=$?
-took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-expect "stop status" 0 "$status"
-expect "stopped in time" "yes" "$([[ $took_ms -lt 3000 ]] && echo yes || echo "no, $took_ms ms")"
+stop_mid_download 2
+expect "stop status" 0 "$stop_status"
+expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "no, $stop_ms ms")"
 expect "stop reason" "1" "$(grep -c 'stopped on request' "$work/stop.err")"
 expect "stop log" "x 开始下载机器2的数据...
 x 机器2的数据下载失败..." "$(log_of "$(cat "$work/stop.out")")"

@@ -6,8 +6,10 @@
 # the downloads under way.
 set -u
 svc=$1 dataserver=$2 dbcon=$3 terminal_sim=$4
-# shellcheck source=tests/e2e/network_download_world.sh
-source "$(dirname "$0")/network_download_world.sh"
+# shellcheck source=tests/e2e/download_world.sh
+source "$(dirname "$0")/download_world.sh"
+make_demo_database
+serve_database
 
 # Devices 11 to 16 in the view's order: four healthy terminals of 80 punches (slow: 2.5 s each, so
 # that their downloads overlap when they run at once), one that stalls at its records, one that
@@ -98,18 +100,9 @@ expect "terminal failures named" "2" "$(grep -c '^punchfetchsvc: ' "$work/parall
 
 # A stop request ends a tick's downloads under way within moments.
 serve_all
-"$svc" --foreground --once --program-folder "$prog" --parallel 4 >"$work/stop.out" 2>/dev/null &
-svc_pid=$!
-sleep 0.5
-started=$(date +%s%N)
-kill -TERM "$svc_pid"
-# Bounded: a run still going after 10 s is killed and fails below.
-for _ in $(seq 100); do kill -0 "$svc_pid" 2>/dev/null || break; sleep 0.1; done
-kill -KILL "$svc_pid" 2>/dev/null
-wait "$svc_pid"; status=$?
-took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-expect "stop status" 0 "$status"
-expect "stopped in time" "yes" "$([[ $took_ms -lt 3000 ]] && echo yes || echo "no, $took_ms ms")"
+stop_mid_download 0.5 --parallel 4
+expect "stop status" 0 "$stop_status"
+expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "no, $stop_ms ms")"
 expect "stop: nothing cleared" "0" "$(grep -c '下载完成' "$work/stop.out")"
 
 echo "$failures failed"

@@ -1,9 +1,9 @@
-# The world of the punchfetchsvc scripts over the network simulator: a demo HRM database served
-# by the dataserver program, dbcon.dll of a program folder pointing at it, and terminals served by
-# terminal-sim, each a process ended by its id. Source it after setting svc, dataserver, dbcon and
-# terminal_sim; it sources the checks and the port reader itself.
+# The world of the punchfetchsvc scripts: a demo HRM database served by the dataserver program,
+# dbcon.dll of a program folder pointing at it, terminals served by terminal-sim, each a process
+# ended by its id, and a download stopped midway. Source it after setting svc, dataserver, dbcon
+# (and terminal_sim to serve terminals); it sources the checks and the port reader itself.
 # shellcheck shell=bash
-# shellcheck disable=SC2034  # prog, port and sim_port are read by the sourcing scripts
+# shellcheck disable=SC2034  # prog, port, sim_port and stop_* are read by the sourcing scripts
 # shellcheck disable=SC2154  # dataserver, dbcon and terminal_sim are set by them
 # shellcheck source=tests/support/script_checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/script_checks.sh"
@@ -31,18 +31,25 @@ now_re='[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}'
 # Log lines with their leading time as "x".
 log_of() { sed -E "s/^$now_re/x/" <<<"$1"; }
 
-# The database with the employees of the served cards, 20000 to 20699, its server, and the
-# program folder $prog with dbcon.dll for it.
-"$dataserver" init-demo "$work/hrm.db" || exit 1
-sql "with recursive k(n) as (select 0 union all select n + 1 from k where n < 699)
-     insert into EMPLOYEE select 'T' || n, 'T' || n, 20000 + n from k"
-"$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
-server_pid=$!
-port=$(listening_port "$work/listening")
-[[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
-prog=$work/prog
-mkdir -p "$prog"
-printf '\n' | "$dbcon" write --address 127.0.0.1 --port "$port" --idle-minutes 0 "$prog/dbcon.dll" || exit 1
+# The demo database with the employees of the served cards, 20000 to 20699.
+make_demo_database() {
+  "$dataserver" init-demo "$work/hrm.db" || exit 1
+  sql "with recursive k(n) as (select 0 union all select n + 1 from k where n < 699)
+       insert into EMPLOYEE select 'T' || n, 'T' || n, 20000 + n from k"
+}
+
+# The server of $work/hrm.db on a free port (left in port), and the program folder $prog with
+# dbcon.dll for it.
+serve_database() {
+  "$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
+  server_pid=$!
+  port=$(listening_port "$work/listening")
+  [[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
+  prog=$work/prog
+  mkdir -p "$prog"
+  printf '\n' | "$dbcon" write --address 127.0.0.1 --port "$port" --idle-minutes 0 "$prog/dbcon.dll" ||
+    exit 1
+}
 
 # Serves a terminal file of COUNT punches of MACHINE with the further options of terminal-sim
 # serve, beside those already served; its port is left in sim_port. Card 20000 + i % 700 punches
@@ -70,3 +77,22 @@ serve_terminal() {  # serve_terminal MACHINE COUNT OPTION...
 # The schedule text of a device due now: this minute and the next (against a minute's turn).
 due_now_schedule="strftime('%H:%M', 'now', 'localtime') || ',' ||
   strftime('%H:%M', 'now', 'localtime', '+1 minute')"
+
+# A --once run with the further options, asked to stop (SIGTERM) DELAY seconds after its start:
+# its status is left in stop_status, the milliseconds it took to end after the request in
+# stop_ms, its output in $work/stop.out and $work/stop.err. A run still going 10 s after the
+# request is killed, and fails its caller's checks.
+stop_mid_download() {  # stop_mid_download DELAY OPTION...
+  local delay=$1 pid started
+  shift
+  "$svc" --foreground --once --program-folder "$prog" "$@" >"$work/stop.out" 2>"$work/stop.err" &
+  pid=$!
+  sleep "$delay"
+  started=$(date +%s%N)
+  kill -TERM "$pid"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  stop_status=$?
+  stop_ms=$((($(date +%s%N) - started) / 1000000))
+}
