@@ -102,6 +102,10 @@ inline constexpr std::string_view kServiceUninstallFailed = "服务卸载失败:
 // The service's daily log files: Log\PunchFetchSvc-YYYYMMDD.log below the program folder.
 inline constexpr std::string_view kServiceLogFolder = "Log";
 inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
+// To the event log when the service's setting "parallel" cannot be used, and the service stops:
+// the value's registry name, then what it must be.
+inline constexpr std::string_view kServiceParallelBad = "并行下载设置无效:";
+inline constexpr std::string_view kServiceParallelExpected = ",应为DWORD值,从1到";
 // To the event log, once per spell of lost lines: the file or folder, then the system's reason.
 inline constexpr std::string_view kServiceLogWriteFailed = "日志文件无法写入:";
 
