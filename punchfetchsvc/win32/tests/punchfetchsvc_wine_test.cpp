@@ -539,6 +539,47 @@ TEST_P(ParallelService, OneTickDownloadsEveryDueTerminal) {
   }
 }
 
+// The service manager's stop request ends a network download under way at once, rather than after
+// the download's own bounded wait (a minute and more): a slow terminal of 5,000 records.
+TEST_F(ServiceTest, AStopEndsANetworkDownloadUnderWay) {
+  const auto terminal_sim = e2e::NativeProgram("sim/terminal/terminal-sim");
+  if (!terminal_sim) GTEST_SKIP() << "no native terminal-sim";
+  sdk_.Unregister();
+  std::string punches =
+      "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n[terminal]\nmachine = "
+      "2\n[punches]\n";
+  for (int i = 0; i < 5000; ++i) punches += "10025 2012-06-05 07:58:13\n";
+  world_.WriteTerminal("slow.ini", punches);
+  const e2e::SharedFolder sim_work("punchfetchsvc-sims");
+  const e2e::NativeServer sim(
+      *terminal_sim, sim_work,
+      e2e::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0", "--misbehave", "slow",
+                                    UnixPath(world_.TerminalFolder()) + "/slow.ini"}});
+  world_.Rows("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(sim.port()) +
+              " where MAC001 = 2");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  const std::string started = platform::Utf8ToAnsi(" 开始下载机器2的数据...");
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::vector<std::string> lines = LogLines();
+        return !lines.empty() && lines.back().ends_with(started);
+      },
+      30000))
+      << "the download did not start";
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  EXPECT_TRUE(scm.WaitFor(SERVICE_STOPPED, 15000)) << "the download held the stop";
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().ends_with(platform::Utf8ToAnsi(" 机器2的数据下载失败...")))
+      << platform::AnsiToUtf8(lines.back());
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ParallelService,
                          ::testing::Values(ParallelCase{"SdkSubstitute", Binding::kSdk},
                                            ParallelCase{"NetworkSimulator", Binding::kNetwork}),
