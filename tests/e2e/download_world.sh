@@ -78,16 +78,15 @@ serve_terminal() {  # serve_terminal MACHINE COUNT OPTION...
 due_now_schedule="strftime('%H:%M', 'now', 'localtime') || ',' ||
   strftime('%H:%M', 'now', 'localtime', '+1 minute')"
 
-# A --once run with the further options, asked to stop (SIGTERM) DELAY seconds after its start:
+# A --once run with the further options, asked to stop (SIGTERM) once it has begun a download:
 # its status is left in stop_status, the milliseconds it took to end after the request in
-# stop_ms, its output in $work/stop.out and $work/stop.err. A run still going 10 s after the
-# request is killed, and fails its caller's checks.
-stop_mid_download() {  # stop_mid_download DELAY OPTION...
-  local delay=$1 pid started
-  shift
+# stop_ms, its output in $work/stop.out and $work/stop.err. A run that begins none within 20 s,
+# or is still going 10 s after the request, is killed, and fails its caller's checks.
+stop_mid_download() {  # stop_mid_download OPTION...
+  local pid started
   "$svc" --foreground --once --program-folder "$prog" "$@" >"$work/stop.out" 2>"$work/stop.err" &
   pid=$!
-  sleep "$delay"
+  for _ in $(seq 200); do grep -q '开始下载' "$work/stop.out" && break; sleep 0.1; done
   started=$(date +%s%N)
   kill -TERM "$pid"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -60,7 +60,8 @@ expect "stall reason" "1" "$(grep -c 'no answer within 500 ms' "$work/stall.err"
 
 # A stop request mid-download ends the slow download within a second or two.
 serve 20000 --misbehave slow
-stop_mid_download 2
+# shellcheck disable=SC2119  # no further options
+stop_mid_download
 expect "stop status" 0 "$stop_status"
 expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "no, $stop_ms ms")"
 expect "stop reason" "1" "$(grep -c 'stopped on request' "$work/stop.err")"

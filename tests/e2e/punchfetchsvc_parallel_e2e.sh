@@ -100,7 +100,7 @@ expect "terminal failures named" "2" "$(grep -c '^punchfetchsvc: ' "$work/parall
 
 # A stop request ends a tick's downloads under way within moments.
 serve_all
-stop_mid_download 0.5 --parallel 4
+stop_mid_download --parallel 4
 expect "stop status" 0 "$stop_status"
 expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "no, $stop_ms ms")"
 expect "stop: nothing cleared" "0" "$(grep -c '下载完成' "$work/stop.out")"
