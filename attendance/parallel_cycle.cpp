@@ -96,14 +96,14 @@ void ParallelCycle::Work() {
     lock.unlock();
     const DeviceOutcome outcome = presenter.DownloadDevice(job.device);
     lock.lock();
-    --busy_;
     const std::string summary = Finish(job, outcome);
-    if (queue_.empty() && busy_ == 0) idle_.notify_all();
     if (!summary.empty()) {
       lock.unlock();
       view_.AppendLog(summary);
       lock.lock();
     }
+    // Idle only once the tick's summary is out.
+    if (--busy_ == 0 && queue_.empty()) idle_.notify_all();
   }
 }
 

@@ -50,7 +50,7 @@ class ParallelCycle {
   // One tick: selects every due device and queues those not already queued or downloading;
   // returns at once. Once the last of them is done, one line sums the tick up.
   void RunTick();
-  // Blocks until nothing is queued or downloading.
+  // Blocks until nothing is queued or downloading, and every finished tick's summary is logged.
   void WaitIdle();
   // Drops what is queued and waits for the downloads under way (a stop request given to the
   // terminal bindings ends theirs early); no tick may run after it.
