@@ -41,6 +41,13 @@ inline constexpr std::string_view kEllipsis = "...";
 // network protocol instead.
 inline constexpr std::string_view kLogSdkMissingNetworkUsed =
     " 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接";
+// The parallel mode's line at the end of a tick's downloads: terminals done (cleared), terminals
+// failed, punches stored correctly and the seconds since the tick, each number after its piece.
+inline constexpr std::string_view kLogTickDone = " 本轮下载结束:完成";
+inline constexpr std::string_view kLogTickFailed = "台,失败";
+inline constexpr std::string_view kLogTickStored = "台,存入考勤记录";
+inline constexpr std::string_view kLogTickSeconds = "条,用时";
+inline constexpr std::string_view kLogTickEnd = "秒";
 // An error ended a cycle; the error's own text follows.
 inline constexpr std::string_view kLogCycleError = " 下载出错:";
 // At start, once: the terminal SDK's control cannot be created; its class, then the error code.
@@ -95,6 +102,10 @@ inline constexpr std::string_view kServiceUninstallFailed = "服务卸载失败:
 // The service's daily log files: Log\PunchFetchSvc-YYYYMMDD.log below the program folder.
 inline constexpr std::string_view kServiceLogFolder = "Log";
 inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
+// To the event log when the service's setting "parallel" cannot be used, and the service stops:
+// the value's registry name, then what it must be.
+inline constexpr std::string_view kServiceParallelBad = "并行下载设置无效:";
+inline constexpr std::string_view kServiceParallelExpected = ",应为DWORD值,从1到";
 // To the event log, once per spell of lost lines: the file or folder, then the system's reason.
 inline constexpr std::string_view kServiceLogWriteFailed = "日志文件无法写入:";
 

@@ -25,18 +25,23 @@ void DbQuery::Open() {
   Close();
   result_ = connection_.Run([&](dataserver::Client& c) { return c.Query(sql_, params_); },
                             CommandKind::kReading);
+  row_ = 0;
 }
 
 bool DbQuery::IsEmpty() const {
   return !result_ || result_->rows.empty();
 }
 
+bool DbQuery::Eof() const {
+  return !result_ || row_ >= result_->rows.size();
+}
+
 dataserver::Value DbQuery::Field(std::string_view column) const {
   if (!result_) throw RemoteDataError(0, "query is not open: " + sql_);
   const auto index = result_->FindColumn(column);
   if (!index) throw RemoteDataError(0, "field " + std::string(column) + " not found");
-  if (result_->rows.empty()) return {};
-  return result_->rows.front().at(*index);
+  if (row_ >= result_->rows.size()) return {};
+  return result_->rows[row_].at(*index);
 }
 
 std::string DbQuery::FieldAsString(std::string_view column) const {

@@ -1,7 +1,8 @@
 // The query component: SQL text with :NAME parameters, run with or without a result set; fields
-// of the first row read by name.
+// of the current row (the first after the open) read by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +31,10 @@ class DbQuery {
   bool Active() const { return result_.has_value(); }
   // True when the open query has no row (and when it is not open).
   bool IsEmpty() const;
-  // A field of the first row by column name: NULL reads "" and 0. Raises RemoteDataError when
+  // Moves to the next row; Eof() is true once past the last (and when the query is not open).
+  void Next() { ++row_; }
+  bool Eof() const;
+  // A field of the current row by column name: NULL reads "" and 0. Raises RemoteDataError when
   // the query is not open, has no such column, or the value is not a 32-bit integer.
   std::string FieldAsString(std::string_view column) const;
   std::int32_t FieldAsInteger(std::string_view column) const;
@@ -45,6 +49,7 @@ class DbQuery {
   std::string sql_;
   std::vector<dataserver::Param> params_;
   std::optional<dataserver::ResultSet> result_;
+  std::size_t row_ = 0;
 };
 
 }  // namespace attendance

@@ -60,16 +60,6 @@ dataserver::DateTime ToDateTime(const platform::LocalDateTime& t) {
 
 }  // namespace
 
-struct DownloadPresenter::DueDevice {
-  std::int32_t mac001 = 0;
-  std::string number;               // MAC002 as text
-  std::int32_t machine_number = 0;  // MAC002 as integer
-  std::string link_type;
-  std::string address;
-  std::int32_t port = 0;
-  std::string kind;  // MAC009
-};
-
 DownloadPresenter::DownloadPresenter(DataModule& dm, RecordStore& store,
                                      AttendanceTerminal& terminal, DownloadView& view,
                                      RecordList& records, DownloadClock& clock,
@@ -93,11 +83,61 @@ void DownloadPresenter::RunCycle() {
   }
 }
 
-void DownloadPresenter::DownloadDueTerminal() {
-  if (policy_.disables_before_select) SetControlsEnabled(false);
+std::vector<DownloadPresenter::DueDevice> DownloadPresenter::SelectDueDevices() {
+  terminal_linked_ = false;
+  terminal_disabled_ = false;
+  std::vector<DueDevice> devices;
+  try {
+    DbQuery& query = dm_.CycleQuery();
+    query.Close();
+    query.SetSQL(sql::DueDevices());
+    query.Open();
+    for (; !query.Eof(); query.Next()) devices.push_back(ReadDueDevice(query));
+    query.Close();
+  } catch (const std::exception& e) {
+    Recover(e.what());
+    devices.clear();
+  }
+  return devices;
+}
+
+DeviceOutcome DownloadPresenter::DownloadDevice(const DueDevice& device) {
+  terminal_linked_ = false;
+  terminal_disabled_ = false;
+  ResetCounts();
+  try {
+    if (!dm_.Connection().Connected()) dm_.ConnectDatabase();
+    records_.Clear();
+    HandleDevice(device);
+  } catch (const std::exception& e) {
+    Recover(e.what());
+    return {false, counts_.correct};
+  }
+  return {device_done_, counts_.correct};
+}
+
+DownloadPresenter::DueDevice DownloadPresenter::ReadDueDevice(const DbQuery& query) {
+  DueDevice device;
+  device.mac001 = query.FieldAsInteger("MAC001");
+  device.number = query.FieldAsString("MAC002");
+  device.machine_number = query.FieldAsInteger("MAC002");
+  device.link_type = query.FieldAsString("MAC012_Name");
+  device.address = query.FieldAsString("MAC013");
+  device.port = query.FieldAsInteger("MAC010");
+  device.kind = query.FieldAsString("MAC009");
+  return device;
+}
+
+void DownloadPresenter::ResetCounts() {
   counts_ = {};
   device_record_count_ = 0;
   ok_flag_.clear();
+  device_done_ = false;
+}
+
+void DownloadPresenter::DownloadDueTerminal() {
+  if (policy_.disables_before_select) SetControlsEnabled(false);
+  ResetCounts();
   if (policy_.connects_before_select && !dm_.Connection().Connected()) {
     dm_.ConnectDatabase();
     if (!dm_.Connection().Connected()) {
@@ -116,14 +156,7 @@ void DownloadPresenter::DownloadDueTerminal() {
   } else {
     if (!policy_.disables_before_select) SetControlsEnabled(false);
     records_.Clear();
-    DueDevice device;
-    device.mac001 = query.FieldAsInteger("MAC001");
-    device.number = query.FieldAsString("MAC002");
-    device.machine_number = query.FieldAsInteger("MAC002");
-    device.link_type = query.FieldAsString("MAC012_Name");
-    device.address = query.FieldAsString("MAC013");
-    device.port = query.FieldAsInteger("MAC010");
-    device.kind = query.FieldAsString("MAC009");
+    const DueDevice device = ReadDueDevice(query);
     query.Close();
     HandleDevice(device);
   }
@@ -174,6 +207,7 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
               policy_.completion_ellipsis ? texts::kEllipsis : std::string_view()}));
     records_.Clear();
     device_record_count_ = 0;
+    device_done_ = true;
   } else {
     Log(Join({texts::kLogMachine, device.number, texts::kLogIncompleteAfter}));
   }

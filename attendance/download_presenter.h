@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "attendance/data_module.h"
 #include "attendance/download_policy.h"
@@ -27,9 +28,27 @@ struct CycleCounts {
   std::int32_t device_records = 0;  // the terminal's count as read (the summary's copy)
 };
 
+// How one due device's download ended, for the parallel mode's tick summary.
+struct DeviceOutcome {
+  bool done = false;        // every record read and the terminal cleared
+  std::int32_t stored = 0;  // punches stored correctly (CorrectCount)
+};
+
 // Everything runs on the caller's thread (the window's or the service's), one cycle at a time.
+// The parallel mode gives each worker a presenter of its own.
 class DownloadPresenter {
  public:
+  // A due-device row as the cycle reads it.
+  struct DueDevice {
+    std::int32_t mac001 = 0;
+    std::string number;               // MAC002 as text
+    std::int32_t machine_number = 0;  // MAC002 as integer
+    std::string link_type;
+    std::string address;
+    std::int32_t port = 0;
+    std::string kind;  // MAC009
+  };
+
   // `program_folder` ends in the path separator; the text copies go to Rec below it.
   DownloadPresenter(DataModule& dm, RecordStore& store, AttendanceTerminal& terminal,
                     DownloadView& view, RecordList& records, DownloadClock& clock,
@@ -41,6 +60,14 @@ class DownloadPresenter {
   // records, which its next download reads again.
   void RunCycle();
 
+  // The parallel mode's two halves of a cycle. Every device due now, in the view's order; none
+  // after an error, which is logged and recovered from as in RunCycle.
+  std::vector<DueDevice> SelectDueDevices();
+  // One device's handling as RunCycle does it for the device it selected, with the same recovery
+  // from an error; the link to the server is opened first when it is down (a worker's own).
+  // Raises nothing. Leaves the timer and button alone but for an error's recovery.
+  DeviceOutcome DownloadDevice(const DueDevice& device);
+
   // Opens the link to one terminal by its connection type ("RS232/RS485", "TCP/IP", "USB",
   // compared exactly); false for another type or a terminal that does not answer.
   bool ConnectDevice(const std::string& link_type, std::int32_t machine_number,
@@ -51,8 +78,8 @@ class DownloadPresenter {
   const CycleCounts& LastCounts() const { return counts_; }
 
  private:
-  struct DueDevice;
-
+  static DueDevice ReadDueDevice(const DbQuery& query);
+  void ResetCounts();
   // Logs the error that ended a cycle, the text after the time text (beginning with a blank).
   void LogError(std::string_view text);
 
@@ -84,6 +111,7 @@ class DownloadPresenter {
   CycleCounts counts_;
   std::int32_t device_record_count_ = 0;  // DeviceRecordCount: 0 again after a clear
   std::string ok_flag_;
+  bool device_done_ = false;  // the completion line was logged for the device
   // What an error in the middle must undo on the terminal.
   bool terminal_linked_ = false;
   bool terminal_disabled_ = false;

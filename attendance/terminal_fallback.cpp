@@ -9,8 +9,8 @@ AttendanceTerminal& TerminalFallback::Choose(AttendanceTerminal& sdk, bool sdk_a
   if (sdk_available) return sdk;
   if (!network_) {
     network_ = std::make_unique<network::NetworkTerminal>(
-        network::NetworkSettings{}, [this](const std::string& line) { Log(" " + line); });
-    Log(std::string(texts::kLogSdkMissingNetworkUsed));
+        settings_, [this](const std::string& line) { Log(" " + line); });
+    if (announce_) Log(std::string(texts::kLogSdkMissingNetworkUsed));
   }
   return *network_;
 }

@@ -1,7 +1,8 @@
 // punchfetchsvc: the download service on Linux. Connects to the data-access server as the data
 // module does, then runs the service's download cycle 51 seconds after the previous one, or once.
 // "TCP/IP" terminals are reached over their network protocol; a folder of terminal files stands
-// in for every terminal when one is named.
+// in for every terminal when one is named. In parallel mode each tick downloads every due terminal,
+// N at a time.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -9,11 +10,14 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "attendance/download_program.h"
+#include "attendance/parallel_cycle.h"
 #include "attendance/record_store.h"
+#include "attendance/shared_log_view.h"
 #include "attendance/terminal/network/network_terminal.h"
 #include "platform/console_text.h"
 #include "platform/file_ops.h"
@@ -63,7 +67,16 @@ struct Options {
   std::uint32_t comm_key = 0;
   bool udp = false;
   int terminal_timeout_ms = 5000;
+  int parallel = 1;
 };
+
+// Terminal failures of several workers: one whole line at a time.
+void ReportTerminalFailure(const std::string& line) {
+  static std::mutex mutex;
+  const std::string text = "punchfetchsvc: " + platform::ToConsole(line) + "\n";
+  std::lock_guard lock(mutex);
+  std::cerr << text << std::flush;
+}
 
 // The terminal binding: the network protocol, or the files of a folder when one is named.
 std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& options) {
@@ -76,10 +89,7 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
   settings.connect_timeout = settings.reply_timeout =
       std::chrono::milliseconds(options.terminal_timeout_ms);
   settings.stop_requested = [] { return stop_requested != 0; };
-  return std::make_unique<attendance::network::NetworkTerminal>(
-      settings, [](const std::string& line) {
-        std::cerr << "punchfetchsvc: " << platform::ToConsole(line) << std::endl;
-      });
+  return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
 }
 
 int Run(const Options& options) {
@@ -88,25 +98,48 @@ int Run(const Options& options) {
   const attendance::SysUserValues user = attendance::StartUserValues();
   std::unique_ptr<attendance::AttendanceTerminal> terminal;
   punchfetchsvc::ConsoleView view;
+  // In parallel mode every presenter logs through it, and the timer is the tick's alone.
+  attendance::SharedLogView shared_view(view);
+  const bool parallel = options.parallel > 1;
+  attendance::DownloadView& cycle_view =
+      parallel ? static_cast<attendance::DownloadView&>(shared_view) : view;
   attendance::MemoryRecordList records;
+  attendance::DownloadClock* clock = nullptr;
   const auto program = attendance::DownloadProgram::Start(
-      host, user, attendance::kServiceCycle, [&](attendance::DownloadClock&) {
+      host, user, attendance::kServiceCycle, [&](attendance::DownloadClock& program_clock) {
+        clock = &program_clock;
         terminal = MakeTerminal(options);
-        return attendance::CycleParts{*terminal, view, records};
+        return attendance::CycleParts{*terminal, cycle_view, records};
       });
   if (!program) return kStartFailed;
 
   attendance::DownloadPresenter& presenter = program->Presenter();
+  std::unique_ptr<attendance::ParallelCycle> workers;
+  if (parallel) {
+    workers = std::make_unique<attendance::ParallelCycle>(
+        presenter, host, user, shared_view, *clock, attendance::kServiceCycle, options.parallel,
+        [&] { return std::shared_ptr<attendance::AttendanceTerminal>(MakeTerminal(options)); });
+  }
+  const auto run_tick = [&] {
+    if (workers) {
+      workers->RunTick();
+    } else {
+      presenter.RunCycle();
+    }
+  };
   if (options.once) {
-    presenter.RunCycle();
+    run_tick();
+    if (workers) workers->WaitIdle();
     return 0;
   }
   // The first cycle runs one interval after the start, each next one an interval after the
-  // previous tick, or after the end of a cycle that handled a device (its timer restarted).
+  // previous tick, or after the end of a cycle that handled a device (its timer restarted). The
+  // parallel mode's ticks leave the timer running: they come an interval apart while terminals
+  // download.
   Clock::time_point next = Clock::now() + kCycleInterval;
   while (WaitUntil(next)) {
     const Clock::time_point tick = Clock::now();
-    presenter.RunCycle();
+    run_tick();
     next = view.TakeRestart().value_or(tick) + kCycleInterval;
   }
   return 0;
@@ -139,6 +172,16 @@ int main(int argc, char** argv) {
                  "Time-out of a network terminal's connect and of each reply")
       ->check(CLI::Range(100, 600000))
       ->capture_default_str();
+  app.add_option("--parallel", options.parallel,
+                 "Terminals downloaded at once: each tick hands every due terminal to N workers, "
+                 "each with its own link to the server (1: one terminal per tick)")
+      ->check(CLI::Range(attendance::kMinParallel, attendance::kMaxParallel))
+      ->capture_default_str();
+  // Settings by file, "name = value" a line: any long option above by its name, e.g.
+  // "parallel = 16". The command line wins over the file.
+  app.set_config("--config", "", "Read settings from this file, a line NAME = VALUE each")
+      ->check(CLI::ExistingFile);
+  app.allow_config_extras(CLI::config_extras_mode::error);
   try {
     tools::ParseArguments(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help

@@ -3,14 +3,18 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "attendance/attendance_texts.h"
 #include "attendance/download_policy.h"
+#include "attendance/terminal/win32/com_apartment.h"
 #include "attendance/terminal/win32/com_terminal.h"
+#include "attendance/terminal_fallback.h"
 #include "platform/console_text.h"
 #include "platform/local_time.h"
+#include "platform/win32/wide_text.h"
 
 namespace punchfetchsvc {
 namespace {
@@ -19,7 +23,36 @@ constexpr UINT kTimerMilliseconds = 51000;
 // Days of log files kept before the current one.
 constexpr int kLogKeepDays = 30;
 
+// A parallel worker's terminal binding, made and released on the worker's thread: an apartment of
+// its own, the SDK's control in it, or the network protocol where the control is missing.
+struct WorkerTerminal {
+  WorkerTerminal(attendance::DownloadView& view, attendance::DownloadClock& clock,
+                 attendance::network::StopRequested stop_requested)
+      : fallback(view, clock, {.stop_requested = std::move(stop_requested)}, false) {}
+
+  attendance::ComApartment apartment;  // entered first, left last
+  attendance::ComTerminal CZKEM;
+  attendance::TerminalFallback fallback;
+};
+
 }  // namespace
+
+int ParallelSetting() {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"parallel",
+                                      RRF_RT_REG_DWORD, nullptr, &value, &size);
+  if (status == ERROR_FILE_NOT_FOUND) return attendance::kMinParallel;
+  if (status != ERROR_SUCCESS || value < static_cast<DWORD>(attendance::kMinParallel) ||
+      value > static_cast<DWORD>(attendance::kMaxParallel)) {
+    throw std::invalid_argument(std::string(attendance::texts::kServiceParallelBad) +
+                                "HKEY_LOCAL_MACHINE\\" + platform::win32::Narrow(kSettingsKey) +
+                                "\\parallel" +
+                                std::string(attendance::texts::kServiceParallelExpected) +
+                                std::to_string(attendance::kMaxParallel));
+  }
+  return static_cast<int>(value);
+}
 
 UINT TimerInterval() {
   wchar_t text[16] = {};
@@ -31,15 +64,25 @@ UINT TimerInterval() {
   return static_cast<UINT>(value);
 }
 
-DownloadService::DownloadService(bool console) : console_(console), host_(console) {}
+DownloadService::DownloadService(bool console, attendance::network::StopRequested stop_requested)
+    : console_(console), stop_requested_(std::move(stop_requested)), host_(console) {}
 
 DownloadService::~DownloadService() {
   ServiceStop();
 }
 
 bool DownloadService::ServiceStart() {
+  int parallel = attendance::kMinParallel;
+  try {
+    parallel = ParallelSetting();
+  } catch (const std::invalid_argument& e) {
+    host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
+    return false;
+  }
+  attendance::DownloadClock* program_clock = nullptr;
   program_ = attendance::DownloadProgram::Start(
-      host_, user_values_, attendance::kServiceCycle, [this](attendance::DownloadClock& clock) {
+      host_, user_values_, attendance::kServiceCycle,
+      [this, &program_clock, parallel](attendance::DownloadClock& clock) {
         // FormCreate: the program-wide user values.
         user_values_ = attendance::StartUserValues();
         // The log's own failures can only go to the event log (the box of the data module's host).
@@ -58,16 +101,36 @@ bool DownloadService::ServiceStart() {
             std::fflush(stdout);
           }
         };
-        frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log));
+        frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log), stop_requested_);
         // Why the SDK is missing comes first; choosing the terminal binding then says what
         // replaces it.
         if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
           frmMain_->AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
         }
-        return attendance::CycleParts{frmMain_->Terminal(), *frmMain_, frmMain_->Records()};
+        program_clock = &clock;
+        attendance::DownloadView* view = frmMain_.get();
+        if (parallel > attendance::kMinParallel) {
+          shared_view_ = std::make_unique<attendance::SharedLogView>(*frmMain_);
+          view = shared_view_.get();
+        }
+        return attendance::CycleParts{frmMain_->Terminal(), *view, frmMain_->Records()};
       });
   if (!program_) return false;
-  frmMain_->Start(program_->Presenter());
+  attendance::DownloadPresenter& presenter = program_->Presenter();
+  if (!shared_view_) {
+    frmMain_->Start([&presenter] { presenter.RunCycle(); });
+    return true;
+  }
+  workers_ = std::make_unique<attendance::ParallelCycle>(
+      presenter, host_, user_values_, *shared_view_, *program_clock, attendance::kServiceCycle,
+      parallel, [this, program_clock] {
+        auto worker =
+            std::make_shared<WorkerTerminal>(*shared_view_, *program_clock, stop_requested_);
+        attendance::AttendanceTerminal& terminal =
+            worker->fallback.Choose(worker->CZKEM, worker->CZKEM.Available());
+        return std::shared_ptr<attendance::AttendanceTerminal>(worker, &terminal);
+      });
+  frmMain_->Start([this] { workers_->RunTick(); });
   return true;
 }
 
@@ -80,9 +143,11 @@ void DownloadService::Run() {
 }
 
 void DownloadService::ServiceStop() {
+  workers_.reset();
   frmMain_.reset();
   log_file_.reset();
   program_.reset();
+  shared_view_.reset();
 }
 
 }  // namespace punchfetchsvc

@@ -19,8 +19,11 @@ constexpr UINT kStopMessage = WM_APP + 2;
 
 }  // namespace
 
-HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log)
-    : interval_ms_(interval_ms), log_(std::move(log)) {
+HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log,
+                           attendance::network::StopRequested stop_requested)
+    : interval_ms_(interval_ms),
+      log_(std::move(log)),
+      terminal_fallback_(*this, log_clock_, {.stop_requested = std::move(stop_requested)}) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = platform::win32::WindowProcedure<&HiddenWindow::Handle>;
@@ -34,12 +37,12 @@ HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log)
 }
 
 HiddenWindow::~HiddenWindow() {
-  presenter_ = nullptr;
+  tick_ = nullptr;
   if (window_ != nullptr) DestroyWindow(window_);  // its timer ends with it
 }
 
-void HiddenWindow::Start(attendance::DownloadPresenter& presenter) {
-  presenter_ = &presenter;
+void HiddenWindow::Start(std::function<void()> tick) {
+  tick_ = std::move(tick);
   SetTimerEnabled(true);
 }
 
@@ -69,9 +72,9 @@ void HiddenWindow::SetTimerEnabled(bool enabled) {
 LRESULT HiddenWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (presenter_ != nullptr && wparam == kTimerId) {
+      if (tick_ && wparam == kTimerId) {
         try {
-          presenter_->RunCycle();  // raises nothing; kept off the system all the same
+          tick_();  // raises nothing; kept off the system all the same
         } catch (const std::exception& e) {
           platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
         }

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "attendance/download_presenter.h"
 #include "attendance/download_view.h"
 #include "attendance/terminal/win32/com_terminal.h"
 #include "attendance/terminal_fallback.h"
@@ -20,7 +19,8 @@ class HiddenWindow final : public attendance::DownloadView {
   using LogSink = std::function<void(const std::string& line)>;
 
   // `interval_ms`: timeAutoDown's interval. `log`: where memoLog's lines go (nowhere when empty).
-  HiddenWindow(UINT interval_ms, LogSink log);
+  // `stop_requested`: the service's stop request, which ends a network download early.
+  HiddenWindow(UINT interval_ms, LogSink log, attendance::network::StopRequested stop_requested);
   ~HiddenWindow() override;
   HiddenWindow(const HiddenWindow&) = delete;
   HiddenWindow& operator=(const HiddenWindow&) = delete;
@@ -34,8 +34,9 @@ class HiddenWindow final : public attendance::DownloadView {
   const attendance::ComTerminal& SdkControl() const { return CZKEM_; }
   attendance::RecordList& Records() { return memoGLog_; }
 
-  // Starts timeAutoDown (enabled from creation) with the presenter its ticks run.
-  void Start(attendance::DownloadPresenter& presenter);
+  // Starts timeAutoDown (enabled from creation) with what its ticks run: the presenter's cycle,
+  // or the parallel mode's tick.
+  void Start(std::function<void()> tick);
   // Asks the window, from any thread, to end the message loop of its thread. A cycle that runs
   // then ends first: the request waits in the queue until the cycle's tick has been handled.
   static void RequestStop(HWND window);
@@ -56,8 +57,8 @@ class HiddenWindow final : public attendance::DownloadView {
   attendance::MemoryRecordList memoGLog_;
   attendance::ComTerminal CZKEM_;
   attendance::SystemClock log_clock_;
-  attendance::TerminalFallback terminal_fallback_{*this, log_clock_};
-  attendance::DownloadPresenter* presenter_ = nullptr;
+  attendance::TerminalFallback terminal_fallback_;
+  std::function<void()> tick_;
   bool timer_enabled_ = false;
 };
 

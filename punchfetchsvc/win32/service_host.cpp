@@ -54,7 +54,7 @@ DWORD WINAPI Control(DWORD control, DWORD, void*, void*) {
 bool RunService(bool console) {
   // Before the window: its terminal control lives in this apartment.
   attendance::ComApartment apartment;
-  DownloadService service(console);
+  DownloadService service(console, [] { return stop_requested.load(); });
   if (!service.ServiceStart()) return false;
   running_window = service.Window();
   if (!console) Report(SERVICE_RUNNING);

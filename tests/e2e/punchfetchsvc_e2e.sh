@@ -3,35 +3,17 @@
 # terminals: two one-shot runs take the two due terminals in turn; log lines, text copies and rows;
 # a stop between cycles; a failed start-up connection with RelayHub.exe started.
 set -u
-# shellcheck source=tests/support/script_checks.sh
-source "$(dirname "$0")/../../tests/support/script_checks.sh"
-# shellcheck source=tests/support/listening_port.sh
-source "$(dirname "$0")/../../tests/support/listening_port.sh"
 svc=$1 dataserver=$2 dbcon=$3
-work=$(mktemp -d)
-server_pid=
-stop_server() {
-  if [[ -n $server_pid ]]; then kill "$server_pid"; wait "$server_pid" 2>/dev/null; fi
-  server_pid=
-}
-trap 'stop_server; rm -rf "$work"' EXIT
-sql() { sqlite3 -separator '|' "$work/hrm.db" "$1"; }
+# shellcheck source=tests/e2e/download_world.sh
+source "$(dirname "$0")/download_world.sh"
 
 "$dataserver" init-demo "$work/hrm.db" || exit 1
 # Both runs must fall into one minute, for the view to leave out the terminal just downloaded.
 (( 10#$(date +%S) < 50 )) || sleep $((61 - 10#$(date +%S)))
-sql "update TIMMAC set MAC007 = case when MAC001 in (1, 2) then
-       strftime('%H:%M', 'now', 'localtime') || ',' || strftime('%H:%M', 'now', 'localtime', '+1 minute')
-     else '' end"
+sql "update TIMMAC set MAC007 = case when MAC001 in (1, 2) then $due_now_schedule else '' end"
 
-"$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
-server_pid=$!
-port=$(listening_port "$work/listening")
-[[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
-
-prog=$work/prog
+serve_database
 mkdir -p "$prog/terminals"
-printf '\n' | "$dbcon" write --address 127.0.0.1 --port "$port" --idle-minutes 0 "$prog/dbcon.dll" || exit 1
 cat >"$prog/terminals/gate.ini" <<'INI'
 [link]
 type = RS232/RS485
@@ -56,16 +38,15 @@ machine = 2
 123456789012 2012-06-05 08:02:00
 INI
 
-now_re='[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}'
 # Each run is bounded: status 124 names a run that did not end.
 out1=$(timeout 60 "$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals"); status=$?
 expect "first run status" 0 "$status"
 expect "first run log" "x 开始下载机器1的数据...
-x 机器1的数据下载完成,共2..." "$(sed -E "s/^$now_re/x/" <<<"$out1")"
+x 机器1的数据下载完成,共2..." "$(log_of "$out1")"
 out2=$(timeout 60 "$svc" --foreground --once --program-folder "$prog" --terminal-folder "$prog/terminals"); status=$?
 expect "second run status" 0 "$status"
 expect "second run log" "x 开始下载机器2的数据...
-x 机器2的数据下载失败..." "$(sed -E "s/^$now_re/x/" <<<"$out2")"
+x 机器2的数据下载失败..." "$(log_of "$out2")"
 
 expect "text copies" "2" "$(ls "$prog/Rec" | grep -cE '^[12]-[0-9]{12}\.dat$')"
 expect "gate copy" "$(printf '    10025\t2012-06-05 07:58:13\t1\r\n    10026\t2012-06-05 07:59:02\t1\r\n')" \

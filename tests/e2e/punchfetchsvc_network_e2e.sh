@@ -4,61 +4,19 @@
 # records over TCP stored, copied to Rec and cleared; a UDP terminal of the 8-byte layout; a
 # terminal that stalls at the free sizes is not reached; a stop request ends a slow download.
 set -u
-# shellcheck source=tests/support/script_checks.sh
-source "$(dirname "$0")/../../tests/support/script_checks.sh"
-# shellcheck source=tests/support/listening_port.sh
-source "$(dirname "$0")/../../tests/support/listening_port.sh"
 svc=$1 dataserver=$2 dbcon=$3 terminal_sim=$4
-work=$(mktemp -d)
-server_pid= sim_pid=
-stop_sim() {
-  if [[ -n $sim_pid ]]; then kill "$sim_pid"; wait "$sim_pid" 2>/dev/null; fi
-  sim_pid=
-}
-stop_server() {
-  if [[ -n $server_pid ]]; then kill "$server_pid"; wait "$server_pid" 2>/dev/null; fi
-  server_pid=
-}
-trap 'stop_sim; stop_server; rm -rf "$work"' EXIT
-sql() { sqlite3 -separator '|' "$work/hrm.db" "$1"; }
-now_re='[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}'
-log_of() { sed -E "s/^$now_re/x/" <<<"$1"; }
-
-"$dataserver" init-demo "$work/hrm.db" || exit 1
-# The employees of the served cards, 20000 to 20699.
-sql "with recursive k(n) as (select 0 union all select n + 1 from k where n < 699)
-     insert into EMPLOYEE select 'T' || n, 'T' || n, 20000 + n from k"
-"$dataserver" serve --db "$work/hrm.db" --listen 127.0.0.1:0 >"$work/listening" 2>"$work/server.log" &
-server_pid=$!
-port=$(listening_port "$work/listening")
-[[ -n $port ]] || { echo "FAIL: dataserver did not start"; exit 1; }
-prog=$work/prog
-mkdir -p "$prog"
-printf '\n' | "$dbcon" write --address 127.0.0.1 --port "$port" --idle-minutes 0 "$prog/dbcon.dll" || exit 1
+# shellcheck source=tests/e2e/download_world.sh
+source "$(dirname "$0")/download_world.sh"
+make_demo_database
+serve_database
 
 # Serves a terminal file of COUNT punches of machine 2 with the further options; device 2 is
 # made due now at the served port.
 serve() {  # serve COUNT OPTION...
-  local count=$1
-  shift
-  stop_sim
-  {
-    printf '[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n[terminal]\nmachine = 2\n'
-    printf 'enrolment = number\n[punches]\n'
-    # Card 20000 + i % 700, each punching once a day from 2012-01-01 on: one punch per card and
-    # second, as the store keeps them.
-    awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) { d = int(i / 700); k = i % 700
-      printf "%d 2012-%02d-%02d %02d:%02d:%02d\n", 20000 + k, d % 12 + 1, int(d / 12) + 1,
-        int(k / 60), k % 60, (i * 7) % 60 } }'
-  } >"$work/terminal.ini"
-  "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal.ini" >"$work/sim-listening" &
-  sim_pid=$!
-  local sim_port
-  sim_port=$(listening_port "$work/sim-listening")
-  [[ -n $sim_port ]] || { echo "FAIL: terminal-sim serve did not start"; exit 1; }
+  stop_sims
+  serve_terminal 2 "$@"
   sql "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $sim_port, MAC005 = null,
-         MAC007 = case when MAC001 = 2 then strftime('%H:%M', 'now', 'localtime') || ',' ||
-           strftime('%H:%M', 'now', 'localtime', '+1 minute') else '' end"
+         MAC007 = case when MAC001 = 2 then $due_now_schedule else '' end"
 }
 # One bounded cycle; status 124 names a run that did not end.
 run_once() { timeout 120 "$svc" --foreground --once --program-folder "$prog" "$@"; }
@@ -102,18 +60,10 @@ expect "stall reason" "1" "$(grep -c 'no answer within 500 ms' "$work/stall.err"
 
 # A stop request mid-download ends the slow download within a second or two.
 serve 20000 --misbehave slow
-"$svc" --foreground --once --program-folder "$prog" >"$work/stop.out" 2>"$work/stop.err" &
-svc_pid=$!
-sleep 2
-started=$(date +%s%N)
-kill -TERM "$svc_pid"
-# Bounded: a run still going after 10 s is killed and fails below.
-for _ in $(seq 100); do kill -0 "$svc_pid" 2>/dev/null || break; sleep 0.1; done
-kill -KILL "$svc_pid" 2>/dev/null
-wait "$svc_pid"; status=$?
-took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-expect "stop status" 0 "$status"
-expect "stopped in time" "yes" "$([[ $took_ms -lt 3000 ]] && echo yes || echo "no, $took_ms ms")"
+# shellcheck disable=SC2119  # no further options
+stop_mid_download
+expect "stop status" 0 "$stop_status"
+expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "no, $stop_ms ms")"
 expect "stop reason" "1" "$(grep -c 'stopped on request' "$work/stop.err")"
 expect "stop log" "x 开始下载机器2的数据...
 x 机器2的数据下载失败..." "$(log_of "$(cat "$work/stop.out")")"

@@ -1,13 +1,16 @@
 // PunchFetchSvc.exe under Wine: installed, started and stopped through the service control
 // manager, its timer running a download through the substitute terminal SDK into the native
-// dataserver; a start with the server down; the console run's start-up text in the event log.
+// dataserver; a start with the server down; the console run's start-up text in the event log; the
+// parallel mode through the substitute SDK and through terminals served by the native simulator.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@ using e2e::DownloadWorld;
 using test_support::Eventually;
 
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
+// The service's own settings, and the value of the parallel mode in it.
+constexpr wchar_t kSettingsKey[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\QXPunchFetchSvc\\Parameters";
 // The service-specific exit code of a failed start-up check.
 constexpr DWORD kStartFailedExitCode = 1;
 // The start-up report of a terminal SDK control that is not registered.
@@ -105,13 +111,28 @@ class ServiceTest : public ::testing::Test {
   // Never leave a service behind for the next test or run.
   void TearDown() override { RemoveService(); }
   static void RemoveService() {
-    Scm scm;
-    if (scm.Open() != nullptr) {
-      SERVICE_STATUS status{};
-      ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status);
-      scm.WaitFor(SERVICE_STOPPED, 30000);
-      DeleteService(scm.Open());
+    {
+      Scm scm;
+      if (scm.Open() != nullptr) {
+        SERVICE_STATUS status{};
+        ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status);
+        scm.WaitFor(SERVICE_STOPPED, 30000);
+        DeleteService(scm.Open());
+      }
     }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+  }
+
+  // The service's setting "parallel" (a DWORD), as an administrator sets it.
+  static void SetParallel(DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, L"parallel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
   }
 
   // Starts the service with the terminal files and a short timer as start parameters: a service
@@ -379,6 +400,190 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
   EXPECT_EQ(count(report + WineDebugText(world_.ProgramFolder() + "Log\\ ")), 1u) << run.output;
   EXPECT_GE(count(WineDebugText(" 下载出错:")), 2u) << "fewer than two cycles ran\n" << run.output;
 }
+
+// A bad setting stops the start with a text naming the value and what it must be.
+TEST_F(ServiceTest, ConsoleRunRefusesABadParallelSetting) {
+  world_.WriteSettings(world_.port());
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  SetParallel(0);
+  const e2e::NativeRun run =
+      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
+                            {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(WineDebugText(
+                "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+                "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256")),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(RelayHubStarted());
+}
+
+// How the parallel mode reaches its terminals.
+enum class Binding {
+  kSdk,      // the substitute SDK's control, one in each worker's apartment, over terminal files
+  kNetwork,  // no control: the network protocol, to terminals served by the native simulator
+};
+
+struct ParallelCase {
+  const char* name;
+  Binding binding;
+};
+
+void PrintTo(const ParallelCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The Unix path of a path on Wine's Z: drive.
+std::string UnixPath(std::string wine_path) {
+  wine_path.erase(0, 2);
+  std::replace(wine_path.begin(), wine_path.end(), '\\', '/');
+  return wine_path;
+}
+
+class ParallelService : public ServiceTest, public ::testing::WithParamInterface<ParallelCase> {
+ protected:
+  // Devices 1 to 3 (attendance terminals 1 and 2, dining terminal 3) due, two punches each, in a
+  // minute of their own (the store keeps one punch per card and time).
+  void MakeTerminalsDue() {
+    for (int machine = 1; machine <= 3; ++machine) {
+      const std::string m = std::to_string(machine);
+      const std::string punches =
+          "[punches]\n10025 2012-06-05 07:5" + m + ":13\n10026 2012-06-05 07:5" + m + ":59\n";
+      // The substitute finds each by its demo device row's link; the simulator serves any.
+      const std::string link = GetParam().binding == Binding::kSdk && machine == 1
+                                   ? "type = RS232/RS485\nport = 1\n"
+                               : GetParam().binding == Binding::kSdk && machine == 3
+                                   ? "type = USB\n"
+                                   : "type = TCP/IP\naddress = 127.0.0.1\nport = 4370\n";
+      const std::string text =
+          "[link]\n" + link + "[terminal]\nmachine = " + m + "\nenrolment = number\n" + punches;
+      world_.WriteTerminal("t" + m + ".ini", text);
+      if (GetParam().binding == Binding::kNetwork) {
+        sims_.push_back(std::make_unique<e2e::NativeServer>(
+            *e2e::NativeProgram("sim/terminal/terminal-sim"), sim_work_,
+            e2e::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0",
+                                          UnixPath(world_.TerminalFolder()) + "/t" + m + ".ini"}}));
+        world_.Rows("update TIMMAC set MAC012 = '2', MAC013 = '127.0.0.1', MAC010 = " +
+                    std::to_string(sims_.back()->port()) + " where MAC001 = " + m);
+      }
+      world_.MakeDue(machine);
+    }
+  }
+
+  e2e::SharedFolder sim_work_{"punchfetchsvc-sims"};
+  std::vector<std::unique_ptr<e2e::NativeServer>> sims_;
+};
+
+// One tick takes the three due terminals at once, each worker with its own binding and link,
+// with the texts of the one-terminal cycle and one summary line in the daily log file.
+TEST_P(ParallelService, OneTickDownloadsEveryDueTerminal) {
+  if (GetParam().binding == Binding::kNetwork) {
+    if (!e2e::NativeProgram("sim/terminal/terminal-sim")) GTEST_SKIP() << "no native terminal-sim";
+    sdk_.Unregister();
+  }
+  // The downloads must fall into one minute: the next would find the devices due again.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  if (now.wSecond >= 40) Sleep((61 - now.wSecond) * 1000);
+  MakeTerminalsDue();
+  world_.WriteSettings(world_.port());
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  SetParallel(4);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  ASSERT_TRUE(scm.WaitFor(SERVICE_RUNNING, 30000)) << scm.Status().dwCurrentState;
+
+  const std::string summary =
+      platform::Utf8ToAnsi(" 本轮下载结束:完成3台,失败0台,存入考勤记录6条,用时");
+  const auto has_summary = [&] {
+    for (const std::string& line : LogLines())
+      if (line.find(summary) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(Eventually(has_summary, 60000)) << "no summary line of the tick in\n"
+                                              << [&] {
+                                                   std::string text;
+                                                   for (const std::string& line : LogLines())
+                                                     text += platform::AnsiToUtf8(line) + "\n";
+                                                   return text;
+                                                 }();
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  ASSERT_TRUE(scm.WaitFor(SERVICE_STOPPED, 30000));
+  EXPECT_EQ(scm.Status().dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));
+
+  const auto syslog =
+      world_.Rows("select substr(LOG004, instr(LOG004, ',')), LOG005 from SYSLOG order by 1");
+  EXPECT_EQ(syslog, (std::vector<std::vector<std::string>>{
+                        {",设备1设备记录数据,共2条,正确2条,错误0条", "11040"},
+                        {",设备2设备记录数据,共2条,正确2条,错误0条", "11040"},
+                        {",设备3设备记录数据,共2条,正确2条,错误0条", "11040"}}));
+  EXPECT_EQ(world_.Rows("select CDA005, Cardno, CDA002 from TIMCDA order by 3"),
+            (std::vector<std::vector<std::string>>{{"1", "10025", "2012-06-05 07:51:13"},
+                                                   {"1", "10026", "2012-06-05 07:51:59"},
+                                                   {"2", "10025", "2012-06-05 07:52:13"},
+                                                   {"2", "10026", "2012-06-05 07:52:59"}}));
+  EXPECT_EQ(world_.Rows("select CDA005, CDA008 from DINCDA order by 1, 2"),
+            (std::vector<std::vector<std::string>>{{"3", "10025"}, {"3", "10026"}}));
+  EXPECT_EQ(world_.TextCopies().size(), 3u);
+  const std::vector<std::string> lines = LogLines();
+  const auto count = [&](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.ends_with(platform::Utf8ToAnsi(text));
+    });
+  };
+  for (const std::string machine : {"1", "2", "3"}) {
+    EXPECT_EQ(count(" 开始下载机器" + machine + "的数据..."), 1) << machine;
+    EXPECT_EQ(count(" 机器" + machine + "的数据下载完成,共2..."), 1) << machine;
+  }
+}
+
+// The service manager's stop request ends a network download under way at once, rather than after
+// the download's own bounded wait (a minute and more): a slow terminal of 5,000 records.
+TEST_F(ServiceTest, AStopEndsANetworkDownloadUnderWay) {
+  const auto terminal_sim = e2e::NativeProgram("sim/terminal/terminal-sim");
+  if (!terminal_sim) GTEST_SKIP() << "no native terminal-sim";
+  sdk_.Unregister();
+  std::string punches =
+      "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n[terminal]\nmachine = "
+      "2\n[punches]\n";
+  for (int i = 0; i < 5000; ++i) punches += "10025 2012-06-05 07:58:13\n";
+  world_.WriteTerminal("slow.ini", punches);
+  const e2e::SharedFolder sim_work("punchfetchsvc-sims");
+  const e2e::NativeServer sim(
+      *terminal_sim, sim_work,
+      e2e::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0", "--misbehave", "slow",
+                                    UnixPath(world_.TerminalFolder()) + "/slow.ini"}});
+  world_.Rows("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(sim.port()) +
+              " where MAC001 = 2");
+  world_.MakeDue(2);
+  world_.WriteSettings(world_.port());
+  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  const std::string started = platform::Utf8ToAnsi(" 开始下载机器2的数据...");
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::vector<std::string> lines = LogLines();
+        return !lines.empty() && lines.back().ends_with(started);
+      },
+      30000))
+      << "the download did not start";
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  EXPECT_TRUE(scm.WaitFor(SERVICE_STOPPED, 15000)) << "the download held the stop";
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().ends_with(platform::Utf8ToAnsi(" 机器2的数据下载失败...")))
+      << platform::AnsiToUtf8(lines.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParallelService,
+                         ::testing::Values(ParallelCase{"SdkSubstitute", Binding::kSdk},
+                                           ParallelCase{"NetworkSimulator", Binding::kNetwork}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
