@@ -7,10 +7,9 @@
 //
 //   many_terminals_bench [--parallel=N] [--service=PATH]
 //
-// --service names another punchfetchsvc build; the default is this tree's. Commits are the
-// server's syncs (fdatasync and fsync, counted by `perf stat`): in WAL mode with synchronous FULL
-// each commit syncs the WAL once, and a group commit once for all the calls it holds; checkpoints
-// add a few. Without perf the count is left out.
+// --service names another punchfetchsvc build; the default is this tree's. Commits are what the
+// server counts and logs as it stops ("committed N writing requests in M commits"); with
+// synchronous FULL each is one sync of the disk.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "attendance/attendance_texts.h"
 #include "attendance/dbcon_record.h"
 #include "attendance/terminal/network/network_terminal.h"
 #include "bench/interleaved_rounds.h"
@@ -120,32 +120,21 @@ struct Outcome {
   double seconds = 0;   // from the service's start (the tick) to its end
   std::string summary;  // the service's line that sums the tick up, when it wrote one
   long long stored = 0;
-  long long syncs = -1;  // -1: not counted
+  long long commits = -1;  // -1: the server logged none
   double service_mib = 0;
   double server_mib = 0;
   std::vector<std::string> faults;  // what the checks found wrong
 };
 
-// Starts `perf stat` counting the syncs of `pid`; none when perf cannot.
-std::unique_ptr<ChildProcess> CountSyncs(int pid, const std::string& output) {
-  if (std::system("perf stat -e syscalls:sys_enter_fdatasync -- true >/dev/null 2>&1") != 0)
-    return nullptr;
-  auto perf = std::make_unique<ChildProcess>(std::vector<std::string>{
-      "perf", "stat", "-x,", "-o", output, "-e",
-      "syscalls:sys_enter_fdatasync,syscalls:sys_enter_fsync", "-p", std::to_string(pid)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // attached by then
-  return perf;
-}
-
-long long SyncsCounted(ChildProcess& perf, const std::string& output) {
-  kill(perf.id(), SIGINT);  // perf writes its counts on SIGINT
-  perf.WaitForExit(std::chrono::seconds(10));
-  std::ifstream in(output);
-  long long total = 0;
-  std::string line;
-  while (std::getline(in, line))
-    if (line.find("syscalls:") != std::string::npos) total += std::atoll(line.c_str());
-  return total;
+// The commits of the server's closing line, -1 when it wrote none.
+long long CommitsLogged(const std::string& server_log) {
+  std::ifstream in(server_log);
+  const std::regex form(".*committed [0-9]+ writing requests in ([0-9]+) commits.*");
+  long long commits = -1;
+  std::smatch match;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, match, form)) commits = std::stoll(match[1]);
+  return commits;
 }
 
 // The service's runs: `runs` runs of --once (with --parallel when `parallel` > 1), each timed.
@@ -270,18 +259,16 @@ Outcome RunSite(const Settings& settings, int terminals, int parallel, int runs)
   world.Write("prog/dbcon.dll",
               attendance::WriteDbConRecord({"127.0.0.1", server_port, "", 0},
                                            platform::Utf8ToAnsi(attendance::DbConKeyText)));
-  auto perf = CountSyncs(server.id(), world.Path("syncs.csv"));
 
   const ServiceRuns service = RunService(settings, program, parallel, runs);
   outcome.seconds = service.seconds.front();
   if (runs > 1) outcome.seconds = bench::Median(service.seconds);
   outcome.service_mib = service.peak_mib;
   outcome.server_mib = PeakRssMiB(server.id());
-  if (perf) outcome.syncs = SyncsCounted(*perf, world.Path("syncs.csv"));
-  // The parallel mode's line that sums the tick up (" 本轮下载结束:完成...").
+  // The parallel mode's line that sums the tick up.
   std::istringstream lines(service.output);
   for (std::string line; std::getline(lines, line);)
-    if (line.find("本轮下载结束") != std::string::npos) outcome.summary = line;
+    if (line.find(attendance::texts::kLogTickDone) != std::string::npos) outcome.summary = line;
 
   // Every terminal the runs took: its row marked downloaded, its punches stored under its device
   // number and copied, the terminal itself empty.
@@ -312,6 +299,7 @@ Outcome RunSite(const Settings& settings, int terminals, int parallel, int runs)
     outcome.faults.push_back(std::to_string(outcome.stored) + " punches stored, not " +
                              std::to_string(expected * kPunches));
   server.Stop();
+  outcome.commits = CommitsLogged(world.Path("server.log"));
   sim.Stop();
   return outcome;
 }
@@ -320,10 +308,10 @@ void Print(const char* label, const Outcome& o, double punches) {
   std::printf("%s\n", label);
   std::printf("  last terminal done %.1f s after the tick, %.0f punches/s\n", o.seconds,
               punches / o.seconds);
-  if (o.syncs >= 0)
-    std::printf("  server commits (syncs): %lld, %.0f/s\n", o.syncs, o.syncs / o.seconds);
+  if (o.commits >= 0)
+    std::printf("  server commits: %lld, %.0f/s\n", o.commits, o.commits / o.seconds);
   else
-    std::printf("  server commits: not counted (perf stat unavailable)\n");
+    std::printf("  server commits: not logged\n");
   std::printf("  peak RSS: service %.1f MiB, server %.1f MiB\n", o.service_mib, o.server_mib);
   if (!o.summary.empty()) std::printf("  service: %s\n", o.summary.c_str());
   for (const std::string& fault : o.faults) std::printf("  FAULT %s\n", fault.c_str());
