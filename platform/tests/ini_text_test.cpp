@@ -91,7 +91,8 @@ TEST(SplitIniLines, TextIsTheLineWithoutItsEnd) {
 }
 
 TEST(SplitIniLines, NulInsideAValueStays) {
-  const std::vector<IniLine> lines = SplitIniLines(std::string("k=a\0b\n", 6));
+  const std::string text("k=a\0b\n", 6);  // the lines view it: it must outlive them
+  const std::vector<IniLine> lines = SplitIniLines(text);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].value, std::string_view("a\0b", 3));
 }
