@@ -51,16 +51,10 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                       ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  WNDCLASSW window_class{};
   // The application's error handler: nothing raised may cross into the system.
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = platform::win32::ProgramIcon(instance);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>);
 
   font_ = platform::win32::ProgramFont(12);
   RECT frame{0, 0, kClientWidth, kClientHeight};

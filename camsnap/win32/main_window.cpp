@@ -21,7 +21,6 @@ using platform::win32::Narrow;
 using platform::win32::PanelLook;
 using platform::win32::PlainLook;
 using platform::win32::ProgramFont;
-using platform::win32::ProgramIcon;
 using platform::win32::Wide;
 
 namespace {
@@ -81,15 +80,9 @@ MainWindow::MainWindow(HINSTANCE instance, const CaptureFactory& make_capture,
                        const std::string& program_folder)
     : instance_(instance) {
   white_ = CreateSolidBrush(kWhite);
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = ProgramIcon(instance);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = white_;
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>, white_);
 
   font_ = ProgramFont(12);
   label_font_ = ProgramFont(16, FW_BOLD);

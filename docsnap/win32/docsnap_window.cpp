@@ -87,15 +87,9 @@ DocSnapWindow::DocSnapWindow(HINSTANCE instance, const std::string& program_fold
     : instance_(instance), settings_(program_folder + std::string(texts::kSettingsFile)) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&DocSnapWindow::Handle, &DocSnapWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = platform::win32::ProgramIcon(instance);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&DocSnapWindow::Handle, &DocSnapWindow::ShowError>);
 
   font_ = platform::win32::ProgramFont(12);
   bold_font_ = platform::win32::ProgramFont(16, FW_BOLD);

@@ -1,6 +1,8 @@
 // The programs' shared font and icon.
 #include "platform/win32/program_look.h"
 
+#include "platform/win32/window_class.h"
+
 namespace platform::win32 {
 
 Font ProgramFont(int pixels, int weight) {
@@ -13,6 +15,19 @@ Font ProgramFont(int pixels, int weight) {
 HICON ProgramIcon(HINSTANCE instance) {
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+void RegisterProgramWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                                HBRUSH background) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = ProgramIcon(instance);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground =
+      background != nullptr ? background : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = name;
+  RegisterWindowClass(window_class);
 }
 
 }  // namespace platform::win32

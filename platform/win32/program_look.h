@@ -1,4 +1,4 @@
-// The look every program window shares: its font and its icon.
+// The look every program window shares: its font, its icon and its window class.
 #pragma once
 
 #include <windows.h>
@@ -19,5 +19,10 @@ Font ProgramFont(int pixels, int weight = FW_NORMAL);
 
 // The program's icon from its resources (number 1), the system's when it has none.
 HICON ProgramIcon(HINSTANCE instance);
+
+// Registers (once, window_class.h) the class of a program's top-level window: the program's icon,
+// the arrow cursor, `background` (the dialog colour when none) and `procedure`.
+void RegisterProgramWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                                HBRUSH background = nullptr);
 
 }  // namespace platform::win32
