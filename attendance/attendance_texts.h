@@ -84,7 +84,6 @@ inline constexpr std::string_view kSysCurCompanyName = "Veltro公司";
 
 // The tray program's window, its controls and its tray icon.
 inline constexpr std::string_view kMainCaption = "Veltro考勤设备自动下载系统";
-inline constexpr std::string_view kFontName = "宋体";
 inline constexpr std::string_view kButtonDown = "手动下载";
 inline constexpr std::string_view kButtonExit = "退出";
 inline constexpr std::string_view kMenuShowForm = "打开自动下载界面";

@@ -88,7 +88,7 @@ int main() {
     std::vector<double> rounds;
   };
   std::vector<Case> cases = {
-      {"grab to preview, 1280 x 720", [&] { presenter.btnCapClick(); }, {}},
+      {"grab to preview, 1280 x 720", [&] { presenter.TakePicture(); }, {}},
       {"cut and resample alone",
        [&] { sink += camsnap::CutPortrait(frame, camsnap::kStartCutFrame).pixels[0]; },
        {}},

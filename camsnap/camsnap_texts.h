@@ -6,7 +6,6 @@
 namespace camsnap::texts {
 
 inline constexpr std::string_view kTitle = "摄像头拍照";
-inline constexpr std::string_view kFontName = "宋体";
 
 inline constexpr std::string_view kVideoLabel = "视频摄像中";
 inline constexpr std::string_view kPreviewLabel = "照片预览";

@@ -44,7 +44,7 @@ PortraitPresenter::PortraitPresenter(VideoCapture& capture, PortraitView& view,
       program_folder_(std::move(program_folder)),
       return_file_(std::move(return_file)) {}
 
-void PortraitPresenter::FormShow() {
+void PortraitPresenter::Start() {
   // The return file's presence after the end means a portrait confirmed in this run: one left
   // from before that cannot go is reported, and tried again at the end.
   std::error_code reason;
@@ -64,15 +64,15 @@ void PortraitPresenter::FormShow() {
   }
 }
 
-void PortraitPresenter::btnVideoRuleClick() {
+void PortraitPresenter::ChooseVideoFormat() {
   capture_.ShowFormatDialog();
 }
 
-void PortraitPresenter::btnVideoSetClick() {
+void PortraitPresenter::ChooseVideoSource() {
   capture_.ShowSourceDialog();
 }
 
-void PortraitPresenter::btnCapClick() {
+void PortraitPresenter::TakePicture() {
   const std::string path = program_folder_ + std::string(texts::kCaptureFile);
   // A frame file the driver wrote but that cannot be read as a picture is a failed grab too:
   // the earlier portrait stays.
@@ -93,13 +93,13 @@ void PortraitPresenter::btnCapClick() {
   view_.ShowPortrait(*portrait_);
 }
 
-void PortraitPresenter::pnlCapPicSourceMouseDown() {
+void PortraitPresenter::DragCutFrame() {
   view_.DragCutFrame();
   const Rect picture{0, 0, kPreviewSize.width, kPreviewSize.height};
   view_.MoveCutFrame(ClampCutFrame(view_.CutFrame(), picture));
 }
 
-void PortraitPresenter::btnSaveClick() {
+void PortraitPresenter::SavePortraitAs() {
   if (!CheckPortrait()) return;
   const std::optional<SaveChoice> choice = view_.AskSaveFile();
   if (!choice) return;
@@ -107,14 +107,14 @@ void PortraitPresenter::btnSaveClick() {
                                      : image::EncodeJpeg(*portrait_, kJpegQuality));
 }
 
-void PortraitPresenter::btnOkClick() {
+void PortraitPresenter::ReturnPortrait() {
   if (!CheckPortrait()) return;
   if (!Write(return_file_, image::EncodeBmp(*portrait_))) return;
   earlier_portrait_left_ = false;
   view_.Close();
 }
 
-void PortraitPresenter::FormClose() {
+void PortraitPresenter::Close() {
   capture_.CloseDriver();
   if (earlier_portrait_left_ && platform::IsFile(return_file_) &&
       !platform::RemoveFile(return_file_)) {

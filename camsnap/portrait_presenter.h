@@ -1,5 +1,5 @@
-// TfrmMain's logic: the camera started with the window, the grab and cut, the drag of the cut
-// frame, saving the portrait and handing it back.
+// The webcam window's logic: the camera started with the window, the grab and cut, the drag of the
+// cut frame, saving the portrait and handing it back.
 #pragma once
 
 #include <optional>
@@ -21,21 +21,21 @@ class PortraitPresenter {
 
   // Deletes a return file left from before (a failure is reported), then opens driver 0 with its
   // live picture; a camera that cannot be opened is reported and the window stays without video.
-  void FormShow();
-  void btnVideoRuleClick();
-  void btnVideoSetClick();
+  void Start();
+  void ChooseVideoFormat();
+  void ChooseVideoSource();
   // Grabs a frame to Capture.bmp, reads it back and shows the portrait under the cut frame.
-  void btnCapClick();
+  void TakePicture();
   // The system's drag of the cut frame, then the frame kept on the 320 x 240 picture.
-  void pnlCapPicSourceMouseDown();
+  void DragCutFrame();
   // The portrait as JPEG or, with the bitmap filter, as BMP, in a file the user picks.
-  void btnSaveClick();
+  void SavePortraitAs();
   // The portrait as BMP in the return file, then the window closed; a failed write is reported
   // and the window stays.
-  void btnOkClick();
+  void ReturnPortrait();
   // Closes the driver; a return file left from before that could not be deleted at the start and
   // was not replaced is deleted now or, failing that, reported as not this run's portrait.
-  void FormClose();
+  void Close();
 
   bool HasPortrait() const { return portrait_.has_value(); }
 

@@ -26,20 +26,20 @@ std::vector<std::string> CropItems() {
 
 }  // namespace
 
-DocSnapPresenter::DocSnapPresenter(CameraControl& axCam, DocSnapView& view, SettingsFile& settings,
+DocSnapPresenter::DocSnapPresenter(CameraControl& camera, DocSnapView& view, SettingsFile& settings,
                                    NameSource& names, const std::string& program_folder)
-    : axCam_(axCam),
+    : camera_(camera),
       view_(view),
       settings_(settings),
       names_(names),
       folder_(program_folder + std::string(texts::kPictureFolder) +
               program_folder.substr(program_folder.size() - 1)) {}
 
-void DocSnapPresenter::FormShow() {
+void DocSnapPresenter::Start() {
   std::string failure;
   if (!folder_.EmptyOrCreate(failure)) ReportFolderFailure(failure);
-  DeviceIndex = 0;
-  SelectedColumn = 0;
+  device_index_ = 0;
+  selected_column_ = 0;
   devices_ = {};
   resolutions_ = {};
   ListDevices();
@@ -50,10 +50,10 @@ void DocSnapPresenter::FormShow() {
 }
 
 void DocSnapPresenter::ListDevices() {
-  const std::int32_t count = axCam_.GetDeviceCount();
+  const std::int32_t count = camera_.GetDeviceCount();
   devices_ = {};
   for (std::int32_t i = 0; i < count; ++i) {
-    devices_.items.emplace_back(platform::TrimBlanks(axCam_.GetDeviceName(i)));
+    devices_.items.emplace_back(platform::TrimBlanks(camera_.GetDeviceName(i)));
   }
   view_.ShowDevices(devices_.items, devices_.selected);
 }
@@ -65,7 +65,7 @@ void DocSnapPresenter::LoadSettings() {
   if (!devices_.items.empty()) {
     devices_.selected = EntryFor(devices_.items, device);
     view_.ShowDevices(devices_.items, devices_.selected);
-    DeviceIndex = devices_.selected;
+    device_index_ = devices_.selected;
     ListResolutions();
   }
   if (!resolutions_.items.empty()) {
@@ -85,25 +85,25 @@ void DocSnapPresenter::SaveSettings() {
 }
 
 void DocSnapPresenter::DetectFormat() {
-  const std::int32_t count = axCam_.GetFormatCount(DeviceIndex);
+  const std::int32_t count = camera_.GetFormatCount(device_index_);
   std::int64_t sum = 0;
-  for (std::int32_t i = 0; i < count; ++i) sum += axCam_.GetFormatKind(i);
+  for (std::int32_t i = 0; i < count; ++i) sum += camera_.GetFormatKind(i);
   if (sum == 1 || sum == 3) {
-    FormatFlag = 1;
-    FormatCode = 1;
+    format_flag_ = 1;
+    format_code_ = 1;
   } else if (sum == 2) {
-    FormatFlag = 0;
-    FormatCode = 2;
+    format_flag_ = 0;
+    format_code_ = 2;
   }
 }
 
 void DocSnapPresenter::ListResolutions() {
   if (!devices_.HasSelection()) return;
   DetectFormat();
-  const std::int32_t count = axCam_.GetResolutionCount(DeviceIndex, FormatCode);
+  const std::int32_t count = camera_.GetResolutionCount(device_index_, format_code_);
   resolutions_ = {};
   for (std::int32_t i = 0; i < count; ++i) {
-    resolutions_.items.emplace_back(platform::TrimBlanks(axCam_.GetResolutionText(i)));
+    resolutions_.items.emplace_back(platform::TrimBlanks(camera_.GetResolutionText(i)));
   }
   if (count > 0) resolutions_.selected = 0;
   view_.ShowResolutions(resolutions_.items, resolutions_.selected);
@@ -111,8 +111,8 @@ void DocSnapPresenter::ListResolutions() {
 
 void DocSnapPresenter::ApplyCropMode() {
   if (!ReadyToCapture() || crop_index_ < 0) return;
-  axCam_.SetAutoCrop(crop_index_ == 1 ? 1 : 0);
-  axCam_.SetManualCrop(crop_index_ == 2 ? 1 : 0);
+  camera_.SetAutoCrop(crop_index_ == 1 ? 1 : 0);
+  camera_.SetManualCrop(crop_index_ == 2 ? 1 : 0);
 }
 
 std::int32_t DocSnapPresenter::OpenSelected() {
@@ -120,9 +120,9 @@ std::int32_t DocSnapPresenter::OpenSelected() {
   const std::optional<Resolution> resolution = ParseResolution(resolutions_.Text());
   if (!resolution) return -1;
   try {
-    return axCam_.OpenDevice(DeviceIndex, FormatFlag, resolution->width, resolution->height);
+    return camera_.OpenDevice(device_index_, format_flag_, resolution->width, resolution->height);
   } catch (const CameraError&) {
-    axCam_.CloseDevice();
+    camera_.CloseDevice();
     return -1;
   }
 }
@@ -138,27 +138,27 @@ void DocSnapPresenter::OpenCamera() {
 }
 
 void DocSnapPresenter::CloseCamera() {
-  axCam_.CloseDevice();
+  camera_.CloseDevice();
   view_.SetStatus(std::string(texts::kClosed));
 }
 
-void DocSnapPresenter::cbxDevPropertiesCloseUp(int index) {
+void DocSnapPresenter::ChooseDevice(int index) {
   devices_.selected = devices_.items.empty() ? -1 : index;
-  DeviceIndex = index;
-  axCam_.SetCaptureOption(1);
+  device_index_ = index;
+  camera_.SetCaptureOption(1);
   SwitchDevice();
   SaveSettings();
 }
 
 void DocSnapPresenter::SwitchDevice() {
-  axCam_.CloseDevice();
-  DeviceIndex = devices_.selected;
+  camera_.CloseDevice();
+  device_index_ = devices_.selected;
   DetectFormat();
   ListResolutions();
   OpenCamera();
 }
 
-void DocSnapPresenter::cbxResPropertiesCloseUp(int index) {
+void DocSnapPresenter::ChooseResolution(int index) {
   resolutions_.selected = resolutions_.items.empty() ? -1 : index;
   ChangeResolution();
   SaveSettings();
@@ -166,13 +166,13 @@ void DocSnapPresenter::cbxResPropertiesCloseUp(int index) {
 
 void DocSnapPresenter::ChangeResolution() {
   if (!devices_.HasSelection()) return;
-  axCam_.CloseDevice();
+  camera_.CloseDevice();
   // The status bar tells whether the camera is open at the new size, as at start-up; the crop
   // mode is not sent again.
   view_.SetStatus(std::string(OpenSelected() == 0 ? texts::kOpenSucceeded : texts::kOpenFailed));
 }
 
-void DocSnapPresenter::cbxCaiQiePropertiesCloseUp(int index) {
+void DocSnapPresenter::ChooseCropMode(int index) {
   crop_index_ = index;
   ApplyCropMode();
   SaveSettings();
@@ -189,12 +189,12 @@ std::string DocSnapPresenter::NewPicturePath(std::string_view ending) {
 std::optional<std::string> DocSnapPresenter::CaptureImage() {
   if (!ReadyToCapture()) return std::nullopt;
   const std::string path = NewPicturePath(texts::kPictureExtension);
-  axCam_.SetCaptureOption(1);
-  axCam_.CaptureToFile(path);
+  camera_.SetCaptureOption(1);
+  camera_.CaptureToFile(path);
   return path;
 }
 
-void DocSnapPresenter::btnPaizhaoClick() {
+void DocSnapPresenter::TakePicture() {
   CaptureImage();
   RefreshImageList();
 }
@@ -225,8 +225,8 @@ bool DocSnapPresenter::Confirm(std::string_view text) {
          kPressedCancel;
 }
 
-void DocSnapPresenter::menu_ShowClick() {
-  const std::string path = ColumnPath(SelectedColumn);
+void DocSnapPresenter::OpenSelectedPicture() {
+  const std::string path = ColumnPath(selected_column_);
   if (platform::IsFile(path)) {
     view_.OpenPicture(path);
   } else {
@@ -234,15 +234,15 @@ void DocSnapPresenter::menu_ShowClick() {
   }
 }
 
-void DocSnapPresenter::menu_PathClick() {
+void DocSnapPresenter::OpenPictureFolder() {
   std::string failure;
   if (!folder_.Create(failure)) ReportFolderFailure(failure);
   view_.ExploreFolder(folder_.path());
 }
 
-void DocSnapPresenter::menu_DelFileClick() {
+void DocSnapPresenter::DeleteSelectedPicture() {
   if (!Confirm(texts::kConfirmDelete)) return;
-  const std::string path = ColumnPath(SelectedColumn);
+  const std::string path = ColumnPath(selected_column_);
   if (!platform::IsFile(path)) {
     ShowNotice(texts::kFileMissing);
     return;
@@ -251,7 +251,7 @@ void DocSnapPresenter::menu_DelFileClick() {
   RefreshImageList();
 }
 
-void DocSnapPresenter::menu_ClearFileClick() {
+void DocSnapPresenter::DeleteAllPictures() {
   if (!Confirm(texts::kConfirmClear)) return;
   for (const std::string& name : strip_) {
     const std::string path = folder_.PathOf(name);
@@ -263,7 +263,7 @@ void DocSnapPresenter::menu_ClearFileClick() {
 }
 
 std::optional<std::string> DocSnapPresenter::CaptureCardSide() {
-  axCam_.SetAutoCrop(1);
+  camera_.SetAutoCrop(1);
   const std::optional<std::string> path = CaptureImage();
   RefreshImageList();
   if (path && platform::IsFile(*path)) return path;
@@ -274,12 +274,12 @@ std::optional<std::string> DocSnapPresenter::CaptureCardSide() {
 bool DocSnapPresenter::JoinPictures(const std::string& first, const std::string& second,
                                     std::int32_t mode) {
   const std::string output = NewPicturePath(texts::kJoinedSuffix);
-  axCam_.CombineImages(output, first, second, mode);
+  camera_.CombineImages(output, first, second, mode);
   // The control does not say whether the join worked: only a picture that reads back counts.
   return image::IsReadableJpeg(output);
 }
 
-void DocSnapPresenter::btnPaiIDClick() {
+void DocSnapPresenter::TakeCardPicture() {
   ShowNotice(texts::kPlaceFront);
   const std::optional<std::string> front = CaptureCardSide();
   if (!front) return;
@@ -297,7 +297,7 @@ void DocSnapPresenter::btnPaiIDClick() {
   if (!joined) ShowNotice(texts::kJoinFailed);
 }
 
-void DocSnapPresenter::btnComPicClick() {
+void DocSnapPresenter::JoinFirstTwoPictures() {
   if (strip_.size() < 2) {
     ShowNotice(texts::kNothingToJoin);
     return;

@@ -20,37 +20,37 @@ namespace docsnap {
 class DocSnapPresenter {
  public:
   // `program_folder` (UTF-8) ends in the platform's separator.
-  DocSnapPresenter(CameraControl& axCam, DocSnapView& view, SettingsFile& settings,
+  DocSnapPresenter(CameraControl& camera, DocSnapView& view, SettingsFile& settings,
                    NameSource& names, const std::string& program_folder);
 
   // Window events.
-  void FormShow();
-  void FormClose() { CloseCamera(); }
+  void Start();
+  void Close() { CloseCamera(); }
   // The user closed a list on entry `index` (-1 for none).
-  void cbxDevPropertiesCloseUp(int index);
-  void cbxResPropertiesCloseUp(int index);
-  void cbxCaiQiePropertiesCloseUp(int index);
-  void btnPaizhaoClick();
-  void btnZoomOutClick() { axCam_.ZoomEnlarge(); }
-  void btnZoomInClick() { axCam_.ZoomShrink(); }
-  void btnRotateLClick() { axCam_.RotateLeft(); }
-  void btnRotateRClick() { axCam_.RotateRight(); }
-  void btnBestSizeClick() { axCam_.FitToWindow(); }
-  void btnTrueSizeClick() { axCam_.ActualSize(); }
-  void btnImageSettingClick() { axCam_.ShowSettingsDialog(); }
-  void advGridImageSelectCell(int column) { SelectedColumn = column; }
-  void menu_ShowClick();
-  void menu_PathClick();
-  void menu_DelFileClick();
-  void menu_ClearFileClick();
-  void btnPaiIDClick();
-  void btnComPicClick();
+  void ChooseDevice(int index);
+  void ChooseResolution(int index);
+  void ChooseCropMode(int index);
+  void TakePicture();
+  void ZoomIn() { camera_.ZoomEnlarge(); }
+  void ZoomOut() { camera_.ZoomShrink(); }
+  void RotateLeft() { camera_.RotateLeft(); }
+  void RotateRight() { camera_.RotateRight(); }
+  void FitToWindow() { camera_.FitToWindow(); }
+  void ActualSize() { camera_.ActualSize(); }
+  void ShowImageSettings() { camera_.ShowSettingsDialog(); }
+  void SelectColumn(int column) { selected_column_ = column; }
+  void OpenSelectedPicture();
+  void OpenPictureFolder();
+  void DeleteSelectedPicture();
+  void DeleteAllPictures();
+  void TakeCardPicture();
+  void JoinFirstTwoPictures();
 
   const PictureFolder& Folder() const { return folder_; }
-  std::int32_t FormatCode = 0;
-  std::int32_t FormatFlag = 0;
-  std::int32_t DeviceIndex = 0;
-  int SelectedColumn = 0;
+  // What the last detection chose for the device: the format asked for and its flag to open with.
+  std::int32_t FormatCode() const { return format_code_; }
+  std::int32_t FormatFlag() const { return format_flag_; }
+  std::int32_t DeviceIndex() const { return device_index_; }
 
  private:
   struct ListChoice {
@@ -90,7 +90,7 @@ class DocSnapPresenter {
   void ShowNotice(std::string_view text);
   bool Confirm(std::string_view text);
 
-  CameraControl& axCam_;
+  CameraControl& camera_;
   DocSnapView& view_;
   SettingsFile& settings_;
   NameSource& names_;
@@ -99,6 +99,10 @@ class DocSnapPresenter {
   ListChoice resolutions_;
   int crop_index_ = 0;
   std::vector<std::string> strip_;
+  std::int32_t format_code_ = 0;
+  std::int32_t format_flag_ = 0;
+  std::int32_t device_index_ = 0;
+  int selected_column_ = 0;
   bool folder_failure_reported_ = false;
 };
 

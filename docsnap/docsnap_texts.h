@@ -9,11 +9,10 @@ namespace docsnap::texts {
 
 inline constexpr std::string_view kWindowCaption = "图像拍摄";
 inline constexpr std::string_view kMessageCaption = "系统提示";
-inline constexpr std::string_view kFontName = "宋体";
 
 // The view buttons below the live picture, left to right.
-inline constexpr std::string_view kZoomEnlarge = "放大";
-inline constexpr std::string_view kZoomShrink = "缩小";
+inline constexpr std::string_view kZoomIn = "放大";
+inline constexpr std::string_view kZoomOut = "缩小";
 inline constexpr std::string_view kRotateLeft = "左旋";
 inline constexpr std::string_view kRotateRight = "右旋";
 inline constexpr std::string_view kFitToWindow = "适合大小";

@@ -19,12 +19,12 @@ class DocSnapView {
  public:
   virtual ~DocSnapView() = default;
 
-  // cbxDev and cbxRes: the entries and the selected one.
+  // The device and resolution lists: the entries and the selected one.
   virtual void ShowDevices(const std::vector<std::string>& items, int selected) = 0;
   virtual void ShowResolutions(const std::vector<std::string>& items, int selected) = 0;
-  // cbxCaiQie's item index.
+  // The crop mode list's item index.
   virtual void ShowCropMode(int index) = 0;
-  // rbtn_1 "垂直合并" rather than rbtn_2.
+  // The join is "垂直合并" (vertical) rather than horizontal.
   virtual bool VerticalJoinChosen() const = 0;
   // The status bar's first panel.
   virtual void SetStatus(const std::string& text) = 0;

@@ -7,7 +7,7 @@
 #include "attendance/download_policy.h"
 #include "attendance/download_program.h"
 #include "attendance/download_view.h"
-#include "attendance/terminal/win32/com_apartment.h"
+#include "platform/com_apartment.h"
 #include "punchfetch/main_window.h"
 #include "punchfetch/window_host.h"
 
@@ -26,7 +26,7 @@ int RunMessageLoop() {
 // start-up check, then the message loop with the window shown.
 int Run(HINSTANCE instance, int show_command) {
   // Before the window: its terminal control lives in this apartment.
-  attendance::ComApartment apartment;
+  platform::ComApartment apartment;
   punchfetch::MainWindow frmMain(instance);
   punchfetch::WindowHost host(frmMain.handle());
   std::unique_ptr<attendance::DownloadProgram> program;

@@ -7,6 +7,7 @@
 
 #include "attendance/attendance_texts.h"
 #include "platform/win32/panel.h"
+#include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
 #include "punchfetch/window_host.h"
@@ -15,6 +16,8 @@ namespace punchfetch {
 
 using platform::win32::CreatePanel;
 using platform::win32::PlainLook;
+using platform::win32::ProgramFont;
+using platform::win32::ProgramIcon;
 using platform::win32::Wide;
 namespace {
 
@@ -42,18 +45,6 @@ constexpr int kPopSysTime = 202;
 // What the tray icon sends its mouse actions as.
 constexpr UINT kTrayMessage = WM_APP + 1;
 
-// The application's icon from the resources, the system's when there is none.
-HICON ProgramIcon(HINSTANCE instance) {
-  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
-}
-
-HFONT CreateSongFont(int pixels, int weight) {
-  return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
-}
-
 // Clears a flag on every way out of a scope.
 class FlagScope {
  public:
@@ -71,19 +62,13 @@ class FlagScope {
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), icon_(ProgramIcon(instance)) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  WNDCLASSW window_class{};
   // Nothing raised may cross into the system: the application's general error handler shows it.
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = icon_;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>);
 
-  font_ = CreateSongFont(12, FW_NORMAL);
-  title_font_ = CreateSongFont(16, FW_BOLD);
+  font_ = ProgramFont(12);
+  title_font_ = ProgramFont(16, FW_BOLD);
   // Centred on the screen's work area.
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -101,8 +86,6 @@ MainWindow::~MainWindow() {
   presenter_ = nullptr;
   if (window_ != nullptr) DestroyWindow(window_);
   if (popMore_ != nullptr) DestroyMenu(popMore_);
-  if (font_ != nullptr) DeleteObject(font_);
-  if (title_font_ != nullptr) DeleteObject(title_font_);
 }
 
 void MainWindow::CreateControls() {
@@ -114,13 +97,13 @@ void MainWindow::CreateControls() {
     const HWND control = CreateWindowExW(
         extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
         height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     return control;
   };
   pnlTitle_ = CreatePanel(window_, PlainLook(kCream), 0, 0, client.right, kTitleHeight);
   lbTitle_ = child(L"STATIC", std::string(texts::kMainCaption), SS_LEFT, 0, pnlTitle_, 0, 10, 12,
                    client.right - kToolBarWidth - 10, 20);
-  SendMessageW(lbTitle_, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_), FALSE);
+  SendMessageW(lbTitle_, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_.get()), FALSE);
   pnlToolBar_ = CreatePanel(pnlTitle_, PlainLook(kWhite), client.right - kToolBarWidth, 0,
                             kToolBarWidth, kTitleHeight);
   btnDown_ = child(L"BUTTON", std::string(texts::kButtonDown), BS_PUSHBUTTON | WS_TABSTOP, 0,

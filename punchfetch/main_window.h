@@ -12,6 +12,7 @@
 #include "attendance/record_store.h"
 #include "attendance/terminal/win32/com_terminal.h"
 #include "attendance/terminal_fallback.h"
+#include "platform/win32/program_look.h"
 #include "punchfetch/tray_icon.h"
 
 namespace punchfetch {
@@ -62,8 +63,8 @@ class MainWindow final : public attendance::DownloadView {
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
-  HFONT title_font_ = nullptr;
+  platform::win32::Font font_;
+  platform::win32::Font title_font_;
   HICON icon_ = nullptr;
   HWND pnlTitle_ = nullptr;
   HWND lbTitle_ = nullptr;

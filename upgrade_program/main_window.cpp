@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/shell_open.h"
+#include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
 #include "upgrade_program/upgrade_program_texts.h"
@@ -38,11 +39,6 @@ constexpr int kNameColumn = 0;
 constexpr int kSizeColumn = 1;
 constexpr int kStateColumn = 2;
 
-HICON ProgramIcon(HINSTANCE instance) {
-  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
-}
-
 }  // namespace
 
 std::string UserThousandsSeparator() {
@@ -55,20 +51,12 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                       ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  WNDCLASSW window_class{};
   // The application's error handler: nothing raised may cross into the system.
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = ProgramIcon(instance);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>);
 
-  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
+  font_ = platform::win32::ProgramFont(12);
   RECT frame{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
@@ -84,7 +72,6 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
 MainWindow::~MainWindow() {
   presenter_ = nullptr;
   if (window_ != nullptr) DestroyWindow(window_);
-  if (font_ != nullptr) DeleteObject(font_);
 }
 
 void MainWindow::CreateControls() {
@@ -93,7 +80,7 @@ void MainWindow::CreateControls() {
     const HWND control = CreateWindowExW(
         extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
         height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     return control;
   };
   lbInfo_ = child(L"STATIC", texts::kChecking, SS_LEFT | SS_NOPREFIX, 0, 0, 4, 6, 420, 14);
@@ -237,7 +224,7 @@ void MainWindow::DrawButton(const DRAWITEMSTRUCT& item) {
   DrawFrameControl(item.hDC, &area, DFC_BUTTON, state);
   wchar_t caption[64] = {};
   GetWindowTextW(item.hwndItem, caption, 64);
-  const HGDIOBJ old_font = SelectObject(item.hDC, font_);
+  const HGDIOBJ old_font = SelectObject(item.hDC, font_.get());
   SetBkMode(item.hDC, TRANSPARENT);
   // The red caption, greyed while the button is disabled.
   SetTextColor(item.hDC, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : kRed);
@@ -257,7 +244,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       break;
     case WM_COMMAND:
       if (LOWORD(wparam) == kBtnUpgrade && HIWORD(wparam) == BN_CLICKED && presenter_ != nullptr) {
-        presenter_->btnUpgradeClick();
+        presenter_->UpgradeOrClose();
         return 0;
       }
       break;
@@ -275,8 +262,8 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       break;
     case WM_DESTROY:
       KillTimer(window_, kRepaintTimer);
-      // The controls still stand: notifications of a run that FormDestroy waits for show on them.
-      if (presenter_ != nullptr) presenter_->FormDestroy();
+      // The controls still stand: notifications of a run that Finish waits for show on them.
+      if (presenter_ != nullptr) presenter_->Finish();
       presenter_ = nullptr;
       PostQuitMessage(0);  // the main window: its end is the program's
       return 0;

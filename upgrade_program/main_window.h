@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/program_look.h"
 #include "upgrade_program/upgrade_presenter.h"
 #include "upgrade_program/upgrade_view.h"
 
@@ -53,7 +54,7 @@ class MainWindow final : public UpgradeView {
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
+  platform::win32::Font font_;
   HWND lbInfo_ = nullptr;
   HWND lvUpgradeFiles_ = nullptr;
   HWND lbCurrFile_ = nullptr;

@@ -33,10 +33,10 @@ UpgradePresenter::UpgradePresenter(UpgradeView& view, std::shared_ptr<platform::
       thousands_separator_(std::move(thousands_separator)) {}
 
 UpgradePresenter::~UpgradePresenter() {
-  if (!closed_) FormDestroy();
+  if (!closed_) Finish();
 }
 
-void UpgradePresenter::FormCreate() {
+void UpgradePresenter::Prepare() {
   run_succeeded_ = false;
   const UpgradeSettings settings = place_.arguments.empty()
                                        ? SettingsFromFile(SettingsFileOf(place_.program_file))
@@ -60,7 +60,7 @@ void UpgradePresenter::FormCreate() {
       [this, ui = ui_](upgrade::PollingTimer::Sender& sender) { StartRun(sender, *ui); });
 }
 
-void UpgradePresenter::FormShow() {
+void UpgradePresenter::Check() {
   bool checked = false;
   try {
     checked = engine_->CheckForUpdates();
@@ -84,14 +84,14 @@ void UpgradePresenter::FormShow() {
     view_.SetInfo(FoundText(engine_->UpdateCount()));
     FillFileList();
     if (auto_upgrade_) {
-      btnUpgradeClick();
+      UpgradeOrClose();
       running = true;
     }
   }
   if (!running) view_.SetButtonEnabled(true);
 }
 
-void UpgradePresenter::btnUpgradeClick() {
+void UpgradePresenter::UpgradeOrClose() {
   if (button_closes_) {
     view_.Close();
     return;
@@ -145,7 +145,7 @@ void UpgradePresenter::RunEnded(bool succeeded, const std::string& failure) {
   SetButton(texts::kClose, true);
 }
 
-void UpgradePresenter::FormDestroy() {
+void UpgradePresenter::Finish() {
   if (closed_) return;
   closed_ = true;
   std::shared_ptr<upgrade::UpgradeEngine> engine;

@@ -1,5 +1,5 @@
-// TMainForm's logic: settings, the check before the window appears, the list, the run started
-// off the UI thread, the run's notifications, and what closing the window does.
+// The upgrade window's logic: settings, the check before the window appears, the list, the run
+// started off the UI thread, the run's notifications, and what closing the window does.
 #pragma once
 
 #include <memory>
@@ -31,14 +31,14 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
   UpgradePresenter& operator=(const UpgradePresenter&) = delete;
 
   // Settings, the leftover backup, the title, the engine and the run timer.
-  void FormCreate();
+  void Prepare();
   // The check; runs before the window first appears.
-  void FormShow();
+  void Check();
   // Closes the window when the button says 关闭; otherwise starts the run.
-  void btnUpgradeClick();
+  void UpgradeOrClose();
   // The run timer goes; after a successful run the AutoRunApps start; the engine goes, waiting for
   // a run in progress while its notifications keep running.
-  void FormDestroy();
+  void Finish();
 
   void ShowFileStarted(const upgrade::UpgradeEngine& engine) override;
   void ShowFileProgress(const upgrade::UpgradeEngine& engine) override;
@@ -78,7 +78,7 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
   std::shared_ptr<upgrade::UpgradeEngine> engine_;
   std::mutex engine_mutex_;
   bool button_closes_ = false;  // the button's caption is 关闭
-  bool closed_ = false;         // FormDestroy ran: nothing more may touch the window
+  bool closed_ = false;         // Finish ran: nothing more may touch the window
 };
 
 }  // namespace upgrade_program

@@ -30,6 +30,4 @@ inline constexpr char kMissingSettingsHead[] = "配置文件'";
 inline constexpr char kMissingSettingsTail[] = "没有找到!'";
 inline constexpr char kErrorCaption[] = "错误:";
 
-inline constexpr char kFontName[] = "宋体";
-
 }  // namespace upgrade_program::texts

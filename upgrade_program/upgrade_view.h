@@ -35,7 +35,7 @@ class UpgradeView {
 
   // The application's standard error box with the text.
   virtual void ShowError(const std::string& text) = 0;
-  // Closes the window, which ends the program; the window calls FormDestroy on its way.
+  // Closes the window, which ends the program; the window calls Finish on its way.
   virtual void Close() = 0;
   // Starts the program at `path` through the shell's open action, not waiting; failures ignored.
   virtual void OpenProgram(const std::string& path) = 0;

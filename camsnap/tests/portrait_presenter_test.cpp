@@ -1,5 +1,5 @@
-// TfrmMain's handlers with a recording view and a scripted capture source over real files: the
-// start, the grab and cut, the drag, the save with each filter and the hand-back.
+// The webcam window's logic with a recording view and a scripted capture source over real files:
+// the start, the grab and cut, the drag, the save with each filter and the hand-back.
 #include "camsnap/portrait_presenter.h"
 
 #include <gtest/gtest.h>
@@ -111,8 +111,8 @@ class PortraitPresenterTest : public ::testing::Test {
 
   fs::path ReturnFile() const { return folder_ / "mypictemp.bmp"; }
   void StartAndGrab() {
-    presenter_.FormShow();
-    presenter_.btnCapClick();
+    presenter_.Start();
+    presenter_.TakePicture();
     ASSERT_TRUE(presenter_.HasPortrait());
   }
 
@@ -128,13 +128,13 @@ const Message kNoPicture{"没有图片来源！", "保存图片"};
 
 TEST_F(PortraitPresenterTest, StartRemovesAnEarlierPortraitAndOpensDriverZero) {
   std::ofstream(ReturnFile()) << "from an earlier run";
-  presenter_.FormShow();
+  presenter_.Start();
   EXPECT_FALSE(fs::exists(ReturnFile()));
   EXPECT_EQ(capture_.selected, 0);
   EXPECT_TRUE(capture_.open);
   EXPECT_TRUE(capture_.previewing);
   EXPECT_TRUE(view_.messages.empty());
-  presenter_.FormClose();
+  presenter_.Close();
   EXPECT_FALSE(capture_.open);
 }
 
@@ -158,11 +158,11 @@ TEST_P(CameraFailureTest, IsReportedAndTheWindowStaysWithoutAGrab) {
   capture_.fail_open = GetParam().fail_open;
   capture_.fail_preview = GetParam().fail_preview;
   capture_.open = false;
-  presenter_.FormShow();
+  presenter_.Start();
   EXPECT_EQ(view_.messages, std::vector<Message>{kCannotOpen});
   EXPECT_FALSE(view_.closed);
   if (!capture_.open) {
-    presenter_.btnCapClick();
+    presenter_.TakePicture();
     EXPECT_EQ(view_.messages.back(), kGrabFailed);
     EXPECT_FALSE(view_.shown);
   }
@@ -193,27 +193,27 @@ TEST_F(PortraitPresenterTest, UnreadableFrameIsAFailedGrabAndKeepsTheEarlierPort
   StartAndGrab();
   const image::RgbImage earlier = *view_.shown;
   capture_.frame_file = "BM and nothing more";
-  presenter_.btnCapClick();
+  presenter_.TakePicture();
   EXPECT_EQ(view_.messages, std::vector<Message>{kGrabFailed});
   EXPECT_EQ(*view_.shown, earlier);
-  presenter_.btnOkClick();
+  presenter_.ReturnPortrait();
   EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), earlier);
 }
 
 TEST_F(PortraitPresenterTest, DraggedFrameIsKeptOnThePictureAndUsedByTheNextGrab) {
-  presenter_.FormShow();
+  presenter_.Start();
   view_.dropped_at = {250, -40, 102, 136};
-  presenter_.pnlCapPicSourceMouseDown();
+  presenter_.DragCutFrame();
   EXPECT_EQ(view_.cut_frame, (Rect{218, 0, 102, 136}));
-  presenter_.btnCapClick();
+  presenter_.TakePicture();
   EXPECT_EQ(*view_.shown, CutRegion(TestPicture({320, 240}), {218, 0, 102, 136}));
 }
 
 TEST_F(PortraitPresenterTest, NothingToSaveOrHandBackBeforeAGrab) {
-  presenter_.FormShow();
+  presenter_.Start();
   view_.save_choice = SaveChoice{(folder_ / "p.jpg").string(), false};
-  presenter_.btnSaveClick();
-  presenter_.btnOkClick();
+  presenter_.SavePortraitAs();
+  presenter_.ReturnPortrait();
   EXPECT_EQ(view_.messages, (std::vector<Message>{kNoPicture, kNoPicture}));
   EXPECT_FALSE(fs::exists(ReturnFile()));
   EXPECT_FALSE(fs::exists(folder_ / "p.jpg"));
@@ -222,7 +222,7 @@ TEST_F(PortraitPresenterTest, NothingToSaveOrHandBackBeforeAGrab) {
 
 TEST_F(PortraitPresenterTest, HandBackWritesTheBmpAndCloses) {
   StartAndGrab();
-  presenter_.btnOkClick();
+  presenter_.ReturnPortrait();
   EXPECT_TRUE(view_.closed);
   EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), *view_.shown);
 }
@@ -230,7 +230,7 @@ TEST_F(PortraitPresenterTest, HandBackWritesTheBmpAndCloses) {
 TEST_F(PortraitPresenterTest, HandBackThatCannotBeWrittenIsReportedAndTheWindowStays) {
   fs::create_directory(ReturnFile());  // a folder of that name: no file can be made there
   StartAndGrab();
-  presenter_.btnOkClick();
+  presenter_.ReturnPortrait();
   EXPECT_FALSE(view_.closed);
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].caption, "保存图片");
@@ -257,7 +257,7 @@ TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
   StartAndGrab();
   const fs::path path = folder_ / GetParam().file;
   view_.save_choice = SaveChoice{path.string(), GetParam().bitmap};
-  presenter_.btnSaveClick();
+  presenter_.SavePortraitAs();
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, 2), GetParam().magic);
   if (GetParam().bitmap) {
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, SaveAsTest,
 
 TEST_F(PortraitPresenterTest, CancelledSaveWritesNothing) {
   StartAndGrab();
-  presenter_.btnSaveClick();
+  presenter_.SavePortraitAs();
   // Only the program folder with the frame grab.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "app"), fs::directory_iterator()), 1);
@@ -287,7 +287,7 @@ TEST_F(PortraitPresenterTest, CancelledSaveWritesNothing) {
 TEST_F(PortraitPresenterTest, SaveThatCannotBeWrittenIsReported) {
   StartAndGrab();
   view_.save_choice = SaveChoice{(folder_ / "missing" / "p.jpg").string(), false};
-  presenter_.btnSaveClick();
+  presenter_.SavePortraitAs();
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].caption, "保存图片");
   EXPECT_FALSE(view_.closed);
@@ -320,9 +320,9 @@ TEST_P(CutShortWriteTest, LeavesTheTargetAsItWas) {
     const rlimit limit{1000, 1000};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
     if (c.hand_back) {
-      presenter_.btnOkClick();
+      presenter_.ReturnPortrait();
     } else {
-      presenter_.btnSaveClick();
+      presenter_.SavePortraitAs();
     }
     if (view_.closed || view_.messages.size() != 1) std::_Exit(3);
     const bool as_before =
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, CutShortWriteTest,
 TEST_F(PortraitPresenterTest, AWholeHandBackReplacesAnEarlierFileAndLeavesNothingBeside) {
   StartAndGrab();
   std::ofstream(ReturnFile()) << "an earlier portrait";
-  presenter_.btnOkClick();
+  presenter_.ReturnPortrait();
   EXPECT_TRUE(view_.closed);
   EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), *view_.shown);
   EXPECT_FALSE(fs::exists(ReturnFile().string() + ".part"));

@@ -9,6 +9,7 @@
 #include "camsnap/camsnap_texts.h"
 #include "camsnap/win32/picture_box.h"
 #include "platform/win32/panel.h"
+#include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
 
@@ -19,6 +20,7 @@ using platform::win32::kPanelMouseDown;
 using platform::win32::Narrow;
 using platform::win32::PanelLook;
 using platform::win32::PlainLook;
+using platform::win32::ProgramFont;
 using platform::win32::Wide;
 
 namespace {
@@ -40,16 +42,10 @@ constexpr int kBtnVideoRule = 104;
 constexpr int kBtnVideoSet = 105;
 constexpr int kBtnClose = 106;
 
-// FormShow runs once the window is on the screen, so its message box shows over it.
-constexpr UINT kFormShow = WM_APP + 2;
+// Start runs once the window is on the screen, so its message box shows over it.
+constexpr UINT kStartMessage = WM_APP + 2;
 // WM_SYSCOMMAND: move by the caption.
 constexpr WPARAM kMoveByCaption = 61458;
-
-HFONT CreateSongFont(int height, int weight) {
-  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
-}
 
 PanelLook Raised() {
   PanelLook look = PlainLook(kGrey);
@@ -84,20 +80,14 @@ MainWindow::MainWindow(HINSTANCE instance, const CaptureFactory& make_capture,
                        const std::string& program_folder)
     : instance_(instance) {
   white_ = CreateSolidBrush(kWhite);
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = white_;
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&MainWindow::Handle, &MainWindow::ShowError>, white_);
 
-  font_ = CreateSongFont(-12, FW_NORMAL);
-  label_font_ = CreateSongFont(-16, FW_BOLD);
-  button_font_ = CreateSongFont(-15, FW_NORMAL);
-  bold_button_font_ = CreateSongFont(-15, FW_BOLD);
+  font_ = ProgramFont(12);
+  label_font_ = ProgramFont(16, FW_BOLD);
+  button_font_ = ProgramFont(15);
+  bold_button_font_ = ProgramFont(15, FW_BOLD);
 
   // A dialog border with the system menu around a 576 x 342 client area, centred on the screen.
   constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -121,12 +111,7 @@ MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
   presenter_.reset();
   capture_.reset();
-  for (const HGDIOBJ object :
-       {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(label_font_),
-        static_cast<HGDIOBJ>(button_font_), static_cast<HGDIOBJ>(bold_button_font_),
-        static_cast<HGDIOBJ>(white_)}) {
-    if (object != nullptr) DeleteObject(object);
-  }
+  if (white_ != nullptr) DeleteObject(white_);
 }
 
 HWND MainWindow::Button(HWND parent, std::string_view text, int id, HFONT font, int x, int y,
@@ -140,8 +125,8 @@ HWND MainWindow::Button(HWND parent, std::string_view text, int id, HFONT font, 
 }
 
 void MainWindow::CreateControls() {
-  CreatePanel(window_, Labelled(texts::kVideoLabel, label_font_), 7, 4, 185, 31);
-  CreatePanel(window_, Labelled(texts::kPreviewLabel, label_font_), 377, 5, 185, 31);
+  CreatePanel(window_, Labelled(texts::kVideoLabel, label_font_.get()), 7, 4, 185, 31);
+  CreatePanel(window_, Labelled(texts::kPreviewLabel, label_font_.get()), 377, 5, 185, 31);
 
   const HWND pnlVideo = CreatePanel(window_, Raised(), 6, 38, 337, 251);
   VCap_ = CreatePanel(pnlVideo, PlainLook(kBlack), 10, 7, kPreviewSize.width, kPreviewSize.height);
@@ -156,15 +141,15 @@ void MainWindow::CreateControls() {
   imgPicPreview_ =
       CreatePictureBox(pnlPic, kGrey, 31, 16, kPortraitSize.width, kPortraitSize.height);
 
-  Button(window_, texts::kButtonCapture, kBtnCap, bold_button_font_, 382, 218, 159, 38);
-  Button(window_, texts::kButtonSave, kBtnSave, button_font_, 383, 264, 75, 25);
-  Button(window_, texts::kButtonOk, kBtnOk, bold_button_font_, 466, 264, 75, 25);
+  Button(window_, texts::kButtonCapture, kBtnCap, bold_button_font_.get(), 382, 218, 159, 38);
+  Button(window_, texts::kButtonSave, kBtnSave, button_font_.get(), 383, 264, 75, 25);
+  Button(window_, texts::kButtonOk, kBtnOk, bold_button_font_.get(), 466, 264, 75, 25);
 
   // The cut's working area lies under the bottom bar, unseen.
   const HWND GroupBox1 = CreateWindowExW(0, L"BUTTON", Wide(texts::kCutGroup).c_str(),
                                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 16,
                                          334, 377, 265, window_, nullptr, instance_, nullptr);
-  SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   Panel1_ =
       CreatePanel(GroupBox1, PlainLook(kGrey), 10, 17, kPreviewSize.width, kPreviewSize.height);
   PanelLook cut_frame;
@@ -177,9 +162,9 @@ void MainWindow::CreateControls() {
   const HWND pnlBottom = CreatePanel(window_, PlainLook(kWhite), 0, kClientHeight - kBottomHeight,
                                      kClientWidth, kBottomHeight);
   BringToTop(pnlBottom);
-  Button(pnlBottom, texts::kButtonVideoFormat, kBtnVideoRule, button_font_, 21, 9, 75, 25);
-  Button(pnlBottom, texts::kButtonVideoSource, kBtnVideoSet, button_font_, 133, 9, 75, 25);
-  Button(pnlBottom, texts::kButtonClose, kBtnClose, button_font_, 492, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonVideoFormat, kBtnVideoRule, button_font_.get(), 21, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonVideoSource, kBtnVideoSet, button_font_.get(), 133, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonClose, kBtnClose, button_font_.get(), 492, 9, 75, 25);
 }
 
 void MainWindow::Show(int show_command) {
@@ -246,19 +231,19 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       if (HIWORD(wparam) != BN_CLICKED || !presenter_) break;
       switch (LOWORD(wparam)) {
         case kBtnCap:
-          presenter_->btnCapClick();
+          presenter_->TakePicture();
           return 0;
         case kBtnSave:
-          presenter_->btnSaveClick();
+          presenter_->SavePortraitAs();
           return 0;
         case kBtnOk:
-          presenter_->btnOkClick();
+          presenter_->ReturnPortrait();
           return 0;
         case kBtnVideoRule:
-          presenter_->btnVideoRuleClick();
+          presenter_->ChooseVideoFormat();
           return 0;
         case kBtnVideoSet:
-          presenter_->btnVideoSetClick();
+          presenter_->ChooseVideoSource();
           return 0;
         case kBtnClose:
           Close();
@@ -267,20 +252,20 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       break;
     case kPanelMouseDown:
       if (reinterpret_cast<HWND>(wparam) == pnlCapPicSource_ && presenter_) {
-        presenter_->pnlCapPicSourceMouseDown();
+        presenter_->DragCutFrame();
       }
       return 0;
     case WM_SHOWWINDOW:
       if (wparam && !shown_) {
         shown_ = true;
-        PostMessageW(window_, kFormShow, 0, 0);
+        PostMessageW(window_, kStartMessage, 0, 0);
       }
       break;
-    case kFormShow:
-      if (presenter_) presenter_->FormShow();
+    case kStartMessage:
+      if (presenter_) presenter_->Start();
       return 0;
     case WM_CLOSE:
-      if (presenter_) presenter_->FormClose();
+      if (presenter_) presenter_->Close();
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:

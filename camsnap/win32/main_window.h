@@ -10,6 +10,7 @@
 #include "camsnap/portrait_presenter.h"
 #include "camsnap/portrait_view.h"
 #include "camsnap/video_capture.h"
+#include "platform/win32/program_look.h"
 
 namespace camsnap::win32 {
 
@@ -46,10 +47,10 @@ class MainWindow final : public PortraitView {
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
-  HFONT label_font_ = nullptr;
-  HFONT button_font_ = nullptr;
-  HFONT bold_button_font_ = nullptr;
+  platform::win32::Font font_;
+  platform::win32::Font label_font_;
+  platform::win32::Font button_font_;
+  platform::win32::Font bold_button_font_;
   HBRUSH white_ = nullptr;
   HWND VCap_ = nullptr;
   HWND imgPicPreview_ = nullptr;

@@ -85,12 +85,12 @@ TEST_F(PresenterTest, JoinFirstTwoTakesTheFirstTwoInListingOrder) {
   for (const char* name : {"Scan_2.jpg", "ScanA.jpg", "Scan\u00e9.jpg", "ScanE.jpg"}) {
     PutPicture(name);
   }
-  presenter_.btnPaizhaoClick();
+  presenter_.TakePicture();
   EXPECT_THAT(view_.strip, ElementsAre("20260304050607500.jpg", "ScanA.jpg", "ScanE.jpg",
                                        "Scan_2.jpg", "Scan\u00e9.jpg"));
   camera_.calls.clear();
   names_.draws = {9};
-  presenter_.btnComPicClick();
+  presenter_.JoinFirstTwoPictures();
   EXPECT_THAT(
       camera_.calls,
       ElementsAre("CombineImages(" + PicturePath("202603040506079combin.jpg") + "," +

@@ -44,7 +44,7 @@ class PresenterTest : public ::testing::Test {
   }
   // Start-up, then the call log and the message boxes cleared for what the test does next.
   void Start() {
-    presenter_.FormShow();
+    presenter_.Start();
     camera_.calls.clear();
   }
 

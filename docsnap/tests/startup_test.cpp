@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 TEST_F(PresenterTest, StartUpEmptiesTheFolderListsOpensTheFirstDeviceAndWritesTheChoice) {
   PutPicture("20200101000000.jpg");
   PutPicture("x.txt");
-  presenter_.FormShow();
+  presenter_.Start();
 
   EXPECT_TRUE(std::filesystem::is_empty(Pictures()));
   EXPECT_THAT(camera_.calls,
@@ -34,7 +34,7 @@ TEST_F(PresenterTest, StartUpEmptiesTheFolderListsOpensTheFirstDeviceAndWritesTh
 }
 
 TEST_F(PresenterTest, StartUpCreatesAMissingFolder) {
-  presenter_.FormShow();
+  presenter_.Start();
   EXPECT_TRUE(std::filesystem::is_directory(Pictures()));
 }
 
@@ -59,7 +59,7 @@ class StoredChoiceTest : public PresenterTest,
 TEST_P(StoredChoiceTest, SelectsWhatIsStoredOrTheFirstEntryAndWritesTheEffectiveChoice) {
   const StoredChoice& c = GetParam();
   settings_.values = {{"DevName", c.device}, {"DevRes", c.resolution}, {"CaiQie", c.crop}};
-  presenter_.FormShow();
+  presenter_.Start();
   EXPECT_EQ(camera_.CallsTo("OpenDevice"), std::vector<std::string>{c.open_call});
   EXPECT_EQ(settings_.values["DevName"], c.stored_device);
   EXPECT_EQ(settings_.values["DevRes"], c.stored_resolution);
@@ -123,9 +123,9 @@ class FormatSumTest : public PresenterTest, public ::testing::WithParamInterface
 TEST_P(FormatSumTest, TheSumOfFormatKindsGivesFlagAndCode) {
   camera_.devices[0].format_kinds = GetParam().kinds;
   camera_.devices[0].resolutions[0] = {"320*240"};
-  presenter_.FormShow();
-  EXPECT_EQ(presenter_.FormatFlag, GetParam().flag);
-  EXPECT_EQ(presenter_.FormatCode, GetParam().code);
+  presenter_.Start();
+  EXPECT_EQ(presenter_.FormatFlag(), GetParam().flag);
+  EXPECT_EQ(presenter_.FormatCode(), GetParam().code);
   EXPECT_EQ(
       camera_.CallsTo("GetResolutionCount"),
       std::vector<std::string>{"GetResolutionCount(0," + std::to_string(GetParam().code) + ")"});
@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Detection, FormatSumTest,
 TEST_F(PresenterTest, AnOtherSumKeepsTheCodeOfTheDeviceBefore) {
   camera_.devices.push_back({"Odd Camera", {4}, {{}, {"100*100"}, {}}});
   Start();
-  presenter_.cbxDevPropertiesCloseUp(2);
-  EXPECT_EQ(presenter_.FormatFlag, 1);
-  EXPECT_EQ(presenter_.FormatCode, 1);
+  presenter_.ChooseDevice(2);
+  EXPECT_EQ(presenter_.FormatFlag(), 1);
+  EXPECT_EQ(presenter_.FormatCode(), 1);
   EXPECT_EQ(camera_.CallsTo("OpenDevice"), std::vector<std::string>{"OpenDevice(2,1,100,100)"});
 }
 
@@ -165,7 +165,7 @@ TEST_P(OpenFailureTest, ReportsInTheStatusBarAndSendsNoCropMode) {
   camera_.open_result = c.result;
   camera_.open_raises = c.raises;
   camera_.devices[0].resolutions[1] = {c.resolution};
-  presenter_.FormShow();
+  presenter_.Start();
   const auto open = std::find(camera_.calls.begin(), camera_.calls.end(), "GetResolutionText(0)");
   ASSERT_NE(open, camera_.calls.end());
   EXPECT_EQ(std::vector<std::string>(open + 1, camera_.calls.end()), c.calls_after_listing);
@@ -185,20 +185,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PresenterTest, AFolderThatCannotBeMadeIsReportedOnce) {
   std::ofstream(Pictures()) << "a file where the folder belongs";
-  presenter_.FormShow();
+  presenter_.Start();
   ASSERT_EQ(view_.folder_failures.size(), 1u);
   EXPECT_EQ(view_.folder_failures[0].rfind(std::string(texts::kFolderFailed) + PicturePath(""), 0),
             0u)
       << view_.folder_failures[0];
   EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded)) << "the camera opens all the same";
-  presenter_.menu_PathClick();
+  presenter_.OpenPictureFolder();
   EXPECT_EQ(view_.folder_failures.size(), 1u);
 }
 
 TEST_F(PresenterTest, WithoutACameraNothingOpensAndTheChoiceIsWrittenEmpty) {
   camera_.devices.clear();
   settings_.values = {{"DevName", "Doc Camera A"}, {"DevRes", "2592*1944"}, {"CaiQie", "自动裁切"}};
-  presenter_.FormShow();
+  presenter_.Start();
   EXPECT_THAT(camera_.calls, ElementsAre("GetDeviceCount()"));
   EXPECT_TRUE(view_.status.empty());
   EXPECT_EQ(settings_.values["DevName"], "");
@@ -207,8 +207,8 @@ TEST_F(PresenterTest, WithoutACameraNothingOpensAndTheChoiceIsWrittenEmpty) {
 
   camera_.calls.clear();
   settings_.writes = 0;
-  presenter_.btnPaizhaoClick();
-  presenter_.cbxCaiQiePropertiesCloseUp(2);
+  presenter_.TakePicture();
+  presenter_.ChooseCropMode(2);
   EXPECT_TRUE(camera_.calls.empty());
   EXPECT_EQ(settings_.values["CaiQie"], "手动裁切");
   EXPECT_EQ(settings_.writes, 3);
@@ -217,13 +217,13 @@ TEST_F(PresenterTest, WithoutACameraNothingOpensAndTheChoiceIsWrittenEmpty) {
 
 TEST_F(PresenterTest, ChoosingADeviceClosesDetectsTwiceListsAndOpensIt) {
   Start();
-  presenter_.cbxDevPropertiesCloseUp(1);
+  presenter_.ChooseDevice(1);
   EXPECT_THAT(camera_.calls,
               ElementsAre("SetCaptureOption(1)", "CloseDevice()", "GetFormatCount(1)",
                           "GetFormatKind(0)", "GetFormatCount(1)", "GetFormatKind(0)",
                           "GetResolutionCount(1,2)", "GetResolutionText(0)", "GetResolutionText(1)",
                           "OpenDevice(1,0,1280,720)", "SetAutoCrop(0)", "SetManualCrop(0)"));
-  EXPECT_EQ(presenter_.DeviceIndex, 1);
+  EXPECT_EQ(presenter_.DeviceIndex(), 1);
   EXPECT_THAT(view_.resolutions, ElementsAre("1280*720", "640*480"));
   EXPECT_EQ(settings_.values["DevName"], "Doc Camera B");
   EXPECT_EQ(settings_.values["DevRes"], "1280*720");
@@ -251,7 +251,7 @@ TEST_P(ResolutionOpenTest, ReopensAndTellsWhetherTheCameraIsOpen) {
   Start();
   camera_.open_result = c.result;
   camera_.open_raises = c.raises;
-  presenter_.cbxResPropertiesCloseUp(1);
+  presenter_.ChooseResolution(1);
   EXPECT_EQ(camera_.calls, c.calls);
   EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded, c.status));
   EXPECT_EQ(settings_.values["DevRes"], c.resolution);
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PresenterTest, AResolutionThatIsNotTwoNumbersIsNeverOpened) {
   camera_.devices[0].resolutions[1] = {"2592*1944", "default"};
   Start();
-  presenter_.cbxResPropertiesCloseUp(1);
+  presenter_.ChooseResolution(1);
   EXPECT_THAT(camera_.calls, ElementsAre("CloseDevice()"));
   EXPECT_THAT(view_.status, ElementsAre(texts::kOpenSucceeded, texts::kOpenFailed));
 }
@@ -309,7 +309,7 @@ class CropModeTest : public PresenterTest, public ::testing::WithParamInterface<
 TEST_P(CropModeTest, SendsAutomaticBeforeManualAndStoresTheText) {
   Start();
   camera_.open_result = 1;  // sent even though the last open failed
-  presenter_.cbxCaiQiePropertiesCloseUp(GetParam().index);
+  presenter_.ChooseCropMode(GetParam().index);
   EXPECT_EQ(camera_.calls, GetParam().calls);
   EXPECT_EQ(settings_.values["CaiQie"], GetParam().stored);
 }
@@ -324,14 +324,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PresenterTest, ViewButtonsCallTheirOperationsAndClosingReportsIt) {
   Start();
-  presenter_.btnZoomOutClick();
-  presenter_.btnZoomInClick();
-  presenter_.btnRotateLClick();
-  presenter_.btnRotateRClick();
-  presenter_.btnBestSizeClick();
-  presenter_.btnTrueSizeClick();
-  presenter_.btnImageSettingClick();
-  presenter_.FormClose();
+  presenter_.ZoomIn();
+  presenter_.ZoomOut();
+  presenter_.RotateLeft();
+  presenter_.RotateRight();
+  presenter_.FitToWindow();
+  presenter_.ActualSize();
+  presenter_.ShowImageSettings();
+  presenter_.Close();
   EXPECT_THAT(camera_.calls, ElementsAre("ZoomEnlarge()", "ZoomShrink()", "RotateLeft()",
                                          "RotateRight()", "FitToWindow()", "ActualSize()",
                                          "ShowSettingsDialog()", "CloseDevice()"));

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 TEST_F(PresenterTest, ACaptureIsNamedByDateTimeAndNumberAndListed) {
   Start();
   names_.draws = {42};
-  presenter_.btnPaizhaoClick();
+  presenter_.TakePicture();
   const std::string path = PicturePath("2026030405060742.jpg");
   EXPECT_THAT(camera_.calls, ElementsAre("SetCaptureOption(1)", "CaptureToFile(" + path + ")"));
   EXPECT_THAT(view_.strip, ElementsAre("2026030405060742.jpg"));
@@ -24,8 +24,8 @@ TEST_F(PresenterTest, ACaptureIsNamedByDateTimeAndNumberAndListed) {
 TEST_F(PresenterTest, AnExistingNameIsDrawnAgainRatherThanOverwritten) {
   Start();
   names_.draws = {7, 7, 7, 8};
-  presenter_.btnPaizhaoClick();
-  presenter_.btnPaizhaoClick();
+  presenter_.TakePicture();
+  presenter_.TakePicture();
   EXPECT_THAT(view_.strip, ElementsAre("202603040506077.jpg", "202603040506078.jpg"));
 }
 
@@ -34,7 +34,7 @@ TEST_F(PresenterTest, TheStripListsLongNamesWithoutRegardToCase) {
   for (const char* name : {"b_second.jpg", "A_first.jpg", "c.jpg", "12345", "123456"}) {
     PutPicture(name);
   }
-  presenter_.btnPaizhaoClick();
+  presenter_.TakePicture();
   EXPECT_EQ(view_.strip.size(), 4u);
   EXPECT_EQ(view_.strip[0], "123456");
   EXPECT_EQ(view_.strip[2], "A_first.jpg");
@@ -49,45 +49,45 @@ class FilledStripTest : public PresenterTest {
     for (const char* name : {"20260101000001.jpg", "20260101000002.jpg", "20260101000003.jpg"}) {
       PutPicture(name);
     }
-    presenter_.btnPaizhaoClick();  // lists the folder with its capture
+    presenter_.TakePicture();  // lists the folder with its capture
     camera_.calls.clear();
   }
 };
 
 TEST_F(FilledStripTest, ShowOpensTheSelectedPictureOrSaysItIsMissing) {
-  presenter_.advGridImageSelectCell(1);
-  presenter_.menu_ShowClick();
+  presenter_.SelectColumn(1);
+  presenter_.OpenSelectedPicture();
   EXPECT_THAT(view_.opened, ElementsAre(PicturePath("20260101000002.jpg")));
-  presenter_.advGridImageSelectCell(4);  // the empty last column
-  presenter_.menu_ShowClick();
+  presenter_.SelectColumn(4);  // the empty last column
+  presenter_.OpenSelectedPicture();
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kFileMissing));
 }
 
 TEST_F(FilledStripTest, OpenFolderRecreatesAndExploresIt) {
   std::filesystem::remove_all(Pictures());
-  presenter_.menu_PathClick();
+  presenter_.OpenPictureFolder();
   EXPECT_TRUE(std::filesystem::is_directory(Pictures()));
   EXPECT_THAT(view_.explored, ElementsAre(presenter_.Folder().path()));
 }
 
 TEST_F(FilledStripTest, DeleteAsksFirstAndCancelKeepsTheFile) {
-  presenter_.advGridImageSelectCell(0);
+  presenter_.SelectColumn(0);
   view_.answers = {kPressedCancel};
-  presenter_.menu_DelFileClick();
+  presenter_.DeleteSelectedPicture();
   EXPECT_TRUE(Exists("20260101000001.jpg"));
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0].text, texts::kConfirmDelete);
   EXPECT_EQ(view_.boxes[0].buttons, MessageButtons::OkCancel);
   EXPECT_EQ(view_.boxes[0].kind, MessageKind::Warning);
 
-  presenter_.menu_DelFileClick();
+  presenter_.DeleteSelectedPicture();
   EXPECT_FALSE(Exists("20260101000001.jpg"));
   EXPECT_EQ(view_.strip.size(), 3u);
 }
 
 TEST_F(FilledStripTest, DeletingTheEmptyColumnConfirmsThenSaysTheFileIsMissing) {
-  presenter_.advGridImageSelectCell(4);
-  presenter_.menu_DelFileClick();
+  presenter_.SelectColumn(4);
+  presenter_.DeleteSelectedPicture();
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kConfirmDelete, texts::kFileMissing));
   EXPECT_EQ(view_.strip.size(), 4u);
 }
@@ -96,10 +96,10 @@ TEST_F(FilledStripTest, ClearDeletesOnlyListedFilesAndEmptiesTheStripWithoutList
   PutPicture("20260101000009.jpg");  // arrived after the last refresh
   PutPicture("short");
   view_.answers = {kPressedCancel};
-  presenter_.menu_ClearFileClick();
+  presenter_.DeleteAllPictures();
   EXPECT_TRUE(Exists("20260101000001.jpg"));
 
-  presenter_.menu_ClearFileClick();
+  presenter_.DeleteAllPictures();
   EXPECT_TRUE(view_.strip.empty());
   EXPECT_FALSE(Exists("20260101000001.jpg"));
   EXPECT_FALSE(Exists("20260101000003.jpg"));
@@ -110,7 +110,7 @@ TEST_F(FilledStripTest, ClearDeletesOnlyListedFilesAndEmptiesTheStripWithoutList
 TEST_F(FilledStripTest, JoinFirstTwoUsesTheChosenModeAndKeepsTheSources) {
   names_.draws = {5};
   view_.vertical = false;
-  presenter_.btnComPicClick();
+  presenter_.JoinFirstTwoPictures();
   EXPECT_THAT(camera_.calls,
               ElementsAre("CombineImages(" + PicturePath("202603040506075combin.jpg") + "," +
                           PicturePath("20260101000001.jpg") + "," +
@@ -137,7 +137,7 @@ TEST_P(JoinRefusalTest, SaysWhyAndJoinsNothing) {
   for (const std::string& name : GetParam().remove) {
     std::filesystem::remove(Pictures() / name);
   }
-  presenter_.btnComPicClick();
+  presenter_.JoinFirstTwoPictures();
   EXPECT_TRUE(camera_.CallsTo("CombineImages").empty());
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(GetParam().message));
 }
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FilledStripTest, CardJoinsTheTwoSidesJustTakenAndLeavesEarlierPicturesAlone) {
   names_.draws = {10, 20, 30};
-  presenter_.btnPaiIDClick();
+  presenter_.TakeCardPicture();
   const std::string front = PicturePath("2026030405060710.jpg");
   const std::string back = PicturePath("2026030405060720.jpg");
   EXPECT_THAT(camera_.calls,
@@ -178,7 +178,7 @@ class FailedJoinTest : public FilledStripTest, public ::testing::WithParamInterf
 TEST_P(FailedJoinTest, CardKeepsBothSidesAndSaysTheJoinFailed) {
   camera_.join_result = GetParam().result;
   names_.draws = {10, 20, 30};
-  presenter_.btnPaiIDClick();
+  presenter_.TakeCardPicture();
   EXPECT_TRUE(Exists("2026030405060710.jpg"));
   EXPECT_TRUE(Exists("2026030405060720.jpg"));
   EXPECT_THAT(view_.BoxTexts(),
@@ -189,7 +189,7 @@ TEST_P(FailedJoinTest, CardKeepsBothSidesAndSaysTheJoinFailed) {
 
 TEST_P(FailedJoinTest, JoinFirstTwoSaysTheJoinFailedAndKeepsTheSources) {
   camera_.join_result = GetParam().result;
-  presenter_.btnComPicClick();
+  presenter_.JoinFirstTwoPictures();
   ASSERT_EQ(camera_.CallsTo("CombineImages").size(), 1u);
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kJoinFailed));
   EXPECT_TRUE(Exists("20260101000001.jpg"));
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Join, FailedJoinTest,
 
 TEST_F(PresenterTest, JoinWithOnePictureListedSaysThereIsNothingToJoin) {
   Start();
-  presenter_.btnPaizhaoClick();
-  presenter_.btnComPicClick();
+  presenter_.TakePicture();
+  presenter_.JoinFirstTwoPictures();
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kNothingToJoin));
   EXPECT_TRUE(camera_.CallsTo("CombineImages").empty());
 }
@@ -212,18 +212,18 @@ TEST_F(PresenterTest, JoinWithOnePictureListedSaysThereIsNothingToJoin) {
 TEST_F(PresenterTest, CardWithoutACameraStopsAfterTheFailedCapture) {
   camera_.devices.clear();
   Start();
-  presenter_.btnPaiIDClick();
+  presenter_.TakeCardPicture();
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kPlaceFront, texts::kCaptureFailed));
   EXPECT_THAT(camera_.calls, ElementsAre("SetAutoCrop(1)"));
 }
 
 TEST_F(PresenterTest, CardStopsWhenACaptureLeavesNoFile) {
   Start();
-  presenter_.btnPaizhaoClick();
-  presenter_.btnPaizhaoClick();
+  presenter_.TakePicture();
+  presenter_.TakePicture();
   camera_.capture_writes = false;
   camera_.calls.clear();
-  presenter_.btnPaiIDClick();
+  presenter_.TakeCardPicture();
   EXPECT_THAT(view_.BoxTexts(), ElementsAre(texts::kPlaceFront, texts::kCaptureFailed));
   EXPECT_TRUE(camera_.CallsTo("CombineImages").empty());
   EXPECT_EQ(view_.strip.size(), 2u);

@@ -4,8 +4,8 @@
 
 namespace docsnap::command {
 
-inline constexpr int kZoomEnlarge = 101;  // btnZoomOut "放大"
-inline constexpr int kZoomShrink = 102;   // btnZoomIn "缩小"
+inline constexpr int kZoomIn = 101;   // "放大"
+inline constexpr int kZoomOut = 102;  // "缩小"
 inline constexpr int kRotateLeft = 103;
 inline constexpr int kRotateRight = 104;
 inline constexpr int kFitToWindow = 105;

@@ -11,6 +11,7 @@
 #include "docsnap/win32/cam_ocx.h"
 #include "docsnap/win32/docsnap_commands.h"
 #include "platform/shell_open.h"
+#include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
 
@@ -31,27 +32,21 @@ constexpr int kListWidth = 135;
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 // The start-up sequence, posted so that it runs with the window already drawn.
-constexpr UINT kFormShow = WM_APP + 1;
+constexpr UINT kStartMessage = WM_APP + 1;
 
 struct ViewButton {
   int id;
   std::string_view caption;
 };
 constexpr ViewButton kViewButtons[] = {
-    {command::kZoomEnlarge, texts::kZoomEnlarge},
-    {command::kZoomShrink, texts::kZoomShrink},
+    {command::kZoomIn, texts::kZoomIn},
+    {command::kZoomOut, texts::kZoomOut},
     {command::kRotateLeft, texts::kRotateLeft},
     {command::kRotateRight, texts::kRotateRight},
     {command::kFitToWindow, texts::kFitToWindow},
     {command::kActualSize, texts::kActualSize},
     {command::kSettingsDialog, texts::kSettingsDialog},
 };
-
-HFONT CreateSongFont(int pixels, int weight) {
-  return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, Wide(texts::kFontName).c_str());
-}
 
 // The strip shows a whole picture cell and its name row above its scroll bar.
 int StripHeight() {
@@ -92,18 +87,12 @@ DocSnapWindow::DocSnapWindow(HINSTANCE instance, const std::string& program_fold
     : instance_(instance), settings_(program_folder + std::string(texts::kSettingsFile)) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc =
-      platform::win32::WindowProcedure<&DocSnapWindow::Handle, &DocSnapWindow::ShowError>;
-  window_class.hInstance = instance;
-  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kWindowClass;
-  platform::win32::RegisterWindowClass(window_class);
+  platform::win32::RegisterProgramWindowClass(
+      instance, kWindowClass,
+      platform::win32::WindowProcedure<&DocSnapWindow::Handle, &DocSnapWindow::ShowError>);
 
-  font_ = CreateSongFont(12, FW_NORMAL);
-  bold_font_ = CreateSongFont(16, FW_BOLD);
+  font_ = platform::win32::ProgramFont(12);
+  bold_font_ = platform::win32::ProgramFont(16, FW_BOLD);
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame{0, 0, kClientWidth, ClientHeight()};
   AdjustWindowRect(&frame, style, FALSE);
@@ -130,8 +119,6 @@ DocSnapWindow::~DocSnapWindow() {
   advGridImage_.reset();
   if (window_ != nullptr) DestroyWindow(window_);
   if (popGrid_ != nullptr) DestroyMenu(popGrid_);
-  if (font_ != nullptr) DeleteObject(font_);
-  if (bold_font_ != nullptr) DeleteObject(bold_font_);
 }
 
 HWND DocSnapWindow::Child(const wchar_t* window_class, std::string_view text, DWORD style, int id,
@@ -139,15 +126,15 @@ HWND DocSnapWindow::Child(const wchar_t* window_class, std::string_view text, DW
   const HWND control = CreateWindowExW(
       0, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height,
       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   return control;
 }
 
 void DocSnapWindow::CreateControls() {
   const int top = StripHeight();
   advGridImage_ = std::make_unique<PictureStrip>(
-      window_, instance_, 0, 0, kClientWidth, top, font_,
-      [this](int column) { presenter_->advGridImageSelectCell(column); },
+      window_, instance_, 0, 0, kClientWidth, top, font_.get(),
+      [this](int column) { presenter_->SelectColumn(column); },
       [this](POINT screen) { ShowStripMenu(screen); });
 
   // The preview: the control's area, then the bar of view buttons.
@@ -178,7 +165,7 @@ void DocSnapWindow::CreateControls() {
 
   const HWND capture = Child(L"BUTTON", texts::kCapture, BS_PUSHBUTTON | WS_TABSTOP,
                              command::kCapture, left + 16, top + 118, 155, 47);
-  SendMessageW(capture, WM_SETFONT, reinterpret_cast<WPARAM>(bold_font_), FALSE);
+  SendMessageW(capture, WM_SETFONT, reinterpret_cast<WPARAM>(bold_font_.get()), FALSE);
   lbNote_ = Child(L"STATIC", texts::kCardNote, SS_CENTER, 0, left, top + 178, kPanelWidth, 16);
   Child(L"BUTTON", texts::kCaptureCard, BS_PUSHBUTTON | WS_TABSTOP, command::kCaptureCard,
         left + 16, top + 198, 155, 30);
@@ -208,7 +195,7 @@ void DocSnapWindow::CreateControls() {
 void DocSnapWindow::Show(int show_command) {
   ShowWindow(window_, show_command);
   UpdateWindow(window_);
-  PostMessageW(window_, kFormShow, 0, 0);
+  PostMessageW(window_, kStartMessage, 0, 0);
 }
 
 template <class Step>
@@ -224,34 +211,34 @@ void DocSnapWindow::Guarded(Step step) {
 void DocSnapWindow::Command(int id, int notification, HWND control) {
   DocSnapPresenter& p = *presenter_;
   switch (id) {
-    case command::kZoomEnlarge:
-      return Guarded([&] { p.btnZoomOutClick(); });
-    case command::kZoomShrink:
-      return Guarded([&] { p.btnZoomInClick(); });
+    case command::kZoomIn:
+      return Guarded([&] { p.ZoomIn(); });
+    case command::kZoomOut:
+      return Guarded([&] { p.ZoomOut(); });
     case command::kRotateLeft:
-      return Guarded([&] { p.btnRotateLClick(); });
+      return Guarded([&] { p.RotateLeft(); });
     case command::kRotateRight:
-      return Guarded([&] { p.btnRotateRClick(); });
+      return Guarded([&] { p.RotateRight(); });
     case command::kFitToWindow:
-      return Guarded([&] { p.btnBestSizeClick(); });
+      return Guarded([&] { p.FitToWindow(); });
     case command::kActualSize:
-      return Guarded([&] { p.btnTrueSizeClick(); });
+      return Guarded([&] { p.ActualSize(); });
     case command::kSettingsDialog:
-      return Guarded([&] { p.btnImageSettingClick(); });
+      return Guarded([&] { p.ShowImageSettings(); });
     case command::kCapture:
-      return Guarded([&] { p.btnPaizhaoClick(); });
+      return Guarded([&] { p.TakePicture(); });
     case command::kCaptureCard:
-      return Guarded([&] { p.btnPaiIDClick(); });
+      return Guarded([&] { p.TakeCardPicture(); });
     case command::kJoinFirstTwo:
-      return Guarded([&] { p.btnComPicClick(); });
+      return Guarded([&] { p.JoinFirstTwoPictures(); });
     case command::kMenuShow:
-      return Guarded([&] { p.menu_ShowClick(); });
+      return Guarded([&] { p.OpenSelectedPicture(); });
     case command::kMenuFolder:
-      return Guarded([&] { p.menu_PathClick(); });
+      return Guarded([&] { p.OpenPictureFolder(); });
     case command::kMenuDelete:
-      return Guarded([&] { p.menu_DelFileClick(); });
+      return Guarded([&] { p.DeleteSelectedPicture(); });
     case command::kMenuClear:
-      return Guarded([&] { p.menu_ClearFileClick(); });
+      return Guarded([&] { p.DeleteAllPictures(); });
     case command::kExit:
       PostMessageW(window_, WM_CLOSE, 0, 0);
       return;
@@ -270,9 +257,9 @@ void DocSnapWindow::CloseUp(int id, HWND control) {
   if (GetFocus() != control) return;
   const int index = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
   DocSnapPresenter& p = *presenter_;
-  if (id == command::kDevices) Guarded([&] { p.cbxDevPropertiesCloseUp(index); });
-  if (id == command::kResolutions) Guarded([&] { p.cbxResPropertiesCloseUp(index); });
-  if (id == command::kCropModes) Guarded([&] { p.cbxCaiQiePropertiesCloseUp(index); });
+  if (id == command::kDevices) Guarded([&] { p.ChooseDevice(index); });
+  if (id == command::kResolutions) Guarded([&] { p.ChooseResolution(index); });
+  if (id == command::kCropModes) Guarded([&] { p.ChooseCropMode(index); });
 }
 
 void DocSnapWindow::ShowStripMenu(POINT screen) {
@@ -331,10 +318,10 @@ LRESULT DocSnapWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_NCCREATE:
       window_ = window;
       break;
-    case kFormShow:
+    case kStartMessage:
       if (!shown_) {
         shown_ = true;
-        Guarded([this] { presenter_->FormShow(); });
+        Guarded([this] { presenter_->Start(); });
       }
       return 0;
     case WM_COMMAND:
@@ -351,7 +338,7 @@ LRESULT DocSnapWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM l
       }
       break;
     case WM_CLOSE:
-      Guarded([this] { presenter_->FormClose(); });
+      Guarded([this] { presenter_->Close(); });
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:

@@ -15,6 +15,7 @@
 #include "docsnap/win32/dispatch_camera.h"
 #include "docsnap/win32/picture_strip.h"
 #include "docsnap/win32/profile_settings.h"
+#include "platform/win32/program_look.h"
 
 namespace docsnap {
 
@@ -57,8 +58,8 @@ class DocSnapWindow final : public DocSnapView {
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
-  HFONT bold_font_ = nullptr;
+  platform::win32::Font font_;
+  platform::win32::Font bold_font_;
   HWND axCamArea_ = nullptr;
   HWND cbxDev_ = nullptr;
   HWND cbxRes_ = nullptr;

@@ -9,7 +9,7 @@
 
 #include "attendance/attendance_texts.h"
 #include "attendance/download_policy.h"
-#include "attendance/terminal/win32/com_apartment.h"
+#include "platform/com_apartment.h"
 #include "attendance/terminal/win32/com_terminal.h"
 #include "attendance/terminal_fallback.h"
 #include "platform/console_text.h"
@@ -30,7 +30,7 @@ struct WorkerTerminal {
                  attendance::network::StopRequested stop_requested)
       : fallback(view, clock, {.stop_requested = std::move(stop_requested)}, false) {}
 
-  attendance::ComApartment apartment;  // entered first, left last
+  platform::ComApartment apartment;  // entered first, left last
   attendance::ComTerminal CZKEM;
   attendance::TerminalFallback fallback;
 };

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "attendance/attendance_texts.h"
-#include "attendance/terminal/win32/com_apartment.h"
+#include "platform/com_apartment.h"
 #include "platform/system_log.h"
 #include "platform/win32/wide_text.h"
 #include "punchfetchsvc/start_setting.h"
@@ -53,7 +53,7 @@ DWORD WINAPI Control(DWORD control, DWORD, void*, void*) {
 // Start, run until stopped, stop; on the calling thread. False when the start failed.
 bool RunService(bool console) {
   // Before the window: its terminal control lives in this apartment.
-  attendance::ComApartment apartment;
+  platform::ComApartment apartment;
   DownloadService service(console, [] { return stop_requested.load(); });
   if (!service.ServiceStart()) return false;
   running_window = service.Window();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "platform/ini_text.h"
 #include "platform/plain_text.h"
 
 namespace sim {
@@ -18,27 +19,23 @@ using Sections = std::map<std::string, std::map<std::string, std::string>>;
 Sections ReadSections(std::string_view text) {
   Sections sections;
   std::string current;
-  int number = 0;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    const std::string_view line = platform::TrimBlanks(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++number;
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') {
-        throw CameraSetupError("line " + std::to_string(number) + ": section without ']'");
-      }
-      current = platform::AsciiLower(platform::TrimBlanks(line.substr(1, line.size() - 2)));
-      continue;
+  for (const platform::IniLine& line : platform::SplitIniLines(text)) {
+    const auto fail = [&](const char* what) {
+      throw CameraSetupError("line " + std::to_string(line.number) + ": " + what);
+    };
+    switch (line.kind) {
+      case platform::IniLine::Kind::kBlank:
+        break;
+      case platform::IniLine::Kind::kSection:
+        if (!line.closed || !line.after.empty()) fail("section without ']'");
+        current = platform::AsciiLower(line.name);
+        break;
+      case platform::IniLine::Kind::kEntry:
+        sections[current].try_emplace(platform::AsciiLower(line.name), line.value);
+        break;
+      case platform::IniLine::Kind::kOther:
+        fail("no '='");
     }
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      throw CameraSetupError("line " + std::to_string(number) + ": no '='");
-    }
-    sections[current].try_emplace(
-        platform::AsciiLower(platform::TrimBlanks(line.substr(0, equals))),
-        std::string(platform::TrimBlanks(line.substr(equals + 1))));
   }
   return sections;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ini_text.h"
 #include "platform/plain_text.h"
 #include "platform/unicode.h"
 
@@ -52,16 +53,7 @@ class Parser {
   explicit Parser(std::string_view file_name) : file_name_(file_name) {}
 
   TerminalFile Parse(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::size_t number = 0;
-    while (!text.empty()) {
-      ++number;
-      const auto end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      TakeLine(number, line);
-    }
+    for (const platform::IniLine& line : platform::SplitIniLines(text, {";#"})) TakeLine(line);
     TerminalFile file;
     file.link = Link(file.terminal);
     Terminal(file.terminal);
@@ -79,26 +71,24 @@ class Parser {
     throw TerminalFileError(message.append(": ").append(reason));
   }
 
-  void TakeLine(std::size_t number, std::string_view line) {
-    if (!IsUtf8(line)) Fail(number, "not UTF-8 text");
-    for (const char c : line) {
+  void TakeLine(const platform::IniLine& line) {
+    const std::size_t number = line.number;
+    if (!IsUtf8(line.text)) Fail(number, "not UTF-8 text");
+    for (const char c : line.text) {
       const auto byte = static_cast<unsigned char>(c);
       if ((byte < 0x20 && c != '\t') || byte == 0x7F)
         Fail(number, "a control character; write it as an escape inside quotes");
     }
-    line = platform::TrimBlanks(line);
-    if (line.empty() || line.front() == ';' || line.front() == '#') return;
-    if (line.front() == '[') return TakeSection(number, line);
+    if (line.kind == platform::IniLine::Kind::kBlank) return;
+    if (line.kind == platform::IniLine::Kind::kSection) return TakeSection(line);
     if (section_.empty()) Fail(number, "a line before the first [section]");
     if (section_ == "punches") {
-      punch_lines_.emplace_back(number, line);
+      punch_lines_.emplace_back(number, platform::TrimBlanks(line.text));
       return;
     }
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) Fail(number, "expected key = value");
-    const std::string_view key = platform::TrimBlanks(line.substr(0, equals));
-    std::string_view value = line.substr(equals + 1);
-    value = platform::TrimBlanks(value.substr(0, value.find(';')));
+    if (line.kind != platform::IniLine::Kind::kEntry) Fail(number, "expected key = value");
+    const std::string_view key = line.name;
+    const std::string_view value = platform::TrimBlanks(line.value.substr(0, line.value.find(';')));
     const auto& keys = kSections.find(section_)->second;
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
       std::string known;
@@ -113,10 +103,10 @@ class Parser {
     settings[std::string(key)] = {number, value};
   }
 
-  void TakeSection(std::size_t number, std::string_view line) {
-    line = platform::TrimBlanks(line.substr(0, line.find(';')));
-    if (!line.ends_with(']')) Fail(number, "a section line must end with ']'");
-    const std::string name(platform::TrimBlanks(line.substr(1, line.size() - 2)));
+  void TakeSection(const platform::IniLine& line) {
+    const std::size_t number = line.number;
+    if (!line.closed || !line.after.empty()) Fail(number, "a section line must end with ']'");
+    const std::string name(line.name);
     if (!kSections.contains(name))
       Fail(number, "unknown section [" + name + "] (known: link, terminal, failures, punches)");
     if (!seen_sections_.emplace(name, number).second)

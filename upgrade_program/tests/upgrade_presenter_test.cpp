@@ -80,12 +80,12 @@ class FakeView final : public UpgradeView {
 
 class UpgradePresenterTest : public ::testing::Test {
  protected:
-  // FormCreate with these arguments (none: the settings file), as the window is created.
+  // Prepare with these arguments (none: the settings file), as the window is created.
   UpgradePresenter& Create(std::vector<std::string> arguments) {
     presenter_ = std::make_unique<UpgradePresenter>(
         view_, ui_, ProgramPlace{folder_.Path("TarnwickUpgrade.exe"), std::move(arguments)}, ",");
-    view_.on_close = [this] { presenter_->FormDestroy(); };
-    presenter_->FormCreate();
+    view_.on_close = [this] { presenter_->Finish(); };
+    presenter_->Prepare();
     return *presenter_;
   }
   UpgradePresenter& Create(const RawPeer& peer, const std::vector<std::string>& options = {}) {
@@ -118,7 +118,7 @@ TEST_F(UpgradePresenterTest, FilesFoundWaitForTheButtonThenRunToDone) {
   EXPECT_EQ(view_.title, "升级");
   EXPECT_EQ(view_.current_file, "");
   EXPECT_EQ(view_.progress, 0);
-  presenter.FormShow();
+  presenter.Check();
   EXPECT_EQ(view_.info, "检测到2项更新.");
   const std::vector<Row> listed = {{"a.txt", "1 KB", "等待更新"},
                                    {"Bin\\big.dll", "2 KB", "等待更新"}};
@@ -126,7 +126,7 @@ TEST_F(UpgradePresenterTest, FilesFoundWaitForTheButtonThenRunToDone) {
   EXPECT_EQ(view_.button, "开始更新");
   EXPECT_TRUE(view_.button_enabled);
 
-  presenter.btnUpgradeClick();
+  presenter.UpgradeOrClose();
   EXPECT_FALSE(view_.button_enabled) << "disabled while the run goes on";
   EXPECT_EQ(view_.selected, 0);
   PumpUntil([&] { return view_.button == "关闭"; }, "the end of the run");
@@ -139,7 +139,7 @@ TEST_F(UpgradePresenterTest, FilesFoundWaitForTheButtonThenRunToDone) {
   EXPECT_EQ(ScratchFolder::Read(folder_.Path("Bin/big.dll")), big);
   EXPECT_TRUE(presenter.RunSucceeded());
 
-  presenter.btnUpgradeClick();  // 关闭
+  presenter.UpgradeOrClose();  // 关闭
   EXPECT_TRUE(view_.closed);
   const std::vector<std::string> started = {folder_.Path() + "x.exe",
                                             folder_.Path() + "Sub\\y.exe"};
@@ -150,7 +150,7 @@ TEST_F(UpgradePresenterTest, AutoUpgradeRunsWithoutAClickAndAutoExitClosesAfterI
   RawPeer peer(Serve("0|v\r\n" + Line("a.txt", "alpha"), {FileReply("alpha")}));
   UpgradePresenter& presenter =
       Create(peer, {"-autoupgrade=TRUE", "-AUTOEXIT=True", "-AutoRunApps=\"my app.exe\""});
-  presenter.FormShow();
+  presenter.Check();
   EXPECT_FALSE(view_.button_enabled) << "the button stays disabled during the run";
   PumpUntil([&] { return view_.closed; }, "the window to close after the run");
   EXPECT_EQ(view_.info, "更新完成");
@@ -199,21 +199,21 @@ TEST_F(UpgradePresenterTest, NothingToDoOrCheckFailedTurnTheButtonIntoClose) {
     view_ = FakeView();
     RawPeer peer(c.server());
     UpgradePresenter& presenter = Create(peer, c.options);
-    presenter.FormShow();
+    presenter.Check();
     EXPECT_EQ(view_.info, c.info);
     EXPECT_EQ(view_.button, "关闭");
     EXPECT_TRUE(view_.rows.empty());
     EXPECT_EQ(view_.closed, c.closes_by_itself);
     if (!c.closes_by_itself) {
       EXPECT_TRUE(view_.button_enabled);
-      presenter.btnUpgradeClick();
+      presenter.UpgradeOrClose();
       EXPECT_TRUE(view_.closed);
     }
     EXPECT_TRUE(view_.opened.empty()) << "AutoRunApps only after a successful run";
     presenter_.reset();
   }
   view_ = FakeView();
-  Create({"-ServerHost=127.0.0.1", "-ServerPort=" + std::to_string(closed_port)}).FormShow();
+  Create({"-ServerHost=127.0.0.1", "-ServerPort=" + std::to_string(closed_port)}).Check();
   EXPECT_EQ(view_.info, "连接到服务器失败 127.0.0.1:" + std::to_string(closed_port) + ".");
   EXPECT_EQ(view_.button, "关闭");
   EXPECT_TRUE(view_.button_enabled);
@@ -225,7 +225,7 @@ TEST_F(UpgradePresenterTest, FailedRunShowsTheReasonAndStartsNoProgram) {
                      {FileReply("alpha"), std::string("\0", 1)}));
   UpgradePresenter& presenter =
       Create(peer, {"-AutoUpgrade=true", "-AutoExit=true", "-AutoRunApps=x.exe"});
-  presenter.FormShow();
+  presenter.Check();
   PumpUntil([&] { return view_.button == "关闭"; }, "the end of the run");
   EXPECT_EQ(view_.info, "服务器拒绝了文件b.txt!");
   EXPECT_TRUE(view_.button_enabled);
@@ -233,7 +233,7 @@ TEST_F(UpgradePresenterTest, FailedRunShowsTheReasonAndStartsNoProgram) {
   EXPECT_EQ(view_.rows[0].state, "更新完成");
   EXPECT_EQ(view_.rows[1].state, "正在更新") << "the failing file's row stays";
   EXPECT_EQ(ScratchFolder::Read(folder_.Path("b.txt")), "old");
-  presenter.btnUpgradeClick();
+  presenter.UpgradeOrClose();
   EXPECT_TRUE(view_.closed);
   EXPECT_TRUE(view_.opened.empty());
 }
@@ -256,12 +256,12 @@ TEST_F(UpgradePresenterTest, ARunThatCannotStartIsReportedAndEnds) {
   setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.pthread.stack_cache_size=0", 1);
   RawPeer peer(Serve("0|v\r\n" + Line("a.txt", "alpha"), {FileReply("alpha")}));
   UpgradePresenter& presenter = Create(peer);
-  presenter.FormShow();
+  presenter.Check();
   ASSERT_EQ(view_.button, "开始更新");
   const auto run_without_room = [&] {
     const rlimit tight{AddressSpaceInUse() + (rlim_t{2} << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
-    presenter.btnUpgradeClick();
+    presenter.UpgradeOrClose();
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (view_.button != "关闭" && std::chrono::steady_clock::now() < deadline) {
       ui_->RunPending(10ms);
@@ -279,7 +279,7 @@ TEST_F(UpgradePresenterTest, ARunThatCannotStartIsReportedAndEnds) {
 TEST_F(UpgradePresenterTest, MalformedListShowsTheErrorBoxAndLeavesTheWindowChecking) {
   RawPeer peer(Serve("0|v\r\na.txt|5|x\r\n"));
   UpgradePresenter& presenter = Create(peer);
-  presenter.FormShow();
+  presenter.Check();
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_NE(view_.errors[0].find("a.txt|5|x"), std::string::npos) << view_.errors[0];
   EXPECT_EQ(view_.info, "正在检测更新...");
@@ -301,11 +301,11 @@ TEST_F(UpgradePresenterTest, ClosingDuringARunWaitsForItWithNotificationsAndStar
     RawPeer::ReadUntilClosed(socket);
   });
   UpgradePresenter& presenter = Create(peer, {"-AutoRunApps=x.exe"});
-  presenter.FormShow();
-  presenter.btnUpgradeClick();
+  presenter.Check();
+  presenter.UpgradeOrClose();
   PumpUntil([&] { return view_.rows[0].state == "正在更新"; }, "the file's start");
   go_on.set_value();
-  presenter.FormDestroy();  // the title bar's close: returns only after the run
+  presenter.Finish();  // the title bar's close: returns only after the run
   EXPECT_EQ(view_.rows[0].state, "更新完成");
   EXPECT_EQ(view_.progress_steps.back(), 100);
   EXPECT_EQ(ScratchFolder::Read(folder_.Path("a.dll")), content);

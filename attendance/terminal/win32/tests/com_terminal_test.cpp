@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "attendance/terminal/simulated_terminal.h"
-#include "attendance/terminal/win32/com_apartment.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
+#include "platform/com_apartment.h"
 #include "platform/console_text.h"
 #include "platform/program_file.h"
 #include "platform/unicode.h"
@@ -141,7 +141,7 @@ class ComTerminalTest : public ::testing::Test {
   std::string Folder() const { return platform::Utf16ToUtf8(folder_.u16string()); }
 
   fs::path folder_;
-  ComApartment apartment_;
+  platform::ComApartment apartment_;
 };
 
 // Registered for the whole of a test, unregistered at its end.
