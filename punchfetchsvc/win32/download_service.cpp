@@ -9,9 +9,9 @@
 
 #include "attendance/attendance_texts.h"
 #include "attendance/download_policy.h"
-#include "platform/com_apartment.h"
 #include "attendance/terminal/win32/com_terminal.h"
 #include "attendance/terminal_fallback.h"
+#include "platform/com_apartment.h"
 #include "platform/console_text.h"
 #include "platform/local_time.h"
 #include "platform/win32/wide_text.h"
