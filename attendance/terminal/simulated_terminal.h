@@ -14,14 +14,16 @@ namespace attendance {
 // PostConnectCall, a load by UsesTextEnrolment, and records are read by the call of that mode.
 class SimulatedLink : public AttendanceTerminal {
  public:
-  bool Open(const TerminalLink& link) override;
-  bool SetEnabled(std::int32_t machine_number, bool enabled) override;
-  std::optional<std::int32_t> RecordCount(std::int32_t machine_number) override;
-  bool LoadRecords(std::int32_t machine_number) override;
+  // Tests may hook the reads and the clear.
   std::optional<PunchRecord> NextRecord(std::int32_t machine_number) override;
   bool ClearRecords(std::int32_t machine_number) override;
-  bool FinishDownload(std::int32_t machine_number) override;
-  bool Close() override;
+
+  bool Open(const TerminalLink& link) final;
+  bool SetEnabled(std::int32_t machine_number, bool enabled) final;
+  std::optional<std::int32_t> RecordCount(std::int32_t machine_number) final;
+  bool LoadRecords(std::int32_t machine_number) final;
+  bool FinishDownload(std::int32_t machine_number) final;
+  bool Close() final;
 
  protected:
   // The device that hears the calls after an open of `*link`, or while no link is open (null);

@@ -34,8 +34,6 @@ struct NetworkSettings {
 using FailureSink = std::function<void(const std::string& line)>;
 
 // Serves "TCP/IP" terminals only: serial and USB opens answer false and say so to the sink.
-// Machine numbers are not
-// carried by the protocol and are taken as given.
 //
 // The open connects, disables the terminal and reads its free sizes: a terminal that cannot tell
 // its record count is not reached, rather than taken for an empty one.
@@ -52,17 +50,18 @@ class NetworkTerminal final : public AttendanceTerminal {
   explicit NetworkTerminal(NetworkSettings settings = {}, FailureSink failures = {});
   ~NetworkTerminal() override;
 
-  // Connects, disables the terminal and reads its free sizes.
+  // Connects, disables the terminal and reads its free sizes. The protocol carries no machine
+  // numbers: the other operations take them unread.
   bool Open(const TerminalLink& link) override;
-  bool SetEnabled(std::int32_t machine_number, bool enabled) override;
+  bool SetEnabled(std::int32_t, bool enabled) override;
   // As read at the open.
-  std::optional<std::int32_t> RecordCount(std::int32_t machine_number) override;
-  bool LoadRecords(std::int32_t machine_number) override;
+  std::optional<std::int32_t> RecordCount(std::int32_t) override;
+  bool LoadRecords(std::int32_t) override;
   // Every layout is delivered as text.
-  std::optional<PunchRecord> NextRecord(std::int32_t machine_number) override;
-  bool ClearRecords(std::int32_t machine_number) override;
+  std::optional<PunchRecord> NextRecord(std::int32_t) override;
+  bool ClearRecords(std::int32_t) override;
   // Has the terminal refresh its data.
-  bool FinishDownload(std::int32_t machine_number) override;
+  bool FinishDownload(std::int32_t) override;
   bool Close() override;
 
   // The last failure's text; empty when none happened since the last open.

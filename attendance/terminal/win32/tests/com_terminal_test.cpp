@@ -67,8 +67,7 @@ struct Record {
 struct Download {
   bool connected = false;
   std::int32_t count = -1;
-  bool loaded = false;
-  bool text_mode = false;
+  bool loaded = false;  // the records come by the call of the terminal's reading mode
   std::vector<Record> records;
   bool cleared = false;
 
@@ -76,8 +75,8 @@ struct Download {
 };
 
 void PrintTo(const Download& d, std::ostream* out) {
-  *out << "connected " << d.connected << " count " << d.count << " loaded " << d.loaded << " text "
-       << d.text_mode << " cleared " << d.cleared << " records [";
+  *out << "connected " << d.connected << " count " << d.count << " loaded " << d.loaded
+       << " cleared " << d.cleared << " records [";
   for (const Record& r : d.records)
     *out << " '" << r.enrolment << "' " << r.time.year << "-" << r.time.month << "-" << r.time.day
          << " " << r.time.hour << ":" << r.time.minute << ":" << r.time.second << ";";
@@ -107,6 +106,12 @@ Download RunDownload(AttendanceTerminal& terminal, const TerminalLink& link) {
 
 TerminalLink Usb(std::int32_t machine) {
   return {LinkKind::kUsb, machine, "", 0};
+}
+TerminalLink Network(std::int32_t machine, const std::string& address) {
+  return {LinkKind::kNetwork, machine, address, 4370};
+}
+TerminalLink Serial(std::int32_t machine, std::int32_t port) {
+  return {LinkKind::kSerial, machine, "", port};
 }
 
 // Calls the substitute's method at the operation's slot directly, as the SDK's caller would.
@@ -188,7 +193,6 @@ TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
   const Download text_download{true,
                                5,
                                true,
-                               true,
                                {{"10025", {2012, 6, 5, 7, 58, 13}},
                                 {"", {2012, 6, 5, 8, 0, 0}},
                                 {"张三", {2012, 6, 5, 8, 1, 2}},
@@ -199,46 +203,32 @@ TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
       true,
       2,
       true,
-      false,
       {{"10025", {2012, 6, 5, 7, 58, 13}}, {"2147483647", {2099, 12, 31, 23, 59, 59}}},
       true};
   const Download short_download{
-      true, 3, true, true, {{"1", {2012, 6, 5, 7, 0, 0}}, {"2", {2012, 6, 5, 7, 0, 1}}}, false};
-  const Download cleared{true, 0, false, false, {}, true};
+      true, 3, true, {{"1", {2012, 6, 5, 7, 0, 0}}, {"2", {2012, 6, 5, 7, 0, 1}}}, false};
+  const Download cleared{true, 0, false, {}, true};
   const Download not_connected{};
+  const Download load_refused{true, 1, false, {}, false};
 
   const struct {
     const char* what;
     TerminalLink link;
     Download first, second;
   } cases[] = {
-      {"text enrolment, blank and Chinese numbers, dates as delivered",
-       {LinkKind::kNetwork, 5, "192.168.1.201", 4370},
-       text_download,
-       cleared},
-      {"number enrolment over a serial link",
-       {LinkKind::kSerial, 2, "", 1},
-       number_download,
-       cleared},
+      {"text enrolment, blank and Chinese numbers, dates as delivered", Network(5, "192.168.1.201"),
+       text_download, cleared},
+      {"number enrolment over a serial link", Serial(2, 1), number_download, cleared},
       {"network address in Chinese",
-       {LinkKind::kNetwork, 7, "考勤机.本地", 4370},
-       {true, 1, true, true, {{"王五", {2012, 6, 5, 9, 0, 0}}}, true},
+       Network(7, "考勤机.本地"),
+       {true, 1, true, {{"王五", {2012, 6, 5, 9, 0, 0}}}, true},
        cleared},
       {"fewer records than reported: not cleared", Usb(3), short_download, short_download},
       {"an empty terminal", Usb(8), cleared, cleared},
-      {"load refused",
-       Usb(6),
-       {true, 1, false, false, {}, false},
-       {true, 1, false, false, {}, false}},
+      {"load refused", Usb(6), load_refused, load_refused},
       {"link refused", Usb(4), not_connected, not_connected},
-      {"nobody at the address",
-       {LinkKind::kNetwork, 5, "192.168.1.9", 4370},
-       not_connected,
-       not_connected},
-      {"serial terminal at another rate",
-       {LinkKind::kSerial, 2, "", 2},
-       not_connected,
-       not_connected},
+      {"nobody at the address", Network(5, "192.168.1.9"), not_connected, not_connected},
+      {"serial terminal at another rate", Serial(2, 2), not_connected, not_connected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,8 +392,8 @@ TEST_F(ComTerminalTest, MissingSdkMakesEveryCallAnswerFalse) {
   EXPECT_EQ(ControlMissingReport(terminal),
             " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154");
   const TerminalLink links[] = {
-      {LinkKind::kSerial, 3, "", 1},
-      {LinkKind::kNetwork, 3, "192.168.1.201", 4370},
+      Serial(3, 1),
+      Network(3, "192.168.1.201"),
       Usb(3),
   };
   for (const TerminalLink& link : links) EXPECT_EQ(RunDownload(terminal, link), Download{});
