@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -27,16 +28,12 @@ std::string Join(std::initializer_list<std::string_view> pieces) {
   return text;
 }
 
-struct RecordParts {
-  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-
 // Of each date and time part only the low 16 bits count, as the terminal's words are read.
 int Low16(std::int32_t value) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
 }
 
-dataserver::DateTime PunchTime(const RecordParts& parts, std::int32_t machine_number) {
+dataserver::DateTime PunchDateTime(const PunchTime& parts, std::int32_t machine_number) {
   const dataserver::DateTime time{Low16(parts.year),
                                   Low16(parts.month),
                                   Low16(parts.day),
@@ -187,13 +184,12 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
   const std::int32_t machine = device.machine_number;
   Log(Join({texts::kLogStartBefore, device.number, texts::kLogStartAfter}));
   terminal_disabled_ = true;
-  terminal_.SetDeviceEnabled(machine, false);
+  terminal_.SetEnabled(machine, false);
   const std::string mac004 = GetDeviceMac004(device.number);
-  std::int32_t count = 0;
-  terminal_.ReadStatus(machine, kRecordCountStatusItem, count);
+  const std::int32_t count = terminal_.RecordCount(machine).value_or(0);
   device_record_count_ = count;
   counts_.device_records = count;
-  if (device_record_count_ > 0 && terminal_.LoadAttendanceLog(machine)) {
+  if (device_record_count_ > 0 && terminal_.LoadRecords(machine)) {
     const std::string folder = TextCopyFolder(program_folder_);
     const std::string path = TextCopyPath(folder, device.number, clock_.Now());
     ReadRecords(device, mac004);
@@ -201,7 +197,7 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
     WriteTextCopy(folder, path, records_.Lines());
   }
   if (static_cast<std::int64_t>(records_.Count()) == device_record_count_) {
-    terminal_.ClearAttendanceLog(machine);
+    terminal_.ClearRecords(machine);
     Log(Join({texts::kLogMachine, device.number, texts::kLogCompleteAfter,
               std::to_string(device_record_count_),
               policy_.completion_ellipsis ? texts::kEllipsis : std::string_view()}));
@@ -211,40 +207,24 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
   } else {
     Log(Join({texts::kLogMachine, device.number, texts::kLogIncompleteAfter}));
   }
-  terminal_.PostDownloadCall(machine);
-  terminal_.SetDeviceEnabled(machine, true);
+  terminal_.FinishDownload(machine);
+  terminal_.SetEnabled(machine, true);
   terminal_disabled_ = false;
-  terminal_.CloseLink();
+  terminal_.Close();
   terminal_linked_ = false;
   if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
 }
 
 void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004) {
   const std::int32_t machine = device.machine_number;
-  RecordParts parts;
-  std::int32_t extra1 = 0, extra2 = 0, extra3 = 0, extra4 = 0;
-  if (terminal_.UsesTextEnrolment(machine)) {
-    std::string number;
-    std::int32_t extra_inout = 0;
-    while (terminal_.NextRecordText(machine, number, extra1, extra2, parts.year, parts.month,
-                                    parts.day, parts.hour, parts.minute, parts.second,
-                                    extra_inout)) {
-      const dataserver::DateTime punch = PunchTime(parts, machine);
-      const std::string trimmed(platform::TrimBlanks(number));
-      if (trimmed.empty()) {
-        ok_flag_ = std::string(texts::kPunchBlank);
-        Count(false);
-      } else {
-        Count(StorePunch(device, trimmed, punch, mac004));
-      }
-    }
-  } else {
-    std::int32_t number = 0;
-    while (terminal_.NextRecordNumber(machine, number, extra1, extra2, parts.year, parts.month,
-                                      parts.day, parts.hour, parts.minute, parts.second, extra3,
-                                      extra4)) {
-      const dataserver::DateTime punch = PunchTime(parts, machine);
-      Count(StorePunch(device, std::to_string(number), punch, mac004));
+  while (const std::optional<PunchRecord> record = terminal_.NextRecord(machine)) {
+    const dataserver::DateTime punch = PunchDateTime(record->time, machine);
+    const std::string trimmed(platform::TrimBlanks(record->enrolment_number));
+    if (trimmed.empty()) {
+      ok_flag_ = std::string(texts::kPunchBlank);
+      Count(false);
+    } else {
+      Count(StorePunch(device, trimmed, punch, mac004));
     }
   }
 }
@@ -291,18 +271,17 @@ void DownloadPresenter::Recalculate() {
 
 bool DownloadPresenter::ConnectDevice(const std::string& link_type, std::int32_t machine_number,
                                       const std::string& address, std::int32_t port) {
-  bool opened = false;
+  TerminalLink link{LinkKind::kNetwork, machine_number, address, port};
   if (link_type == texts::kLinkSerial) {
-    opened = terminal_.OpenSerialLink(port, machine_number, kSerialBaudRate);
-  } else if (link_type == texts::kLinkNetwork) {
-    opened = terminal_.OpenNetworkLink(address, port);
+    link.kind = LinkKind::kSerial;
   } else if (link_type == texts::kLinkUsb) {
-    opened = terminal_.OpenUsbLink(machine_number);
+    link.kind = LinkKind::kUsb;
+  } else if (link_type != texts::kLinkNetwork) {
+    return false;
   }
-  if (!opened) return false;
+  if (!terminal_.Open(link)) return false;
   terminal_linked_ = true;
   linked_machine_ = machine_number;
-  terminal_.PostConnectCall(machine_number, kPostConnectValue);
   return true;
 }
 
@@ -316,12 +295,12 @@ void DownloadPresenter::Recover(const std::string& error) {
   if (terminal_linked_) {
     if (terminal_disabled_) {
       try {
-        terminal_.SetDeviceEnabled(linked_machine_, true);  // its keypad must not stay locked
+        terminal_.SetEnabled(linked_machine_, true);  // its keypad must not stay locked
       } catch (const std::exception&) {
       }
     }
     try {
-      terminal_.CloseLink();
+      terminal_.Close();
     } catch (const std::exception&) {
     }
   }

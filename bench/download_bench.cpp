@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "attendance/dbcon_record.h"
@@ -49,14 +50,9 @@ class AlongsideTerminal : public attendance::SimulatedTerminal {
   AlongsideTerminal(attendance::SimulatedTerminalConfig config, bench::RawInsert& raw)
       : SimulatedTerminal(std::move(config)), raw_(raw) {}
 
-  bool NextRecordNumber(int32_t machine_number, int32_t& enrolment_number, int32_t& extra1,
-                        int32_t& extra2, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
-                        int32_t& minute, int32_t& second, int32_t& extra3,
-                        int32_t& extra4) override {
+  std::optional<attendance::PunchRecord> NextRecord(int32_t machine_number) override {
     if (++reads_ % kEvery == 0) RawSlice();
-    return SimulatedTerminal::NextRecordNumber(machine_number, enrolment_number, extra1, extra2,
-                                               year, month, day, hour, minute, second, extra3,
-                                               extra4);
+    return SimulatedTerminal::NextRecord(machine_number);
   }
 
   double raw_seconds = 0;

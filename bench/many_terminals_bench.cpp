@@ -185,10 +185,9 @@ ServiceRuns RunService(const Settings& settings, const std::string& program, int
 int RecordsHeld(std::uint16_t port, int machine) {
   attendance::network::NetworkTerminal terminal;
   std::int32_t count = -1;
-  if (!terminal.OpenNetworkLink("127.0.0.1", port) ||
-      !terminal.ReadStatus(machine, attendance::kRecordCountStatusItem, count))
-    count = -1;
-  terminal.CloseLink();
+  if (terminal.Open({attendance::LinkKind::kNetwork, machine, "127.0.0.1", port}))
+    count = terminal.RecordCount(machine).value_or(-1);
+  terminal.Close();
   return count;
 }
 

@@ -117,16 +117,13 @@ double BindingCpuPerRecord(int reads) {
   std::vector<double> figures;
   for (int i = 0; i < reads; ++i) {
     attendance::network::NetworkTerminal terminal;
-    std::int32_t count = 0, n = 0;
-    std::string enrolment;
     int read = 0;
     const double start = ThreadCpuSeconds();
-    if (terminal.OpenNetworkLink("127.0.0.1", server.Port()) &&
-        terminal.ReadStatus(kMachine, attendance::kRecordCountStatusItem, count) &&
-        terminal.LoadAttendanceLog(kMachine)) {
-      while (terminal.NextRecordText(kMachine, enrolment, n, n, n, n, n, n, n, n, n)) ++read;
+    if (terminal.Open({attendance::LinkKind::kNetwork, kMachine, "127.0.0.1", server.Port()}) &&
+        terminal.RecordCount(kMachine) && terminal.LoadRecords(kMachine)) {
+      while (terminal.NextRecord(kMachine)) ++read;
     }
-    terminal.CloseLink();
+    terminal.Close();
     if (read != kPunches) return 0;
     figures.push_back((ThreadCpuSeconds() - start) * 1e6 / kPunches);
   }

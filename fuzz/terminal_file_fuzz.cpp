@@ -15,20 +15,14 @@ void Download(const attendance::SimulatedTerminalConfig& config) {
   attendance::SimulatedTerminal terminal(config);
   const std::int32_t machine = config.machine_number;
   try {
-    if (!terminal.OpenUsbLink(machine)) return;
-    std::int32_t count = 0, n = 0;
-    terminal.ReadStatus(machine, attendance::kRecordCountStatusItem, count);
-    if (!terminal.LoadAttendanceLog(machine)) return;
-    std::string text;
+    if (!terminal.Open({attendance::LinkKind::kUsb, machine, "", 0})) return;
+    terminal.RecordCount(machine);
+    if (!terminal.LoadRecords(machine)) return;
     std::size_t read = 0;
-    if (terminal.UsesTextEnrolment(machine)) {
-      while (terminal.NextRecordText(machine, text, n, n, n, n, n, n, n, n, n)) ++read;
-    } else {
-      while (terminal.NextRecordNumber(machine, n, n, n, n, n, n, n, n, n, n, n)) ++read;
-    }
+    while (terminal.NextRecord(machine)) ++read;
     if (read != config.punches.size()) std::abort();
-    terminal.ClearAttendanceLog(machine);
-    terminal.CloseLink();
+    terminal.ClearRecords(machine);
+    terminal.Close();
   } catch (const attendance::TerminalCallError&) {
   }
 }

@@ -1,123 +1,51 @@
-// A terminal in memory for tests: punches, reading mode and failures as configured, every call
-// logged.
+// Simulated terminals behind the cycle's interface, reached as the SDK's binding reaches them.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/terminal_call.h"
+#include "attendance/terminal/simulated_device.h"
 
 namespace attendance {
 
-enum class EnrolmentMode { kText, kNumber };
-
-// Six date and time parts as the terminal delivers them: any 32-bit values, so a terminal can
-// deliver impossible dates (month 13, February 30).
-struct PunchTime {
-  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-
-  bool operator==(const PunchTime&) const = default;
-};
-
-// One attendance record. The terminal's mode picks which enrolment number it delivers: the text
-// (UTF-8, may be blank or hold control characters) or the integer.
-struct SimulatedPunch {
-  std::string enrolment_text;
-  std::int32_t enrolment_number = 0;
-  PunchTime time;
-
-  bool operator==(const SimulatedPunch&) const = default;
-};
-
-// The `occurrence`-th call of `call` (counted from 1 over the terminal's life) fails as a call:
-// it is logged, changes nothing and throws TerminalCallError.
-struct CallFailure {
-  TerminalCall call = TerminalCall::kNextRecordText;
-  int occurrence = 1;
-
-  bool operator==(const CallFailure&) const = default;
-};
-
-struct SimulatedTerminalConfig {
-  std::int32_t machine_number = 1;
-  // Serial opens at another rate find no terminal.
-  std::int32_t baud_rate = kSerialBaudRate;
-  EnrolmentMode mode = EnrolmentMode::kText;
-  std::vector<SimulatedPunch> punches;
-  bool link_refused = false;  // every open answers false
-  bool load_refused = false;  // LoadAttendanceLog answers false
-  // The record count the terminal reports instead of the number of punches, so that more or
-  // fewer records are read than reported. A clear makes it report 0 again.
-  std::optional<std::int32_t> reported_count;
-  std::vector<CallFailure> failures;
-
-  bool operator==(const SimulatedTerminalConfig&) const = default;
-};
-
-// Behaves as a terminal does: nothing answers true before an open succeeded or after CloseLink,
-// nor for another machine number; the records read are those present at LoadAttendanceLog;
-// only the call of the configured mode reads them.
-class SimulatedTerminal : public AttendanceTerminal {
+// Makes for each operation the SDK calls the SDK's binding makes for it (ComTerminal), so a
+// simulated device logs and fails as it would behind the real control: an open is followed by
+// PostConnectCall, a load by UsesTextEnrolment, and records are read by the call of that mode.
+class SimulatedLink : public AttendanceTerminal {
  public:
-  explicit SimulatedTerminal(SimulatedTerminalConfig config);
+  // Tests may hook the reads and the clear.
+  std::optional<PunchRecord> NextRecord(std::int32_t machine_number) override;
+  bool ClearRecords(std::int32_t machine_number) override;
 
-  bool OpenSerialLink(std::int32_t port, std::int32_t machine_number,
-                      std::int32_t baud_rate) override;
-  bool OpenNetworkLink(std::string_view address, std::int32_t port) override;
-  bool OpenUsbLink(std::int32_t machine_number) override;
-  bool PostConnectCall(std::int32_t machine_number, std::int32_t value) override;
-  bool SetDeviceEnabled(std::int32_t machine_number, bool enabled) override;
-  bool ReadStatus(std::int32_t machine_number, std::int32_t status_item,
-                  std::int32_t& value) override;
-  bool LoadAttendanceLog(std::int32_t machine_number) override;
-  bool UsesTextEnrolment(std::int32_t machine_number) override;
-  bool NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
-                      std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                      std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                      std::int32_t& minute, std::int32_t& second,
-                      std::int32_t& extra_inout) override;
-  bool NextRecordNumber(std::int32_t machine_number, std::int32_t& enrolment_number,
-                        std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                        std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                        std::int32_t& minute, std::int32_t& second, std::int32_t& extra3,
-                        std::int32_t& extra4) override;
-  bool ClearAttendanceLog(std::int32_t machine_number) override;
-  bool PostDownloadCall(std::int32_t machine_number) override;
-  bool CloseLink() override;
+  bool Open(const TerminalLink& link) final;
+  bool SetEnabled(std::int32_t machine_number, bool enabled) final;
+  std::optional<std::int32_t> RecordCount(std::int32_t machine_number) final;
+  bool LoadRecords(std::int32_t machine_number) final;
+  bool FinishDownload(std::int32_t machine_number) final;
+  bool Close() final;
 
-  // Every call received, oldest first, as its name and input arguments:
-  // OpenNetworkLink("192.168.1.201", 4370), ReadStatus(5, 6), SetDeviceEnabled(5, false).
-  const std::vector<std::string>& Calls() const { return calls_; }
-  void ClearCalls() { calls_.clear(); }
-
-  // What the terminal holds now, and whether it is linked and enabled.
-  const std::vector<SimulatedPunch>& Punches() const { return config_.punches; }
-  bool Connected() const { return connected_; }
-  bool Enabled() const { return enabled_; }
-  // New punches arrive, as people clock in between downloads.
-  void AddPunch(SimulatedPunch punch) { config_.punches.push_back(std::move(punch)); }
+ protected:
+  // The device that hears the calls after an open of `*link`, or while no link is open (null);
+  // none: they answer false unheard. Throws TerminalCallError when it cannot tell.
+  virtual SimulatedDevice* Reach(const TerminalLink* link) = 0;
+  SimulatedDevice* Current();
 
  private:
-  // Logs the call and throws when it is configured to fail.
-  void Receive(TerminalCall call, std::string arguments);
-  bool Open(bool answers);
-  bool Linked(std::int32_t machine_number) const;
-  // The next loaded record when the terminal reads in `mode`.
-  const SimulatedPunch* NextLoaded(std::int32_t machine_number, EnrolmentMode mode);
+  void CloseAfterFailure();
 
-  SimulatedTerminalConfig config_;
-  std::vector<std::string> calls_;
-  std::vector<int> call_counts_;
-  bool connected_ = false;
-  bool enabled_ = true;
-  std::vector<SimulatedPunch> loaded_;
-  std::size_t next_loaded_ = 0;
+  bool reached_ = false;
+  SimulatedDevice* current_ = nullptr;
+  EnrolmentMode mode_ = EnrolmentMode::kText;  // as the last load found it
+};
+
+// One simulated terminal that hears every call, linked or not.
+class SimulatedTerminal : public SimulatedLink, public SimulatedDevice {
+ public:
+  explicit SimulatedTerminal(SimulatedTerminalConfig config) : SimulatedDevice(std::move(config)) {}
+
+ protected:
+  SimulatedDevice* Reach(const TerminalLink*) override { return this; }
 };
 
 }  // namespace attendance

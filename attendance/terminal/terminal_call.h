@@ -1,4 +1,4 @@
-// The terminal operations by name and by their slot in the SDK's interface table.
+// The SDK's terminal calls by name and by their slot in its interface table.
 #pragma once
 
 #include <array>

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,21 +70,16 @@ class HookedTerminal : public SimulatedTerminal {
  public:
   using SimulatedTerminal::SimulatedTerminal;
 
-  bool NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
-                      std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                      std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                      std::int32_t& minute, std::int32_t& second,
-                      std::int32_t& extra_inout) override {
+  std::optional<PunchRecord> NextRecord(std::int32_t machine_number) override {
     BeforeRead();
-    return SimulatedTerminal::NextRecordText(machine_number, enrolment_number, extra1, extra2, year,
-                                             month, day, hour, minute, second, extra_inout);
+    return SimulatedTerminal::NextRecord(machine_number);
   }
-  bool ClearAttendanceLog(std::int32_t machine_number) override {
+  bool ClearRecords(std::int32_t machine_number) override {
     if (before_clear) before_clear();
-    return SimulatedTerminal::ClearAttendanceLog(machine_number);
+    return SimulatedTerminal::ClearRecords(machine_number);
   }
 
-  int read_hook_at = 0;  // 1: before the first NextRecordText
+  int read_hook_at = 0;  // 1: before the first record read
   std::function<void()> before_read;
   std::function<void()> before_clear;
 

@@ -33,7 +33,7 @@ TEST(TerminalFallback, UsesTheNetworkProtocolAndSaysSoOnce) {
   EXPECT_NE(&chosen, &sdk);
   EXPECT_EQ(&fallback.Choose(sdk, false), &chosen);
   // A serial terminal cannot be reached that way: a failed link, with its reason logged.
-  EXPECT_FALSE(chosen.OpenSerialLink(1, 5, kSerialBaudRate));
+  EXPECT_FALSE(chosen.Open({LinkKind::kSerial, 5, "", 1}));
   EXPECT_THAT(view.log,
               ElementsAre("2012-6-5 8:00:07 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接",
                           "2012-6-5 8:00:07 RS232/RS485 terminal 5 on port 1: not available, "

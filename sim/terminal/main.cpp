@@ -22,9 +22,9 @@ constexpr int kFailure = 2;
 
 // One line about a good file: how it is reached and what it holds.
 std::string Summary(const sim::TerminalFile& file) {
-  std::string text(sim::LinkTypeText(file.link.type));
-  if (file.link.type == sim::LinkType::kNetwork) text += " " + file.link.address;
-  if (file.link.type != sim::LinkType::kUsb) text += " port " + std::to_string(file.link.port);
+  std::string text(sim::LinkKindText(file.link.type));
+  if (file.link.type == sim::LinkKind::kNetwork) text += " " + file.link.address;
+  if (file.link.type != sim::LinkKind::kUsb) text += " port " + std::to_string(file.link.port);
   const auto& terminal = file.terminal;
   text += ", machine " + std::to_string(terminal.machine_number);
   text += terminal.mode == attendance::EnrolmentMode::kText ? ", text" : ", number";
@@ -37,11 +37,11 @@ int Show(const std::string& path) {
   return 0;
 }
 
-int Find(const std::string& folder, const std::string& type, const sim::LinkRequest& base) {
-  sim::LinkRequest request = base;
-  request.type = type == "RS232/RS485" ? sim::LinkType::kSerial
-                 : type == "TCP/IP"    ? sim::LinkType::kNetwork
-                                       : sim::LinkType::kUsb;
+int Find(const std::string& folder, const std::string& type, const attendance::TerminalLink& base) {
+  attendance::TerminalLink request = base;
+  request.kind = type == "RS232/RS485" ? sim::LinkKind::kSerial
+                 : type == "TCP/IP"    ? sim::LinkKind::kNetwork
+                                       : sim::LinkKind::kUsb;
   const auto entries = sim::ReadTerminalFolder(folder);
   const sim::TerminalFileEntry* entry = sim::FindTerminal(entries, request);
   if (entry == nullptr) {
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   show->add_option("FILE", path, "Terminal file")->required();
 
   std::string folder, type;
-  sim::LinkRequest request;
+  attendance::TerminalLink request;
   CLI::App* find =
       app.add_subcommand("find", "Name the file of FOLDER that answers an open of this kind");
   find->add_option("FOLDER", folder, "Folder of terminal files")->required();

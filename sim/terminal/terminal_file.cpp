@@ -140,11 +140,11 @@ class Parser {
     TerminalLink link;
     const Setting type = Required("link", "type");
     if (type.value == "RS232/RS485") {
-      link.type = LinkType::kSerial;
+      link.type = LinkKind::kSerial;
     } else if (type.value == "TCP/IP") {
-      link.type = LinkType::kNetwork;
+      link.type = LinkKind::kNetwork;
     } else if (type.value == "USB") {
-      link.type = LinkType::kUsb;
+      link.type = LinkKind::kUsb;
     } else {
       Fail(type.line,
            "type must be RS232/RS485, TCP/IP or USB, not '" + std::string(type.value) + "'");
@@ -152,7 +152,7 @@ class Parser {
     const auto address = Find("link", "address");
     const auto port = Find("link", "port");
     const auto baud = Find("link", "baud");
-    if (link.type == LinkType::kNetwork) {
+    if (link.type == LinkKind::kNetwork) {
       link.address = Required("link", "address").value;
       if (link.address.empty()) Fail(address->line, "address is empty");
       const Setting tcp_port = Required("link", "port");
@@ -161,9 +161,9 @@ class Parser {
     } else if (address) {
       Fail(address->line, "address is only for TCP/IP");
     }
-    if (link.type == LinkType::kSerial) link.port = Int(Required("link", "port"), "port", 1);
-    if (link.type == LinkType::kUsb && port) Fail(port->line, "USB takes no port");
-    if (baud && link.type != LinkType::kSerial) Fail(baud->line, "baud is only for RS232/RS485");
+    if (link.type == LinkKind::kSerial) link.port = Int(Required("link", "port"), "port", 1);
+    if (link.type == LinkKind::kUsb && port) Fail(port->line, "USB takes no port");
+    if (baud && link.type != LinkKind::kSerial) Fail(baud->line, "baud is only for RS232/RS485");
     if (baud) terminal.baud_rate = Int(*baud, "baud", 1);
     return link;
   }
@@ -397,13 +397,13 @@ std::string QuotedText(std::string_view text) {
 
 }  // namespace
 
-std::string_view LinkTypeText(LinkType type) {
+std::string_view LinkKindText(LinkKind type) {
   switch (type) {
-    case LinkType::kSerial:
+    case LinkKind::kSerial:
       return "RS232/RS485";
-    case LinkType::kNetwork:
+    case LinkKind::kNetwork:
       return "TCP/IP";
-    case LinkType::kUsb:
+    case LinkKind::kUsb:
       return "USB";
   }
   return {};
@@ -416,12 +416,12 @@ TerminalFile ParseTerminalFile(std::string_view file_name, std::string_view text
 std::string FormatTerminalFile(const TerminalFile& file) {
   const auto& terminal = file.terminal;
   std::string out = "[link]\ntype = ";
-  out.append(LinkTypeText(file.link.type)).append("\n");
-  if (file.link.type == LinkType::kNetwork)
+  out.append(LinkKindText(file.link.type)).append("\n");
+  if (file.link.type == LinkKind::kNetwork)
     out.append("address = ").append(file.link.address + "\n");
-  if (file.link.type != LinkType::kUsb)
+  if (file.link.type != LinkKind::kUsb)
     out.append("port = " + std::to_string(file.link.port) + "\n");
-  if (file.link.type == LinkType::kSerial)
+  if (file.link.type == LinkKind::kSerial)
     out.append("baud = " + std::to_string(terminal.baud_rate) + "\n");
   out.append("\n[terminal]\nmachine = " + std::to_string(terminal.machine_number) + "\n");
   const bool text = terminal.mode == EnrolmentMode::kText;

@@ -29,7 +29,8 @@
 #include <string>
 #include <string_view>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "attendance/terminal/attendance_terminal.h"
+#include "attendance/terminal/simulated_device.h"
 #include "sim/terminal/misbehaviour.h"
 
 namespace sim {
@@ -40,13 +41,13 @@ class TerminalFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class LinkType { kSerial, kNetwork, kUsb };
+using attendance::LinkKind;
 
 // The connection type texts of the device rows: "RS232/RS485", "TCP/IP", "USB".
-std::string_view LinkTypeText(LinkType type);
+std::string_view LinkKindText(LinkKind type);
 
 struct TerminalLink {
-  LinkType type = LinkType::kNetwork;
+  LinkKind type = LinkKind::kNetwork;
   std::string address;    // TCP/IP only
   std::int32_t port = 0;  // TCP port or serial port number; 0 for USB
 

@@ -21,29 +21,29 @@ bool IsIniFile(const std::filesystem::path& path) {
   return extension == ".ini";
 }
 
-bool Answers(const TerminalFile& file, const LinkRequest& request) {
-  if (file.link.type != request.type) return false;
-  switch (request.type) {
-    case LinkType::kSerial:
+bool Answers(const TerminalFile& file, const attendance::TerminalLink& request) {
+  if (file.link.type != request.kind) return false;
+  switch (request.kind) {
+    case LinkKind::kSerial:
       return file.link.port == request.port &&
              file.terminal.machine_number == request.machine_number;
-    case LinkType::kNetwork:
+    case LinkKind::kNetwork:
       return file.link.address == request.address && file.link.port == request.port;
-    case LinkType::kUsb:
+    case LinkKind::kUsb:
       return file.terminal.machine_number == request.machine_number;
   }
   return false;
 }
 
-std::string Describe(const LinkRequest& request) {
-  std::string text(LinkTypeText(request.type));
-  switch (request.type) {
-    case LinkType::kSerial:
+std::string Describe(const attendance::TerminalLink& request) {
+  std::string text(LinkKindText(request.kind));
+  switch (request.kind) {
+    case LinkKind::kSerial:
       return text + " port " + std::to_string(request.port) + " machine " +
              std::to_string(request.machine_number);
-    case LinkType::kNetwork:
+    case LinkKind::kNetwork:
       return text + " " + request.address + " port " + std::to_string(request.port);
-    case LinkType::kUsb:
+    case LinkKind::kUsb:
       return text + " machine " + std::to_string(request.machine_number);
   }
   return text;
@@ -88,7 +88,7 @@ std::vector<TerminalFileEntry> ReadTerminalFolder(const std::string& folder) {
 }
 
 const TerminalFileEntry* FindTerminal(const std::vector<TerminalFileEntry>& entries,
-                                      const LinkRequest& request) {
+                                      const attendance::TerminalLink& request) {
   const TerminalFileEntry* found = nullptr;
   for (const auto& entry : entries) {
     if (!Answers(entry.file, request)) continue;
@@ -102,95 +102,20 @@ const TerminalFileEntry* FindTerminal(const std::vector<TerminalFileEntry>& entr
 
 TerminalFolder::TerminalFolder(std::string folder) : folder_(std::move(folder)) {}
 
-attendance::SimulatedTerminal* TerminalFolder::Select(const LinkRequest& request) {
-  current_ = nullptr;
+attendance::SimulatedDevice* TerminalFolder::Find(const attendance::TerminalLink& link) {
   try {
     const auto entries = ReadTerminalFolder(folder_);
-    const TerminalFileEntry* entry = FindTerminal(entries, request);
+    const TerminalFileEntry* entry = FindTerminal(entries, link);
     if (entry == nullptr) return nullptr;
     Known& known = known_[entry->path];
     if (!known.terminal || known.text != entry->text) {
       known.text = entry->text;
-      known.terminal = std::make_unique<attendance::SimulatedTerminal>(entry->file.terminal);
+      known.terminal = std::make_unique<attendance::SimulatedDevice>(entry->file.terminal);
     }
-    current_ = known.terminal.get();
-    return current_;
+    return known.terminal.get();
   } catch (const TerminalFileError& e) {
     throw attendance::TerminalCallError(e.what());
   }
-}
-
-bool TerminalFolder::OpenSerialLink(std::int32_t port, std::int32_t machine_number,
-                                    std::int32_t baud_rate) {
-  auto* terminal = Select({LinkType::kSerial, "", port, machine_number});
-  return terminal != nullptr && terminal->OpenSerialLink(port, machine_number, baud_rate);
-}
-
-bool TerminalFolder::OpenNetworkLink(std::string_view address, std::int32_t port) {
-  auto* terminal = Select({LinkType::kNetwork, std::string(address), port, 0});
-  return terminal != nullptr && terminal->OpenNetworkLink(address, port);
-}
-
-bool TerminalFolder::OpenUsbLink(std::int32_t machine_number) {
-  auto* terminal = Select({LinkType::kUsb, "", 0, machine_number});
-  return terminal != nullptr && terminal->OpenUsbLink(machine_number);
-}
-
-bool TerminalFolder::PostConnectCall(std::int32_t machine_number, std::int32_t value) {
-  return current_ != nullptr && current_->PostConnectCall(machine_number, value);
-}
-
-bool TerminalFolder::SetDeviceEnabled(std::int32_t machine_number, bool enabled) {
-  return current_ != nullptr && current_->SetDeviceEnabled(machine_number, enabled);
-}
-
-bool TerminalFolder::ReadStatus(std::int32_t machine_number, std::int32_t status_item,
-                                std::int32_t& value) {
-  return current_ != nullptr && current_->ReadStatus(machine_number, status_item, value);
-}
-
-bool TerminalFolder::LoadAttendanceLog(std::int32_t machine_number) {
-  return current_ != nullptr && current_->LoadAttendanceLog(machine_number);
-}
-
-bool TerminalFolder::UsesTextEnrolment(std::int32_t machine_number) {
-  return current_ != nullptr && current_->UsesTextEnrolment(machine_number);
-}
-
-bool TerminalFolder::NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
-                                    std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                                    std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                                    std::int32_t& minute, std::int32_t& second,
-                                    std::int32_t& extra_inout) {
-  return current_ != nullptr &&
-         current_->NextRecordText(machine_number, enrolment_number, extra1, extra2, year, month,
-                                  day, hour, minute, second, extra_inout);
-}
-
-bool TerminalFolder::NextRecordNumber(std::int32_t machine_number, std::int32_t& enrolment_number,
-                                      std::int32_t& extra1, std::int32_t& extra2,
-                                      std::int32_t& year, std::int32_t& month, std::int32_t& day,
-                                      std::int32_t& hour, std::int32_t& minute,
-                                      std::int32_t& second, std::int32_t& extra3,
-                                      std::int32_t& extra4) {
-  return current_ != nullptr &&
-         current_->NextRecordNumber(machine_number, enrolment_number, extra1, extra2, year, month,
-                                    day, hour, minute, second, extra3, extra4);
-}
-
-bool TerminalFolder::ClearAttendanceLog(std::int32_t machine_number) {
-  return current_ != nullptr && current_->ClearAttendanceLog(machine_number);
-}
-
-bool TerminalFolder::PostDownloadCall(std::int32_t machine_number) {
-  return current_ != nullptr && current_->PostDownloadCall(machine_number);
-}
-
-bool TerminalFolder::CloseLink() {
-  if (current_ == nullptr) return false;
-  const bool closed = current_->CloseLink();
-  current_ = nullptr;
-  return closed;
 }
 
 }  // namespace sim

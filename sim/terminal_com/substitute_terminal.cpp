@@ -1,4 +1,5 @@
-// The substitute control: a hand-built interface table whose methods forward to TerminalFolder.
+// The substitute control: a hand-built interface table whose methods are the SDK's calls to the
+// terminal of a TerminalFolder that the last open reached.
 #include "sim/terminal_com/substitute_terminal.h"
 
 #include <array>
@@ -7,8 +8,8 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "attendance/terminal/win32/bstr_text.h"
@@ -19,8 +20,11 @@
 namespace sim {
 namespace {
 
+using attendance::EnrolmentMode;
+using attendance::LinkKind;
 using attendance::SdkMethodOf;
 using attendance::SdkTableEntry;
+using attendance::SimulatedDevice;
 using attendance::TerminalCall;
 using Table = std::array<SdkTableEntry, attendance::kTerminalSdkTableSize>;
 
@@ -37,7 +41,7 @@ struct Face {
 class SubstituteTerminal {
  public:
   SubstituteTerminal(const Table& table, std::string folder)
-      : face_{table.data(), this}, terminals_(std::move(folder)) {
+      : face_{table.data(), this}, folder_(std::move(folder)) {
     ++live_terminals;
   }
   ~SubstituteTerminal() { --live_terminals; }
@@ -46,7 +50,15 @@ class SubstituteTerminal {
 
   static SubstituteTerminal& From(void* self) { return *static_cast<Face*>(self)->owner; }
   void* Interface() { return &face_; }
-  TerminalFolder& Terminals() { return terminals_; }
+  // OpenSerialLink, OpenNetworkLink or OpenUsbLink: reaches the terminal answering `link`.
+  bool Open(const attendance::TerminalLink& link, std::int32_t baud_rate) {
+    current_ = nullptr;
+    current_ = folder_.Find(link);
+    return current_ != nullptr && current_->OpenLink(link, baud_rate);
+  }
+  // The terminal the last open reached; none after CloseLink.
+  attendance::SimulatedDevice* Current() { return current_; }
+  void Unlink() { current_ = nullptr; }
 
   ULONG AddRef() { return ++references_; }
   ULONG Release() {
@@ -58,7 +70,8 @@ class SubstituteTerminal {
  private:
   Face face_;
   std::atomic<ULONG> references_{1};
-  TerminalFolder terminals_;
+  TerminalFolder folder_;
+  attendance::SimulatedDevice* current_ = nullptr;
 };
 
 // Leaves `text` as this thread's error information, for the caller's GetErrorInfo.
@@ -78,18 +91,27 @@ HRESULT FailWith(const std::string& text) {
   return E_FAIL;
 }
 
-// Runs one operation and gives its boolean as the 16-bit result; no exception crosses COM.
+// Runs one call and gives its boolean as the 16-bit result; no exception crosses COM.
 template <typename Operation>
 HRESULT Answer(void* self, VARIANT_BOOL* result, Operation operation) {
   if (result == nullptr) return E_POINTER;
   try {
-    *result = operation(SubstituteTerminal::From(self).Terminals()) ? VARIANT_TRUE : VARIANT_FALSE;
+    *result = operation(SubstituteTerminal::From(self)) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (const std::exception& error) {
     return FailWith(error.what());
   }
+}
+
+// The same for a call to the terminal the last open reached; false when none is.
+template <typename Operation>
+HRESULT AnswerLinked(void* self, VARIANT_BOOL* result, Operation operation) {
+  return Answer(self, result, [&](SubstituteTerminal& t) {
+    SimulatedDevice* device = t.Current();
+    return device != nullptr && operation(*device);
+  });
 }
 
 template <std::size_t count>
@@ -99,15 +121,10 @@ bool AnyNull(const std::array<LONG*, count>& outputs) {
   return false;
 }
 
-// Runs `operation` on 32-bit copies of the caller's LONG outputs, which go in with the caller's
-// values (so in/out ones work) and are copied back whatever the answer.
-template <std::size_t count, typename Operation>
-bool WithInt32Outputs(const std::array<LONG*, count>& outputs, Operation operation) {
-  std::array<std::int32_t, count> values;
-  for (std::size_t i = 0; i < count; ++i) values[i] = *outputs[i];
-  const bool answer = std::apply(operation, values);
-  for (std::size_t i = 0; i < count; ++i) *outputs[i] = values[i];
-  return answer;
+// The six date and time parts of a punch into the caller's outputs.
+void PutTime(const attendance::PunchTime& time, const std::array<LONG*, 6>& parts) {
+  const std::array values{time.year, time.month, time.day, time.hour, time.minute, time.second};
+  for (std::size_t i = 0; i < parts.size(); ++i) *parts[i] = values[i];
 }
 
 HRESULT STDMETHODCALLTYPE QueryInterface(void* self, REFIID iid, void** object) {
@@ -138,50 +155,58 @@ HRESULT STDMETHODCALLTYPE NotImplemented(void*, Arguments...) {
 
 HRESULT STDMETHODCALLTYPE OpenSerialLink(void* self, LONG port, LONG machine, LONG baud,
                                          VARIANT_BOOL* result) {
-  return Answer(self, result,
-                [&](TerminalFolder& t) { return t.OpenSerialLink(port, machine, baud); });
+  return Answer(self, result, [&](SubstituteTerminal& t) {
+    return t.Open({LinkKind::kSerial, machine, "", port}, baud);
+  });
 }
 
 HRESULT STDMETHODCALLTYPE OpenNetworkLink(void* self, BSTR address, LONG port,
                                           VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) {
-    return t.OpenNetworkLink(attendance::Utf8FromBstr(address), port);
+  return Answer(self, result, [&](SubstituteTerminal& t) {
+    return t.Open({LinkKind::kNetwork, 0, attendance::Utf8FromBstr(address), port}, 0);
   });
 }
 
 HRESULT STDMETHODCALLTYPE OpenUsbLink(void* self, LONG machine, VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.OpenUsbLink(machine); });
+  return Answer(self, result, [&](SubstituteTerminal& t) {
+    return t.Open({LinkKind::kUsb, machine, "", 0}, 0);
+  });
 }
 
 HRESULT STDMETHODCALLTYPE PostConnectCall(void* self, LONG machine, LONG value,
                                           VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.PostConnectCall(machine, value); });
+  return AnswerLinked(self, result,
+                      [&](SimulatedDevice& d) { return d.PostConnectCall(machine, value); });
 }
 
 HRESULT STDMETHODCALLTYPE SetDeviceEnabled(void* self, LONG machine, VARIANT_BOOL enabled,
                                            VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) {
-    return t.SetDeviceEnabled(machine, enabled != VARIANT_FALSE);
+  return AnswerLinked(self, result, [&](SimulatedDevice& d) {
+    return d.SetDeviceEnabled(machine, enabled != VARIANT_FALSE);
   });
 }
 
 HRESULT STDMETHODCALLTYPE ReadStatus(void* self, LONG machine, LONG item, LONG* value,
                                      VARIANT_BOOL* result) {
-  const std::array outputs{value};
-  if (AnyNull(outputs)) return E_POINTER;
-  return Answer(self, result, [&](TerminalFolder& t) {
-    return WithInt32Outputs(outputs, [&](auto&... v) { return t.ReadStatus(machine, item, v...); });
+  if (value == nullptr) return E_POINTER;
+  return AnswerLinked(self, result, [&](SimulatedDevice& d) {
+    const std::optional<std::int32_t> status = d.ReadStatus(machine, item);
+    if (status) *value = *status;
+    return status.has_value();
   });
 }
 
 HRESULT STDMETHODCALLTYPE LoadAttendanceLog(void* self, LONG machine, VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.LoadAttendanceLog(machine); });
+  return AnswerLinked(self, result,
+                      [&](SimulatedDevice& d) { return d.LoadAttendanceLog(machine); });
 }
 
 HRESULT STDMETHODCALLTYPE UsesTextEnrolment(void* self, LONG machine, VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.UsesTextEnrolment(machine); });
+  return AnswerLinked(self, result,
+                      [&](SimulatedDevice& d) { return d.UsesTextEnrolment(machine); });
 }
 
+// The extras a terminal delivers beside a record are 0 here; the in/out one is left as it came.
 HRESULT STDMETHODCALLTYPE NextRecordText(void* self, LONG machine, BSTR* enrolment, LONG* extra1,
                                          LONG* extra2, LONG* year, LONG* month, LONG* day,
                                          LONG* hour, LONG* minute, LONG* second, LONG* extra_inout,
@@ -189,12 +214,13 @@ HRESULT STDMETHODCALLTYPE NextRecordText(void* self, LONG machine, BSTR* enrolme
   const std::array outputs{extra1, extra2, year, month, day, hour, minute, second, extra_inout};
   if (enrolment == nullptr || AnyNull(outputs)) return E_POINTER;
   *enrolment = nullptr;  // an [out] string: whatever the caller left there is not ours
-  return Answer(self, result, [&](TerminalFolder& t) {
-    std::string text;
-    const bool delivered = WithInt32Outputs(
-        outputs, [&](auto&... v) { return t.NextRecordText(machine, text, v...); });
-    if (delivered) *enrolment = attendance::BstrFromUtf8(text).Release();
-    return delivered;
+  return AnswerLinked(self, result, [&](SimulatedDevice& d) {
+    const auto punch = d.NextPunch(machine, EnrolmentMode::kText);
+    if (!punch) return false;
+    *extra1 = *extra2 = 0;
+    PutTime(punch->time, {year, month, day, hour, minute, second});
+    *enrolment = attendance::BstrFromUtf8(punch->enrolment_text).Release();
+    return true;
   });
 }
 
@@ -205,21 +231,34 @@ HRESULT STDMETHODCALLTYPE NextRecordNumber(void* self, LONG machine, LONG* enrol
   const std::array outputs{enrolment, extra1, extra2, year,   month, day,
                            hour,      minute, second, extra3, extra4};
   if (AnyNull(outputs)) return E_POINTER;
-  return Answer(self, result, [&](TerminalFolder& t) {
-    return WithInt32Outputs(outputs, [&](auto&... v) { return t.NextRecordNumber(machine, v...); });
+  return AnswerLinked(self, result, [&](SimulatedDevice& d) {
+    const auto punch = d.NextPunch(machine, EnrolmentMode::kNumber);
+    if (!punch) return false;
+    *enrolment = punch->enrolment_number;
+    *extra1 = *extra2 = *extra3 = *extra4 = 0;
+    PutTime(punch->time, {year, month, day, hour, minute, second});
+    return true;
   });
 }
 
 HRESULT STDMETHODCALLTYPE ClearAttendanceLog(void* self, LONG machine, VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.ClearAttendanceLog(machine); });
+  return AnswerLinked(self, result,
+                      [&](SimulatedDevice& d) { return d.ClearAttendanceLog(machine); });
 }
 
 HRESULT STDMETHODCALLTYPE PostDownloadCall(void* self, LONG machine, VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.PostDownloadCall(machine); });
+  return AnswerLinked(self, result,
+                      [&](SimulatedDevice& d) { return d.PostDownloadCall(machine); });
 }
 
 HRESULT STDMETHODCALLTYPE CloseLink(void* self, VARIANT_BOOL* result) {
-  return Answer(self, result, [&](TerminalFolder& t) { return t.CloseLink(); });
+  return Answer(self, result, [&](SubstituteTerminal& t) {
+    SimulatedDevice* device = t.Current();
+    if (device == nullptr) return false;
+    const bool closed = device->CloseLink();
+    t.Unlink();
+    return closed;
+  });
 }
 
 template <typename Method>

@@ -71,29 +71,30 @@ bool NetworkTerminal::Acknowledged(std::uint16_t command, std::vector<std::uint8
 }
 
 bool NetworkTerminal::NotReached(const std::string& terminal) {
-  CloseLink();
+  Close();
   last_failure_ = terminal + ": not available, only TCP/IP terminals are reached here";
   if (failures_) failures_(last_failure_);
   return false;
 }
 
-bool NetworkTerminal::OpenSerialLink(std::int32_t port, std::int32_t machine_number, std::int32_t) {
-  return NotReached("RS232/RS485 terminal " + std::to_string(machine_number) + " on port " +
-                    std::to_string(port));
-}
-
-bool NetworkTerminal::OpenUsbLink(std::int32_t machine_number) {
-  return NotReached("USB terminal " + std::to_string(machine_number));
-}
-
-bool NetworkTerminal::OpenNetworkLink(std::string_view address, std::int32_t port) {
-  CloseLink();
-  where_ = std::string(address) + ":" + std::to_string(port);
+bool NetworkTerminal::Open(const TerminalLink& link) {
+  const std::string machine = std::to_string(link.machine_number);
+  switch (link.kind) {
+    case LinkKind::kSerial:
+      return NotReached("RS232/RS485 terminal " + machine + " on port " +
+                        std::to_string(link.port));
+    case LinkKind::kUsb:
+      return NotReached("USB terminal " + machine);
+    case LinkKind::kNetwork:
+      break;
+  }
+  Close();
+  where_ = link.address + ":" + std::to_string(link.port);
   last_failure_.clear();
   link_ = std::make_unique<PacketLink>(settings_.transport, settings_.connect_timeout,
                                        settings_.reply_timeout, settings_.stop_requested);
   try {
-    link_->Open(std::string(address), port);
+    link_->Open(link.address, link.port);
   } catch (const ProtocolError& e) {
     last_failure_ = e.what();
     Report(last_failure_);
@@ -139,20 +140,14 @@ void NetworkTerminal::ReadFreeSizes() {
       std::chrono::duration_cast<std::chrono::milliseconds>(settings_.wait_per_entry * entries));
 }
 
-bool NetworkTerminal::PostConnectCall(std::int32_t, std::int32_t) {
-  return Linked();
-}
-
-bool NetworkTerminal::SetDeviceEnabled(std::int32_t, bool enabled) {
+bool NetworkTerminal::SetEnabled(std::int32_t, bool enabled) {
   return Guarded(
       [&] { return Acknowledged(enabled ? command::kEnableDevice : command::kDisableDevice); });
 }
 
-// The terminal has been disabled since the open, so the count read there holds.
-bool NetworkTerminal::ReadStatus(std::int32_t, std::int32_t status_item, std::int32_t& value) {
-  if (status_item != kRecordCountStatusItem || !Linked()) return false;
-  value = sizes_.records;
-  return true;
+std::optional<std::int32_t> NetworkTerminal::RecordCount(std::int32_t) {
+  if (!Linked()) return std::nullopt;
+  return sizes_.records;
 }
 
 void NetworkTerminal::ReceiveChunk(std::uint32_t size, std::uint16_t reply,
@@ -231,11 +226,11 @@ void NetworkTerminal::MapUserSerials(std::vector<NetworkRecord>& records) {
     enrolments.emplace(std::to_string(user.serial), std::move(user.enrolment));
   std::set<std::string> missing;
   for (auto& record : records) {
-    const auto found = enrolments.find(record.enrolment);
+    const auto found = enrolments.find(record.enrolment_number);
     if (found != enrolments.end()) {
-      record.enrolment = found->second;
+      record.enrolment_number = found->second;
     } else {
-      missing.insert(record.enrolment);
+      missing.insert(record.enrolment_number);
     }
   }
   if (missing.empty()) return;
@@ -252,7 +247,7 @@ void NetworkTerminal::MapUserSerials(std::vector<NetworkRecord>& records) {
   Report(line);
 }
 
-bool NetworkTerminal::LoadAttendanceLog(std::int32_t) {
+bool NetworkTerminal::LoadRecords(std::int32_t) {
   loaded_.clear();
   next_loaded_ = 0;
   return Guarded([&] {
@@ -266,39 +261,20 @@ bool NetworkTerminal::LoadAttendanceLog(std::int32_t) {
   });
 }
 
-bool NetworkTerminal::UsesTextEnrolment(std::int32_t) {
-  return Linked();
+std::optional<PunchRecord> NetworkTerminal::NextRecord(std::int32_t) {
+  if (!Linked() || next_loaded_ >= loaded_.size()) return std::nullopt;
+  return loaded_[next_loaded_++];
 }
 
-bool NetworkTerminal::NextRecordText(std::int32_t, std::string& enrolment_number,
-                                     std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                                     std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                                     std::int32_t& minute, std::int32_t& second, std::int32_t&) {
-  if (!Linked() || next_loaded_ >= loaded_.size()) return false;
-  const NetworkRecord& record = loaded_[next_loaded_++];
-  enrolment_number = record.enrolment;
-  extra1 = extra2 = 0;
-  year = record.time.year, month = record.time.month, day = record.time.day;
-  hour = record.time.hour, minute = record.time.minute, second = record.time.second;
-  return true;
-}
-
-// Every record is read as text: the protocol delivers all layouts that way.
-bool NetworkTerminal::NextRecordNumber(std::int32_t, std::int32_t&, std::int32_t&, std::int32_t&,
-                                       std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&,
-                                       std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) {
-  return false;
-}
-
-bool NetworkTerminal::ClearAttendanceLog(std::int32_t) {
+bool NetworkTerminal::ClearRecords(std::int32_t) {
   return Guarded([&] { return Acknowledged(command::kClearAttendanceLog); });
 }
 
-bool NetworkTerminal::PostDownloadCall(std::int32_t) {
+bool NetworkTerminal::FinishDownload(std::int32_t) {
   return Guarded([&] { return Acknowledged(command::kRefreshData); });
 }
 
-bool NetworkTerminal::CloseLink() {
+bool NetworkTerminal::Close() {
   loaded_.clear();
   next_loaded_ = 0;
   if (!link_) return false;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attendance/terminal/attendance_terminal.h"
@@ -34,8 +34,6 @@ struct NetworkSettings {
 using FailureSink = std::function<void(const std::string& line)>;
 
 // Serves "TCP/IP" terminals only: serial and USB opens answer false and say so to the sink.
-// Machine numbers are not
-// carried by the protocol and are taken as given.
 //
 // The open connects, disables the terminal and reads its free sizes: a terminal that cannot tell
 // its record count is not reached, rather than taken for an empty one.
@@ -52,29 +50,19 @@ class NetworkTerminal final : public AttendanceTerminal {
   explicit NetworkTerminal(NetworkSettings settings = {}, FailureSink failures = {});
   ~NetworkTerminal() override;
 
-  bool OpenSerialLink(std::int32_t port, std::int32_t machine_number,
-                      std::int32_t baud_rate) override;
-  bool OpenNetworkLink(std::string_view address, std::int32_t port) override;
-  bool OpenUsbLink(std::int32_t machine_number) override;
-  bool PostConnectCall(std::int32_t machine_number, std::int32_t value) override;
-  bool SetDeviceEnabled(std::int32_t machine_number, bool enabled) override;
-  bool ReadStatus(std::int32_t machine_number, std::int32_t status_item,
-                  std::int32_t& value) override;
-  bool LoadAttendanceLog(std::int32_t machine_number) override;
-  bool UsesTextEnrolment(std::int32_t machine_number) override;
-  bool NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
-                      std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                      std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                      std::int32_t& minute, std::int32_t& second,
-                      std::int32_t& extra_inout) override;
-  bool NextRecordNumber(std::int32_t machine_number, std::int32_t& enrolment_number,
-                        std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                        std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                        std::int32_t& minute, std::int32_t& second, std::int32_t& extra3,
-                        std::int32_t& extra4) override;
-  bool ClearAttendanceLog(std::int32_t machine_number) override;
-  bool PostDownloadCall(std::int32_t machine_number) override;
-  bool CloseLink() override;
+  // Connects, disables the terminal and reads its free sizes. The protocol carries no machine
+  // numbers: the other operations take them unread.
+  bool Open(const TerminalLink& link) override;
+  bool SetEnabled(std::int32_t, bool enabled) override;
+  // As read at the open.
+  std::optional<std::int32_t> RecordCount(std::int32_t) override;
+  bool LoadRecords(std::int32_t) override;
+  // Every layout is delivered as text.
+  std::optional<PunchRecord> NextRecord(std::int32_t) override;
+  bool ClearRecords(std::int32_t) override;
+  // Has the terminal refresh its data.
+  bool FinishDownload(std::int32_t) override;
+  bool Close() override;
 
   // The last failure's text; empty when none happened since the last open.
   const std::string& LastFailure() const { return last_failure_; }

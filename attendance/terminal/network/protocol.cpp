@@ -308,20 +308,22 @@ std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
     const std::uint32_t time = EncodeTime(record.time);
     switch (layout) {
       case RecordLayout::k8:
-        Put16(out, at, static_cast<std::uint16_t>(DecimalEnrolment(record.enrolment, 0xFFFF)));
+        Put16(out, at,
+              static_cast<std::uint16_t>(DecimalEnrolment(record.enrolment_number, 0xFFFF)));
         Put32(out, at + 3, time);
         break;
       case RecordLayout::k16:
-        Put32(out, at, DecimalEnrolment(record.enrolment, 0xFFFFFFFF));
+        Put32(out, at, DecimalEnrolment(record.enrolment_number, 0xFFFFFFFF));
         Put32(out, at + 4, time);
         break;
       case RecordLayout::k40:
-        if (record.enrolment.size() > kEnrolmentTextSize ||
-            record.enrolment.find('\0') != std::string::npos)
-          throw ProtocolError("enrolment number '" + record.enrolment +
+        if (record.enrolment_number.size() > kEnrolmentTextSize ||
+            record.enrolment_number.find('\0') != std::string::npos)
+          throw ProtocolError("enrolment number '" + record.enrolment_number +
                               "' does not fit the record layout");
         Put16(out, at, static_cast<std::uint16_t>((at - 4) / size + 1));
-        std::copy(record.enrolment.begin(), record.enrolment.end(), out.begin() + at + 2);
+        std::copy(record.enrolment_number.begin(), record.enrolment_number.end(),
+                  out.begin() + at + 2);
         Put32(out, at + 27, time);
         break;
     }
@@ -396,13 +398,13 @@ std::vector<NetworkRecord> DecodeAttendanceBuffer(std::span<const std::uint8_t> 
   for (std::size_t at = 4; at < buffer.size(); at += size) {
     NetworkRecord record;
     if (size == 8) {
-      record.enrolment = std::to_string(Get16(buffer, at));
+      record.enrolment_number = std::to_string(Get16(buffer, at));
       record.time = DecodeTime(Get32(buffer, at + 3));
     } else if (size == 16) {
-      record.enrolment = std::to_string(Get32(buffer, at));
+      record.enrolment_number = std::to_string(Get32(buffer, at));
       record.time = DecodeTime(Get32(buffer, at + 4));
     } else {
-      record.enrolment = TextAt(buffer.subspan(at + 2, kEnrolmentTextSize));
+      record.enrolment_number = TextAt(buffer.subspan(at + 2, kEnrolmentTextSize));
       record.time = DecodeTime(Get32(buffer, at + 27));
     }
     records.push_back(std::move(record));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "attendance/terminal/attendance_terminal.h"
 
 namespace attendance::network {
 
@@ -145,12 +145,7 @@ ChunkRequest DecodeChunkRequest(std::span<const std::uint8_t> data);
 std::vector<ChunkRequest> ChunksOf(std::uint32_t size);
 
 // One attendance record: the enrolment number as text and the punch time.
-struct NetworkRecord {
-  std::string enrolment;
-  PunchTime time;
-
-  bool operator==(const NetworkRecord&) const = default;
-};
+using NetworkRecord = PunchRecord;
 
 // Record layouts by their size: 8 bytes (user serial number), 16 bytes (32-bit enrolment
 // number), 40 bytes (enrolment number as text of up to 24 bytes).

@@ -1,9 +1,11 @@
-// The in-memory terminal: what each call answers, the configured refusals and failures, the log.
+// The in-memory terminal: what each SDK call answers, the SDK calls each cycle operation makes,
+// the configured refusals and failures, the log.
 #include "attendance/terminal/simulated_terminal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,50 +22,23 @@ SimulatedPunch NumberPunch(std::int32_t number, PunchTime time) {
   return {"", number, time};
 }
 
-// One record as delivered by either reading call.
-struct Record {
-  std::string text;
-  std::int32_t number = 0;
-  PunchTime time;
-
-  bool operator==(const Record&) const = default;
-};
-
-std::optional<Record> ReadText(AttendanceTerminal& terminal, std::int32_t machine) {
-  Record r;
-  std::int32_t extra1 = -1, extra2 = -1, inout = 77;
-  if (!terminal.NextRecordText(machine, r.text, extra1, extra2, r.time.year, r.time.month,
-                               r.time.day, r.time.hour, r.time.minute, r.time.second, inout))
-    return std::nullopt;
-  return r;
-}
-
-std::optional<Record> ReadNumber(AttendanceTerminal& terminal, std::int32_t machine) {
-  Record r;
-  std::int32_t e1 = -1, e2 = -1, e3 = -1, e4 = -1;
-  if (!terminal.NextRecordNumber(machine, r.number, e1, e2, r.time.year, r.time.month, r.time.day,
-                                 r.time.hour, r.time.minute, r.time.second, e3, e4))
-    return std::nullopt;
-  return r;
+TerminalLink Usb(std::int32_t machine) {
+  return {LinkKind::kUsb, machine, "", 0};
 }
 
 // A download in the cycle's order; returns the records read.
-std::vector<Record> Download(SimulatedTerminal& terminal, std::int32_t machine) {
-  std::vector<Record> records;
-  if (!terminal.OpenNetworkLink("192.168.1.201", 4370)) return records;
-  terminal.PostConnectCall(machine, kPostConnectValue);
-  terminal.SetDeviceEnabled(machine, false);
-  std::int32_t count = 0;
-  terminal.ReadStatus(machine, kRecordCountStatusItem, count);
-  if (count > 0 && terminal.LoadAttendanceLog(machine)) {
-    const bool text = terminal.UsesTextEnrolment(machine);
-    while (auto record = text ? ReadText(terminal, machine) : ReadNumber(terminal, machine))
-      records.push_back(*record);
+std::vector<PunchRecord> Download(AttendanceTerminal& terminal, std::int32_t machine) {
+  std::vector<PunchRecord> records;
+  if (!terminal.Open({LinkKind::kNetwork, machine, "192.168.1.201", 4370})) return records;
+  terminal.SetEnabled(machine, false);
+  const std::int32_t count = terminal.RecordCount(machine).value_or(0);
+  if (count > 0 && terminal.LoadRecords(machine)) {
+    while (auto record = terminal.NextRecord(machine)) records.push_back(*record);
   }
-  if (static_cast<std::int32_t>(records.size()) == count) terminal.ClearAttendanceLog(machine);
-  terminal.PostDownloadCall(machine);
-  terminal.SetDeviceEnabled(machine, true);
-  terminal.CloseLink();
+  if (static_cast<std::int32_t>(records.size()) == count) terminal.ClearRecords(machine);
+  terminal.FinishDownload(machine);
+  terminal.SetEnabled(machine, true);
+  terminal.Close();
   return records;
 }
 
@@ -79,8 +54,8 @@ TEST(SimulatedTerminalTest, TextModeDownloadDeliversEveryPunchAsGivenAndLogsEach
   SimulatedTerminal terminal(config);
 
   EXPECT_THAT(Download(terminal, 5),
-              ElementsAre(Record{"10025", 0, kMorning}, Record{" \t", 0, kMonth13},
-                          Record{"", 0, kFebruary30}, Record{"张三", 0, kMorning}));
+              ElementsAre(PunchRecord{"10025", kMorning}, PunchRecord{" \t", kMonth13},
+                          PunchRecord{"", kFebruary30}, PunchRecord{"张三", kMorning}));
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"192.168.1.201\", 4370)", "PostConnectCall(5, 65535)",
                           "SetDeviceEnabled(5, false)", "ReadStatus(5, 6)", "LoadAttendanceLog(5)",
@@ -93,44 +68,51 @@ TEST(SimulatedTerminalTest, TextModeDownloadDeliversEveryPunchAsGivenAndLogsEach
   EXPECT_FALSE(terminal.Connected());
 }
 
-TEST(SimulatedTerminalTest, NumberModeReadsOnlyThroughNextRecordNumber) {
+TEST(SimulatedTerminalTest, NumberModeReadsOnlyThroughNextRecordNumberAsDecimalText) {
   SimulatedTerminalConfig config;
   config.machine_number = 2;
   config.mode = EnrolmentMode::kNumber;
   config.punches = {NumberPunch(10025, kMorning), NumberPunch(-1, kMonth13),
                     NumberPunch(2147483647, {67548, 65542, 5, 8, 0, 0})};
   SimulatedTerminal terminal(config);
-  ASSERT_TRUE(terminal.OpenUsbLink(2));
+  ASSERT_TRUE(terminal.Open(Usb(2)));
   ASSERT_TRUE(terminal.LoadAttendanceLog(2));
   EXPECT_FALSE(terminal.UsesTextEnrolment(2));
-  EXPECT_EQ(ReadText(terminal, 2), std::nullopt);
-  EXPECT_EQ(ReadNumber(terminal, 2), (Record{"", 10025, kMorning}));
-  EXPECT_EQ(ReadNumber(terminal, 2), (Record{"", -1, kMonth13}));
-  EXPECT_EQ(ReadNumber(terminal, 2), (Record{"", 2147483647, {67548, 65542, 5, 8, 0, 0}}));
-  EXPECT_EQ(ReadNumber(terminal, 2), std::nullopt);
-  EXPECT_EQ(ReadNumber(terminal, 2), std::nullopt);
+  EXPECT_EQ(terminal.NextPunch(2, EnrolmentMode::kText), std::nullopt);
+  EXPECT_EQ(terminal.NextPunch(2, EnrolmentMode::kNumber), NumberPunch(10025, kMorning));
+  ASSERT_TRUE(terminal.LoadRecords(2));
+  EXPECT_EQ(terminal.NextRecord(2), (PunchRecord{"10025", kMorning}));
+  EXPECT_EQ(terminal.NextRecord(2), (PunchRecord{"-1", kMonth13}));
+  EXPECT_EQ(terminal.NextRecord(2), (PunchRecord{"2147483647", {67548, 65542, 5, 8, 0, 0}}));
+  EXPECT_EQ(terminal.NextRecord(2), std::nullopt);
+  EXPECT_EQ(terminal.NextRecord(2), std::nullopt);
+  EXPECT_THAT(terminal.Calls(),
+              ElementsAre("OpenUsbLink(2)", "PostConnectCall(2, 65535)", "LoadAttendanceLog(2)",
+                          "UsesTextEnrolment(2)", "NextRecordText(2)", "NextRecordNumber(2)",
+                          "LoadAttendanceLog(2)", "UsesTextEnrolment(2)", "NextRecordNumber(2)",
+                          "NextRecordNumber(2)", "NextRecordNumber(2)", "NextRecordNumber(2)",
+                          "NextRecordNumber(2)"));
 }
 
 TEST(SimulatedTerminalTest, OpensAnswerOnlyForTheTerminalsMachineNumberAndRate) {
+  const TerminalLink serial{LinkKind::kSerial, 5, "", 1};
+  const TerminalLink network{LinkKind::kNetwork, 0, "h", 1};
   const struct {
     const char* what;
     bool link_refused;
-    bool (*open)(AttendanceTerminal&);
+    TerminalLink link;
+    std::int32_t baud_rate;
     bool connects;
   } cases[] = {
-      {"serial", false, [](AttendanceTerminal& t) { return t.OpenSerialLink(1, 5, 115200); }, true},
-      {"serial, other machine", false,
-       [](AttendanceTerminal& t) { return t.OpenSerialLink(1, 6, 115200); }, false},
-      {"serial, other rate", false,
-       [](AttendanceTerminal& t) { return t.OpenSerialLink(1, 5, 9600); }, false},
-      {"network", false, [](AttendanceTerminal& t) { return t.OpenNetworkLink("h", 1); }, true},
-      {"usb", false, [](AttendanceTerminal& t) { return t.OpenUsbLink(5); }, true},
-      {"usb, other machine", false, [](AttendanceTerminal& t) { return t.OpenUsbLink(4); }, false},
-      {"serial, refused", true,
-       [](AttendanceTerminal& t) { return t.OpenSerialLink(1, 5, 115200); }, false},
-      {"network, refused", true, [](AttendanceTerminal& t) { return t.OpenNetworkLink("h", 1); },
-       false},
-      {"usb, refused", true, [](AttendanceTerminal& t) { return t.OpenUsbLink(5); }, false},
+      {"serial", false, serial, 115200, true},
+      {"serial, other machine", false, {LinkKind::kSerial, 6, "", 1}, 115200, false},
+      {"serial, other rate", false, serial, 9600, false},
+      {"network", false, network, 0, true},
+      {"usb", false, Usb(5), 0, true},
+      {"usb, other machine", false, Usb(4), 0, false},
+      {"serial, refused", true, serial, 115200, false},
+      {"network, refused", true, network, 0, false},
+      {"usb, refused", true, Usb(5), 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,34 +120,41 @@ TEST(SimulatedTerminalTest, OpensAnswerOnlyForTheTerminalsMachineNumberAndRate) 
     config.machine_number = 5;
     config.link_refused = c.link_refused;
     SimulatedTerminal terminal(config);
-    EXPECT_EQ(c.open(terminal), c.connects);
+    EXPECT_EQ(terminal.OpenLink(c.link, c.baud_rate), c.connects);
     EXPECT_EQ(terminal.Connected(), c.connects);
     EXPECT_EQ(terminal.PostConnectCall(5, kPostConnectValue), c.connects);
+    // The cycle's open makes the same call, always at kSerialBaudRate, and PostConnectCall
+    // after it when it connects.
+    if (c.baud_rate != 115200 && c.link.kind == LinkKind::kSerial) continue;
+    SimulatedTerminal cycle(config);
+    EXPECT_EQ(cycle.Open(c.link), c.connects);
+    EXPECT_EQ(cycle.Calls().size(), cycle.Connected() ? 2u : 1u);
   }
 }
 
-TEST(SimulatedTerminalTest, UnlinkedOrOtherMachineAnswersFalseAndLeavesOutputsAlone) {
+TEST(SimulatedTerminalTest, UnlinkedOrOtherMachineAnswersFalse) {
   SimulatedTerminalConfig config;
   config.machine_number = 5;
   config.punches = {TextPunch("1", kMorning)};
   SimulatedTerminal terminal(config);
-  std::int32_t count = -7;
-  EXPECT_FALSE(terminal.ReadStatus(5, kRecordCountStatusItem, count));  // before any open
-  EXPECT_EQ(count, -7);
-  ASSERT_TRUE(terminal.OpenNetworkLink("h", 1));
-  EXPECT_FALSE(terminal.ReadStatus(6, kRecordCountStatusItem, count));  // another machine
-  EXPECT_FALSE(terminal.ReadStatus(5, 1, count));                       // another status item
-  EXPECT_EQ(count, -7);
-  EXPECT_FALSE(terminal.SetDeviceEnabled(6, false));
+  EXPECT_EQ(terminal.RecordCount(5), std::nullopt);  // before any open
+  ASSERT_TRUE(terminal.Open({LinkKind::kNetwork, 5, "h", 1}));
+  EXPECT_EQ(terminal.RecordCount(6), std::nullopt);    // another machine
+  EXPECT_EQ(terminal.ReadStatus(5, 1), std::nullopt);  // another status item
+  EXPECT_EQ(terminal.ReadStatus(5, kRecordCountStatusItem), 1);
+  EXPECT_FALSE(terminal.SetEnabled(6, false));
   EXPECT_TRUE(terminal.Enabled());
-  EXPECT_FALSE(terminal.ClearAttendanceLog(6));
-  EXPECT_FALSE(terminal.LoadAttendanceLog(6));
-  EXPECT_TRUE(terminal.LoadAttendanceLog(5));
-  EXPECT_TRUE(terminal.CloseLink());
-  EXPECT_FALSE(terminal.CloseLink());
-  EXPECT_EQ(ReadText(terminal, 5), std::nullopt);  // the load ended with the link
-  EXPECT_FALSE(terminal.ClearAttendanceLog(5));
+  EXPECT_FALSE(terminal.ClearRecords(6));
+  EXPECT_FALSE(terminal.LoadRecords(6));
+  EXPECT_TRUE(terminal.LoadRecords(5));
+  EXPECT_TRUE(terminal.Close());
+  EXPECT_FALSE(terminal.Close());
+  EXPECT_EQ(terminal.NextRecord(5), std::nullopt);  // the load ended with the link
+  EXPECT_FALSE(terminal.ClearRecords(5));
   EXPECT_EQ(terminal.Punches().size(), 1u);
+  // Heard all the same, as the control hears calls made without a link.
+  EXPECT_EQ(terminal.Calls().front(), "ReadStatus(5, 6)");
+  EXPECT_EQ(terminal.Calls().back(), "ClearAttendanceLog(5)");
 }
 
 TEST(SimulatedTerminalTest, RefusedLoadLeavesNothingToReadAndTheTerminalUncleared) {
@@ -185,17 +174,14 @@ TEST(SimulatedTerminalTest, ReportedCountCanDifferFromThePunchesUntilAClear) {
     config.reported_count = reported;
     config.punches = {TextPunch("1", kMorning), TextPunch("2", kMorning)};
     SimulatedTerminal terminal(config);
-    ASSERT_TRUE(terminal.OpenUsbLink(1));
-    std::int32_t count = 0;
-    EXPECT_TRUE(terminal.ReadStatus(1, kRecordCountStatusItem, count));
-    EXPECT_EQ(count, reported);
-    ASSERT_TRUE(terminal.LoadAttendanceLog(1));
-    EXPECT_TRUE(ReadText(terminal, 1));
-    EXPECT_TRUE(ReadText(terminal, 1));
-    EXPECT_FALSE(ReadText(terminal, 1));
-    EXPECT_TRUE(terminal.ClearAttendanceLog(1));
-    EXPECT_TRUE(terminal.ReadStatus(1, kRecordCountStatusItem, count));
-    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(terminal.Open(Usb(1)));
+    EXPECT_EQ(terminal.RecordCount(1), reported);
+    ASSERT_TRUE(terminal.LoadRecords(1));
+    EXPECT_TRUE(terminal.NextRecord(1));
+    EXPECT_TRUE(terminal.NextRecord(1));
+    EXPECT_FALSE(terminal.NextRecord(1));
+    EXPECT_TRUE(terminal.ClearRecords(1));
+    EXPECT_EQ(terminal.RecordCount(1), 0);
   }
 }
 
@@ -204,15 +190,36 @@ TEST(SimulatedTerminalTest, ConfiguredCallFailsOnceAsACallAfterBeingLogged) {
   config.punches = {TextPunch("1", kMorning), TextPunch("2", kMorning), TextPunch("3", kMorning)};
   config.failures = {{TerminalCall::kNextRecordText, 2}};
   SimulatedTerminal terminal(config);
-  ASSERT_TRUE(terminal.OpenUsbLink(1));
-  ASSERT_TRUE(terminal.LoadAttendanceLog(1));
-  EXPECT_EQ(ReadText(terminal, 1)->text, "1");
-  EXPECT_THROW(ReadText(terminal, 1), TerminalCallError);
+  ASSERT_TRUE(terminal.Open(Usb(1)));
+  ASSERT_TRUE(terminal.LoadRecords(1));
+  EXPECT_EQ(terminal.NextRecord(1)->enrolment_number, "1");
+  EXPECT_THROW(terminal.NextRecord(1), TerminalCallError);
   // The failed call consumed no record.
-  EXPECT_EQ(ReadText(terminal, 1)->text, "2");
+  EXPECT_EQ(terminal.NextRecord(1)->enrolment_number, "2");
   EXPECT_THAT(terminal.Calls(),
-              ElementsAre("OpenUsbLink(1)", "LoadAttendanceLog(1)", "NextRecordText(1)",
-                          "NextRecordText(1)", "NextRecordText(1)"));
+              ElementsAre("OpenUsbLink(1)", "PostConnectCall(1, 65535)", "LoadAttendanceLog(1)",
+                          "UsesTextEnrolment(1)", "NextRecordText(1)", "NextRecordText(1)",
+                          "NextRecordText(1)"));
+}
+
+TEST(SimulatedTerminalTest, AFailedPostConnectCallClosesTheLinkAgain) {
+  // Whether the close fails as well: the open reports the failure that stopped it either way.
+  for (const bool close_fails : {false, true}) {
+    SCOPED_TRACE(close_fails);
+    SimulatedTerminalConfig config;
+    config.failures = {{TerminalCall::kPostConnectCall, 1}};
+    if (close_fails) config.failures.push_back({TerminalCall::kCloseLink, 1});
+    SimulatedTerminal terminal(config);
+    try {
+      terminal.Open(Usb(1));
+      ADD_FAILURE() << "no failure";
+    } catch (const TerminalCallError& e) {
+      EXPECT_STREQ(e.what(), "the terminal call PostConnectCall failed");
+    }
+    EXPECT_THAT(terminal.Calls(),
+                ElementsAre("OpenUsbLink(1)", "PostConnectCall(1, 65535)", "CloseLink()"));
+    EXPECT_EQ(terminal.Connected(), close_fails);  // a failed call changes nothing
+  }
 }
 
 TEST(SimulatedTerminalTest, FailureOfAnyCallNamesIt) {
@@ -224,12 +231,9 @@ TEST(SimulatedTerminalTest, FailureOfAnyCallNamesIt) {
     SimulatedTerminal terminal(config);
     try {
       Download(terminal, 1);
-      std::int32_t n = 0;
-      std::string s;
-      terminal.OpenSerialLink(1, 1, kSerialBaudRate);
-      terminal.OpenUsbLink(1);
-      terminal.NextRecordText(1, s, n, n, n, n, n, n, n, n, n);
-      terminal.NextRecordNumber(1, n, n, n, n, n, n, n, n, n, n, n);
+      terminal.Open({LinkKind::kSerial, 1, "", 1});
+      terminal.Open(Usb(1));
+      terminal.NextPunch(1, EnrolmentMode::kNumber);
       ADD_FAILURE() << "no failure";
     } catch (const TerminalCallError& e) {
       EXPECT_EQ(std::string(e.what()), "the terminal call " + std::string(info.name) + " failed");
@@ -241,14 +245,14 @@ TEST(SimulatedTerminalTest, RecordsReadAreThoseHeldAtTheLoad) {
   SimulatedTerminalConfig config;
   config.punches = {TextPunch("1", kMorning)};
   SimulatedTerminal terminal(config);
-  ASSERT_TRUE(terminal.OpenUsbLink(1));
-  ASSERT_TRUE(terminal.LoadAttendanceLog(1));
+  ASSERT_TRUE(terminal.Open(Usb(1)));
+  ASSERT_TRUE(terminal.LoadRecords(1));
   terminal.AddPunch(TextPunch("2", kMorning));
-  EXPECT_EQ(ReadText(terminal, 1)->text, "1");
-  EXPECT_FALSE(ReadText(terminal, 1));
-  ASSERT_TRUE(terminal.LoadAttendanceLog(1));
-  EXPECT_EQ(ReadText(terminal, 1)->text, "1");
-  EXPECT_EQ(ReadText(terminal, 1)->text, "2");
+  EXPECT_EQ(terminal.NextRecord(1)->enrolment_number, "1");
+  EXPECT_FALSE(terminal.NextRecord(1));
+  ASSERT_TRUE(terminal.LoadRecords(1));
+  EXPECT_EQ(terminal.NextRecord(1)->enrolment_number, "1");
+  EXPECT_EQ(terminal.NextRecord(1)->enrolment_number, "2");
 }
 
 TEST(SimulatedTerminalTest, ADownloadStoppedByAFailureLeavesThePunchesForTheNextOne) {
@@ -259,9 +263,9 @@ TEST(SimulatedTerminalTest, ADownloadStoppedByAFailureLeavesThePunchesForTheNext
   SimulatedTerminal terminal(config);
   EXPECT_THROW(Download(terminal, 9), TerminalCallError);
   EXPECT_FALSE(terminal.Enabled());  // whoever ran the download must recover the terminal
-  ASSERT_TRUE(terminal.OpenUsbLink(9));
-  terminal.SetDeviceEnabled(9, true);
-  terminal.CloseLink();
+  ASSERT_TRUE(terminal.Open(Usb(9)));
+  terminal.SetEnabled(9, true);
+  terminal.Close();
   terminal.ClearCalls();
   EXPECT_EQ(Download(terminal, 9).size(), 2u);
   EXPECT_TRUE(terminal.Punches().empty());

@@ -2,6 +2,8 @@
 #include "attendance/terminal/win32/com_terminal.h"
 
 #include <cstdio>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "attendance/attendance_texts.h"
@@ -30,6 +32,13 @@ std::string FailureText(TerminalCall call, HRESULT result) {
   const std::string description = ErrorDescription();
   if (!description.empty()) text += ": " + description;
   return text;
+}
+
+// The six date and time parts among a record call's outputs, from `first` on.
+template <std::size_t count>
+PunchTime TimeOf(const std::array<LONG, count>& out, std::size_t first) {
+  const auto part = [&](std::size_t i) { return static_cast<std::int32_t>(out[first + i]); };
+  return {part(0), part(1), part(2), part(3), part(4), part(5)};
 }
 
 }  // namespace
@@ -78,89 +87,98 @@ bool ComTerminal::Call(Arguments... arguments) {
 }
 
 template <TerminalCall call, std::size_t count, typename... Inputs>
-bool ComTerminal::CallWithOutputs(const std::array<std::int32_t*, count>& outputs,
-                                  Inputs... inputs) {
-  std::array<LONG, count> values;
-  for (std::size_t i = 0; i < count; ++i) values[i] = *outputs[i];
-  const bool answer = [&]<std::size_t... i>(std::index_sequence<i...>) {
-    return Call<call>(inputs..., &values[i]...);
+bool ComTerminal::CallWithOutputs(std::array<LONG, count>& outputs, Inputs... inputs) {
+  return [&]<std::size_t... i>(std::index_sequence<i...>) {
+    return Call<call>(inputs..., &outputs[i]...);
   }
   (std::make_index_sequence<count>{});
-  for (std::size_t i = 0; i < count; ++i) *outputs[i] = values[i];
-  return answer;
 }
 
-bool ComTerminal::OpenSerialLink(std::int32_t port, std::int32_t machine_number,
-                                 std::int32_t baud_rate) {
-  return Call<TerminalCall::kOpenSerialLink>(LONG{port}, LONG{machine_number}, LONG{baud_rate});
+bool ComTerminal::OpenLink(const TerminalLink& link) {
+  switch (link.kind) {
+    case LinkKind::kSerial:
+      return Call<TerminalCall::kOpenSerialLink>(LONG{link.port}, LONG{link.machine_number},
+                                                 LONG{kSerialBaudRate});
+    case LinkKind::kNetwork: {
+      if (sdk_ == nullptr) return false;
+      const OwnedBstr wide_address = BstrFromUtf8(link.address);
+      return Call<TerminalCall::kOpenNetworkLink>(wide_address.Get(), LONG{link.port});
+    }
+    case LinkKind::kUsb:
+      return Call<TerminalCall::kOpenUsbLink>(LONG{link.machine_number});
+  }
+  return false;
 }
 
-bool ComTerminal::OpenNetworkLink(std::string_view address, std::int32_t port) {
-  if (sdk_ == nullptr) return false;
-  const OwnedBstr wide_address = BstrFromUtf8(address);
-  return Call<TerminalCall::kOpenNetworkLink>(wide_address.Get(), LONG{port});
+bool ComTerminal::Open(const TerminalLink& link) {
+  if (!OpenLink(link)) return false;
+  try {
+    // Its answer is not relied on.
+    Call<TerminalCall::kPostConnectCall>(LONG{link.machine_number}, LONG{kPostConnectValue});
+  } catch (...) {
+    try {
+      Close();
+    } catch (const std::exception&) {
+      // The failure that led here is the one to report.
+    }
+    throw;
+  }
+  return true;
 }
 
-bool ComTerminal::OpenUsbLink(std::int32_t machine_number) {
-  return Call<TerminalCall::kOpenUsbLink>(LONG{machine_number});
-}
-
-bool ComTerminal::PostConnectCall(std::int32_t machine_number, std::int32_t value) {
-  return Call<TerminalCall::kPostConnectCall>(LONG{machine_number}, LONG{value});
-}
-
-bool ComTerminal::SetDeviceEnabled(std::int32_t machine_number, bool enabled) {
+bool ComTerminal::SetEnabled(std::int32_t machine_number, bool enabled) {
   return Call<TerminalCall::kSetDeviceEnabled>(
       LONG{machine_number}, static_cast<VARIANT_BOOL>(enabled ? VARIANT_TRUE : VARIANT_FALSE));
 }
 
-bool ComTerminal::ReadStatus(std::int32_t machine_number, std::int32_t status_item,
-                             std::int32_t& value) {
-  return CallWithOutputs<TerminalCall::kReadStatus, 1>({&value}, LONG{machine_number},
-                                                       LONG{status_item});
+std::optional<std::int32_t> ComTerminal::RecordCount(std::int32_t machine_number) {
+  std::array<LONG, 1> count{};
+  if (!CallWithOutputs<TerminalCall::kReadStatus>(count, LONG{machine_number},
+                                                  LONG{kRecordCountStatusItem}))
+    return std::nullopt;
+  return static_cast<std::int32_t>(count[0]);
 }
 
-bool ComTerminal::LoadAttendanceLog(std::int32_t machine_number) {
-  return Call<TerminalCall::kLoadAttendanceLog>(LONG{machine_number});
+bool ComTerminal::LoadRecords(std::int32_t machine_number) {
+  if (!Call<TerminalCall::kLoadAttendanceLog>(LONG{machine_number})) return false;
+  text_enrolment_ = Call<TerminalCall::kUsesTextEnrolment>(LONG{machine_number});
+  carried_ = 0;
+  return true;
 }
 
-bool ComTerminal::UsesTextEnrolment(std::int32_t machine_number) {
-  return Call<TerminalCall::kUsesTextEnrolment>(LONG{machine_number});
+std::optional<PunchRecord> ComTerminal::NextRecord(std::int32_t machine_number) {
+  PunchRecord record;
+  PunchTime& t = record.time;
+  if (text_enrolment_) {
+    OwnedBstr text;
+    // Two extras, the six time parts and the in/out value: the extras are not used.
+    std::array<LONG, 9> out{};
+    out[8] = carried_;
+    if (!CallWithOutputs<TerminalCall::kNextRecordText>(out, LONG{machine_number}, text.Out()))
+      return std::nullopt;
+    record.enrolment_number = Utf8FromBstr(text.Get());
+    t = TimeOf(out, 2);
+    carried_ = out[8];
+  } else {
+    // The number, two extras, the six time parts and two more extras, not used.
+    std::array<LONG, 11> out{};
+    if (!CallWithOutputs<TerminalCall::kNextRecordNumber>(out, LONG{machine_number}))
+      return std::nullopt;
+    record.enrolment_number = std::to_string(out[0]);
+    t = TimeOf(out, 3);
+  }
+  return record;
 }
 
-bool ComTerminal::NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
-                                 std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                                 std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                                 std::int32_t& minute, std::int32_t& second,
-                                 std::int32_t& extra_inout) {
-  OwnedBstr text;
-  const bool delivered = CallWithOutputs<TerminalCall::kNextRecordText, 9>(
-      {&extra1, &extra2, &year, &month, &day, &hour, &minute, &second, &extra_inout},
-      LONG{machine_number}, text.Out());
-  if (delivered) enrolment_number = Utf8FromBstr(text.Get());
-  return delivered;
-}
-
-bool ComTerminal::NextRecordNumber(std::int32_t machine_number, std::int32_t& enrolment_number,
-                                   std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                                   std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                                   std::int32_t& minute, std::int32_t& second, std::int32_t& extra3,
-                                   std::int32_t& extra4) {
-  return CallWithOutputs<TerminalCall::kNextRecordNumber, 11>(
-      {&enrolment_number, &extra1, &extra2, &year, &month, &day, &hour, &minute, &second, &extra3,
-       &extra4},
-      LONG{machine_number});
-}
-
-bool ComTerminal::ClearAttendanceLog(std::int32_t machine_number) {
+bool ComTerminal::ClearRecords(std::int32_t machine_number) {
   return Call<TerminalCall::kClearAttendanceLog>(LONG{machine_number});
 }
 
-bool ComTerminal::PostDownloadCall(std::int32_t machine_number) {
+bool ComTerminal::FinishDownload(std::int32_t machine_number) {
   return Call<TerminalCall::kPostDownloadCall>(LONG{machine_number});
 }
 
-bool ComTerminal::CloseLink() {
+bool ComTerminal::Close() {
   return Call<TerminalCall::kCloseLink>();
 }
 

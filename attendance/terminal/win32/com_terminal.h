@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "attendance/terminal/attendance_terminal.h"
 #include "attendance/terminal/terminal_call.h"
@@ -45,41 +44,35 @@ class ComTerminal final : public AttendanceTerminal {
   bool Available() const { return sdk_ != nullptr; }
   HRESULT CreationResult() const { return creation_result_; }
 
-  bool OpenSerialLink(std::int32_t port, std::int32_t machine_number,
-                      std::int32_t baud_rate) override;
-  bool OpenNetworkLink(std::string_view address, std::int32_t port) override;
-  bool OpenUsbLink(std::int32_t machine_number) override;
-  bool PostConnectCall(std::int32_t machine_number, std::int32_t value) override;
-  bool SetDeviceEnabled(std::int32_t machine_number, bool enabled) override;
-  bool ReadStatus(std::int32_t machine_number, std::int32_t status_item,
-                  std::int32_t& value) override;
-  bool LoadAttendanceLog(std::int32_t machine_number) override;
-  bool UsesTextEnrolment(std::int32_t machine_number) override;
-  bool NextRecordText(std::int32_t machine_number, std::string& enrolment_number,
-                      std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                      std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                      std::int32_t& minute, std::int32_t& second,
-                      std::int32_t& extra_inout) override;
-  bool NextRecordNumber(std::int32_t machine_number, std::int32_t& enrolment_number,
-                        std::int32_t& extra1, std::int32_t& extra2, std::int32_t& year,
-                        std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                        std::int32_t& minute, std::int32_t& second, std::int32_t& extra3,
-                        std::int32_t& extra4) override;
-  bool ClearAttendanceLog(std::int32_t machine_number) override;
-  bool PostDownloadCall(std::int32_t machine_number) override;
-  bool CloseLink() override;
+  // OpenSerialLink (at kSerialBaudRate), OpenNetworkLink or OpenUsbLink, then PostConnectCall
+  // with kPostConnectValue; a failed PostConnectCall closes the link again.
+  bool Open(const TerminalLink& link) override;
+  bool SetEnabled(std::int32_t machine_number, bool enabled) override;
+  // ReadStatus with kRecordCountStatusItem.
+  std::optional<std::int32_t> RecordCount(std::int32_t machine_number) override;
+  // LoadAttendanceLog, then UsesTextEnrolment picks the call that reads the records.
+  bool LoadRecords(std::int32_t machine_number) override;
+  // NextRecordText, or NextRecordNumber giving the number's decimal text.
+  std::optional<PunchRecord> NextRecord(std::int32_t machine_number) override;
+  bool ClearRecords(std::int32_t machine_number) override;
+  bool FinishDownload(std::int32_t machine_number) override;
+  bool Close() override;
 
  private:
   // Calls the method at the operation's slot; false without a control.
   template <TerminalCall call, typename... Arguments>
   bool Call(Arguments... arguments);
-  // The same with 32-bit outputs after `inputs`: each goes in as its current value (so in/out
-  // ones work) and comes back whatever the answer.
+  // The same with LONG outputs after `inputs`, each going in as 0.
   template <TerminalCall call, std::size_t count, typename... Inputs>
-  bool CallWithOutputs(const std::array<std::int32_t*, count>& outputs, Inputs... inputs);
+  bool CallWithOutputs(std::array<LONG, count>& outputs, Inputs... inputs);
+  bool OpenLink(const TerminalLink& link);
 
   IUnknown* sdk_ = nullptr;  // the interface kTerminalSdkInterfaceId
   HRESULT creation_result_;
+  // As the last load found them: which call reads, and the in/out value NextRecordText hands
+  // back to itself from one record to the next.
+  bool text_enrolment_ = true;
+  LONG carried_ = 0;
 };
 
 // The start-up report of a terminal without its control (after the time text, UTF-8): the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "attendance/terminal/network/network_terminal.h"
@@ -21,19 +22,14 @@ struct Read {
 // leaves the link open for what the test does next.
 inline Read ReadAll(attendance::network::NetworkTerminal& terminal, std::uint16_t port) {
   Read read;
-  read.opened = terminal.OpenNetworkLink("127.0.0.1", port);
+  read.opened = terminal.Open({attendance::LinkKind::kNetwork, 1, "127.0.0.1", port});
   if (!read.opened) return read;
-  terminal.PostConnectCall(1, 65535);
-  terminal.SetDeviceEnabled(1, false);
-  terminal.ReadStatus(1, 6, read.count);
-  read.loaded = terminal.LoadAttendanceLog(1);
-  if (read.loaded && terminal.UsesTextEnrolment(1)) {
-    attendance::SimulatedPunch punch;
-    std::int32_t extra = 0;
-    while (terminal.NextRecordText(1, punch.enrolment_text, extra, extra, punch.time.year,
-                                   punch.time.month, punch.time.day, punch.time.hour,
-                                   punch.time.minute, punch.time.second, extra))
-      read.records.push_back(punch);
+  terminal.SetEnabled(1, false);
+  read.count = terminal.RecordCount(1).value_or(-1);
+  read.loaded = terminal.LoadRecords(1);
+  if (read.loaded) {
+    while (const auto record = terminal.NextRecord(1))
+      read.records.push_back({record->enrolment_number, 0, record->time});
   }
   return read;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -75,10 +76,10 @@ TEST_P(NetworkTransfer, ReadsEveryRecordAndClears) {
   EXPECT_EQ(read.count, param.punches);
   EXPECT_TRUE(read.loaded) << terminal.LastFailure();
   EXPECT_EQ(read.records, Punches(param.punches));
-  EXPECT_TRUE(terminal.ClearAttendanceLog(1));
-  EXPECT_TRUE(terminal.PostDownloadCall(1));
-  EXPECT_TRUE(terminal.SetDeviceEnabled(1, true));
-  EXPECT_TRUE(terminal.CloseLink());
+  EXPECT_TRUE(terminal.ClearRecords(1));
+  EXPECT_TRUE(terminal.FinishDownload(1));
+  EXPECT_TRUE(terminal.SetEnabled(1, true));
+  EXPECT_TRUE(terminal.Close());
   EXPECT_TRUE(server.Punches().empty());
   EXPECT_EQ(terminal.LastFailure(), "");
 }
@@ -131,7 +132,7 @@ TEST_P(CommunicationKey, OpensOnlyWithTheTerminalsKey) {
   EXPECT_EQ(read.records.size(), GetParam().opens ? 2u : 0u);
   if (!GetParam().opens) {
     EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr("communication key")));
-    EXPECT_FALSE(terminal.ClearAttendanceLog(1));
+    EXPECT_FALSE(terminal.ClearRecords(1));
     EXPECT_EQ(server.Punches().size(), 2u);
   }
 }
@@ -174,9 +175,9 @@ TEST_P(MisbehavingTerminal, FailsTheLoadAndKeepsItsRecords) {
   EXPECT_FALSE(read.loaded);
   EXPECT_THAT(terminal.LastFailure(), HasSubstr(GetParam().failure));
   EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr("terminal 127.0.0.1:")));
-  EXPECT_FALSE(terminal.ClearAttendanceLog(1));
-  EXPECT_FALSE(terminal.SetDeviceEnabled(1, true));
-  EXPECT_FALSE(terminal.CloseLink());
+  EXPECT_FALSE(terminal.ClearRecords(1));
+  EXPECT_FALSE(terminal.SetEnabled(1, true));
+  EXPECT_FALSE(terminal.Close());
   EXPECT_EQ(server.Punches().size(), 50u);
 
   // The next download finds the terminal well again.
@@ -239,7 +240,7 @@ TEST_P(HostileTerminal, FailsItsDownloadInBoundedTime) {
   EXPECT_THAT(terminal.LastFailure(), HasSubstr(param.failure));
   EXPECT_THAT(failures, ::testing::ElementsAre(HasSubstr(param.failure)));
   EXPECT_LT(took, std::chrono::seconds(3)) << "the download was not ended in time";
-  EXPECT_FALSE(terminal.ClearAttendanceLog(1));
+  EXPECT_FALSE(terminal.ClearRecords(1));
   EXPECT_EQ(server.Punches().size(), 200u);
 
   // Once: the next download finds the terminal well again.
@@ -325,19 +326,17 @@ TEST(NetworkTerminalLinks, NoTerminalListeningFailsTheOpen) {
   NetworkSettings settings;
   settings.connect_timeout = std::chrono::milliseconds(500);
   NetworkTerminal terminal(settings);
-  EXPECT_FALSE(terminal.OpenNetworkLink("127.0.0.1", port));
+  EXPECT_FALSE(terminal.Open({attendance::LinkKind::kNetwork, 1, "127.0.0.1", port}));
   EXPECT_THAT(terminal.LastFailure(), HasSubstr("cannot connect"));
-  std::int32_t count = 7;
-  EXPECT_FALSE(terminal.ReadStatus(1, 6, count));
-  EXPECT_EQ(count, 7);
+  EXPECT_EQ(terminal.RecordCount(1), std::nullopt);
 }
 
 TEST(NetworkTerminalLinks, SerialAndUsbAreNotReachedAndSaySo) {
   std::vector<std::string> failures;
   NetworkTerminal terminal({}, [&](const std::string& line) { failures.push_back(line); });
-  EXPECT_FALSE(terminal.OpenSerialLink(3, 1, 115200));
-  EXPECT_FALSE(terminal.OpenUsbLink(4));
-  EXPECT_FALSE(terminal.LoadAttendanceLog(1));
+  EXPECT_FALSE(terminal.Open({attendance::LinkKind::kSerial, 1, "", 3}));
+  EXPECT_FALSE(terminal.Open({attendance::LinkKind::kUsb, 4, "", 0}));
+  EXPECT_FALSE(terminal.LoadRecords(1));
   EXPECT_THAT(failures,
               ::testing::ElementsAre(
                   "RS232/RS485 terminal 1 on port 3: not available, only TCP/IP terminals are "

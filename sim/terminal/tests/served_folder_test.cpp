@@ -117,7 +117,7 @@ TEST_F(ServedFolder, TerminalsReadAtOnceAnswerAsTheirOwnFilesSay) {
       NetworkTerminal terminal(Settings());
       reads[i] = ReadAll(terminal, ports_[kCases[i].file]);
       failures[i] = terminal.LastFailure();
-      terminal.CloseLink();
+      terminal.Close();
     });
   }
   for (std::thread& worker : workers) worker.join();
@@ -135,15 +135,15 @@ TEST_F(ServedFolder, TerminalsReadAtOnceAnswerAsTheirOwnFilesSay) {
   // One terminal cleared: only its own records go.
   NetworkTerminal clearing(Settings());
   ASSERT_TRUE(ReadAll(clearing, ports_["a.ini"]).loaded) << clearing.LastFailure();
-  EXPECT_TRUE(clearing.ClearAttendanceLog(1));
-  clearing.CloseLink();
+  EXPECT_TRUE(clearing.ClearRecords(1));
+  clearing.Close();
 
   // The misbehaving terminals failed once each and now answer; the closed one stays closed.
   for (const FolderCase& c : kCases) {
     SCOPED_TRACE(c.file);
     NetworkTerminal terminal(Settings());
     const Read again = ReadAll(terminal, ports_[c.file]);
-    terminal.CloseLink();
+    terminal.Close();
     const bool closed = std::string(c.failures) == "link = refused\n";
     EXPECT_EQ(again.loaded, !closed) << terminal.LastFailure();
     const auto left =

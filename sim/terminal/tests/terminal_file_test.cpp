@@ -38,7 +38,7 @@ misbehave = stall          ; served over the network: fails once so (see misbeha
 
 TEST(TerminalFileTest, ReadsAFileWithEveryFeature) {
   const TerminalFile file = ParseTerminalFile("t5.ini", kExample);
-  EXPECT_EQ(file.link, (TerminalLink{LinkType::kNetwork, "192.168.1.201", 4370}));
+  EXPECT_EQ(file.link, (TerminalLink{LinkKind::kNetwork, "192.168.1.201", 4370}));
   const auto& t = file.terminal;
   EXPECT_EQ(t.machine_number, 5);
   EXPECT_EQ(t.mode, EnrolmentMode::kText);
@@ -61,15 +61,15 @@ TEST(TerminalFileTest, ReadsEachLinkTypeAndItsDefaults) {
     std::int32_t baud;
   } cases[] = {
       {"[link]\ntype=RS232/RS485\nport=3\n[terminal]\nmachine=1\n",
-       {LinkType::kSerial, "", 3},
+       {LinkKind::kSerial, "", 3},
        115200},
       {"[link]\ntype = RS232/RS485\nport = 1\nbaud = 9600\n[terminal]\nmachine = 1\n",
-       {LinkType::kSerial, "", 1},
+       {LinkKind::kSerial, "", 1},
        9600},
-      {"[terminal]\nmachine = 1\n[link]\ntype = USB\n", {LinkType::kUsb, "", 0}, 115200},
+      {"[terminal]\nmachine = 1\n[link]\ntype = USB\n", {LinkKind::kUsb, "", 0}, 115200},
       {"[link]\ntype = TCP/IP\naddress = terminal-5.example\nport = 65535\n[terminal]\n"
        "machine = 1\n",
-       {LinkType::kNetwork, "terminal-5.example", 65535},
+       {LinkKind::kNetwork, "terminal-5.example", 65535},
        115200},
   };
   for (const auto& c : cases) {
@@ -146,7 +146,7 @@ TEST(TerminalFileTest, ReadsNumberEnrolment) {
 TEST(TerminalFileTest, TakesByteOrderMarkCrLfAndNoFinalLineEnd) {
   const TerminalFile file = ParseTerminalFile(
       "t.ini", "\xEF\xBB\xBF[link]\r\ntype = USB\r\n\r\n# note\r\n[terminal]\r\nmachine = 3");
-  EXPECT_EQ(file.link.type, LinkType::kUsb);
+  EXPECT_EQ(file.link.type, LinkKind::kUsb);
   EXPECT_EQ(file.terminal.machine_number, 3);
 }
 
@@ -260,7 +260,7 @@ TEST(TerminalFileTest, RefusesBadFilesNamingFileAndLine) {
 
 TEST(TerminalFileTest, WritesWhatReadsBackTheSame) {
   TerminalFile serial;
-  serial.link = {LinkType::kSerial, "", 2};
+  serial.link = {LinkKind::kSerial, "", 2};
   serial.terminal.machine_number = 12;
   serial.terminal.baud_rate = 38400;
   serial.terminal.mode = EnrolmentMode::kNumber;
@@ -271,7 +271,7 @@ TEST(TerminalFileTest, WritesWhatReadsBackTheSame) {
                              {"", 7, {1, 2, 3, 4, 5, 6}}};
   const TerminalFile example = ParseTerminalFile("t5.ini", kExample);
   TerminalFile text = example;
-  text.link = {LinkType::kUsb, "", 0};
+  text.link = {LinkKind::kUsb, "", 0};
   text.terminal.punches.push_back({"\"\\\t\r\n\x01\x7f 张 ;#[", 0, {2012, 6, 5, 7, 58, 13}});
   for (const TerminalFile& file : {serial, example, text}) {
     const std::string written = FormatTerminalFile(file);

@@ -1,5 +1,5 @@
-// A folder of terminal files as the SDK: which file answers which open, state between opens,
-// bad and clashing files.
+// A folder of terminal files behind the cycle's interface: which file answers which open, state
+// between opens, bad and clashing files.
 #include "sim/terminal/terminal_folder.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/console_text.h"
@@ -37,26 +38,36 @@ class TerminalFolderTest : public ::testing::Test {
   const fs::path& folder_ = scratch_.root();
 };
 
+using attendance::LinkKind;
+using attendance::TerminalLink;
+
+TerminalLink Network(const std::string& address, std::int32_t port) {
+  return {LinkKind::kNetwork, 5, address, port};
+}
+TerminalLink Serial(std::int32_t port, std::int32_t machine) {
+  return {LinkKind::kSerial, machine, "", port};
+}
+TerminalLink Usb(std::int32_t machine) {
+  return {LinkKind::kUsb, machine, "", 0};
+}
+
 // The enrolment numbers a whole download delivers, in the cycle's order; empty when the open
 // answers false.
 std::vector<std::string> Download(attendance::AttendanceTerminal& terminal,
-                                  const std::function<bool()>& open, std::int32_t machine) {
+                                  const TerminalLink& link) {
   std::vector<std::string> numbers;
-  if (!open()) return numbers;
-  terminal.PostConnectCall(machine, attendance::kPostConnectValue);
-  terminal.SetDeviceEnabled(machine, false);
-  std::int32_t count = 0;
-  terminal.ReadStatus(machine, attendance::kRecordCountStatusItem, count);
-  if (count > 0 && terminal.LoadAttendanceLog(machine) && terminal.UsesTextEnrolment(machine)) {
-    std::string number;
-    std::int32_t n = 0;
-    while (terminal.NextRecordText(machine, number, n, n, n, n, n, n, n, n, n))
-      numbers.push_back(number);
+  if (!terminal.Open(link)) return numbers;
+  const std::int32_t machine = link.machine_number;
+  terminal.SetEnabled(machine, false);
+  const std::int32_t count = terminal.RecordCount(machine).value_or(0);
+  if (count > 0 && terminal.LoadRecords(machine)) {
+    while (const auto record = terminal.NextRecord(machine))
+      numbers.push_back(record->enrolment_number);
   }
-  if (static_cast<std::int32_t>(numbers.size()) == count) terminal.ClearAttendanceLog(machine);
-  terminal.PostDownloadCall(machine);
-  terminal.SetDeviceEnabled(machine, true);
-  terminal.CloseLink();
+  if (static_cast<std::int32_t>(numbers.size()) == count) terminal.ClearRecords(machine);
+  terminal.FinishDownload(machine);
+  terminal.SetEnabled(machine, true);
+  terminal.Close();
   return numbers;
 }
 
@@ -76,68 +87,58 @@ TEST_F(TerminalFolderTest, EachOpenReachesTheFileThatAnswersIt) {
   using V = std::vector<std::string>;
   const struct {
     const char* what;
-    std::function<bool(attendance::AttendanceTerminal&)> open;
-    std::int32_t machine;
+    TerminalLink link;
     V numbers;
   } cases[] = {
-      {"network", [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); }, 5,
-       V{"net1.ini"}},
-      {"network, other address", [](auto& t) { return t.OpenNetworkLink("192.168.1.202", 4370); },
-       5, V{"net2.ini"}},
-      {"network, other port", [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4371); }, 5,
-       V{"net3.ini"}},
-      {"network, nobody there", [](auto& t) { return t.OpenNetworkLink("192.168.1.9", 4370); }, 5,
-       V{}},
-      {"serial bus, machine 1", [](auto& t) { return t.OpenSerialLink(1, 1, 115200); }, 1,
-       V{"bus-a.ini"}},
-      {"serial bus, machine 2", [](auto& t) { return t.OpenSerialLink(1, 2, 115200); }, 2,
-       V{"bus-b.ini"}},
-      {"serial bus, machine 3", [](auto& t) { return t.OpenSerialLink(1, 3, 115200); }, 3, V{}},
-      {"serial, terminal at another rate", [](auto& t) { return t.OpenSerialLink(2, 1, 115200); },
-       1, V{}},
-      {"serial at the terminal's rate", [](auto& t) { return t.OpenSerialLink(2, 1, 9600); }, 1,
-       V{"slow.ini"}},
-      {"usb", [](auto& t) { return t.OpenUsbLink(3); }, 3, V{"USB3.INI"}},
-      {"usb, refusing", [](auto& t) { return t.OpenUsbLink(4); }, 4, V{}},
-      {"usb, machine of a network terminal", [](auto& t) { return t.OpenUsbLink(5); }, 5, V{}},
+      {"network", Network("192.168.1.201", 4370), V{"net1.ini"}},
+      {"network, other address", Network("192.168.1.202", 4370), V{"net2.ini"}},
+      {"network, other port", Network("192.168.1.201", 4371), V{"net3.ini"}},
+      {"network, nobody there", Network("192.168.1.9", 4370), V{}},
+      {"serial bus, machine 1", Serial(1, 1), V{"bus-a.ini"}},
+      {"serial bus, machine 2", Serial(1, 2), V{"bus-b.ini"}},
+      {"serial bus, machine 3", Serial(1, 3), V{}},
+      {"serial, terminal at another rate", Serial(2, 1), V{}},
+      {"usb", Usb(3), V{"USB3.INI"}},
+      {"usb, refusing", Usb(4), V{}},
+      {"usb, machine of a network terminal", Usb(5), V{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TerminalFolder terminals(Folder());
-    EXPECT_EQ(Download(
-                  terminals, [&] { return c.open(terminals); }, c.machine),
-              c.numbers);
+    EXPECT_EQ(Download(terminals, c.link), c.numbers);
   }
+  // Whoever makes the SDK's calls itself reaches it at its rate.
+  TerminalFolder terminals(Folder());
+  attendance::SimulatedDevice* slow = terminals.Find(Serial(2, 1));
+  ASSERT_NE(slow, nullptr);
+  EXPECT_TRUE(slow->OpenLink(Serial(2, 1), 9600));
+  EXPECT_EQ(slow->NextPunch(1, attendance::EnrolmentMode::kText), std::nullopt);  // not loaded
+  EXPECT_EQ(terminals.Find(Serial(2, 2)), nullptr);
 }
 
 TEST_F(TerminalFolderTest, ClearLastsWhileTheFileIsUnchangedAndAChangedFileStartsAnew) {
   WriteTerminal("t.ini", "type = USB", 3);
   TerminalFolder terminals(Folder());
-  const auto open = [&] { return terminals.OpenUsbLink(3); };
-  EXPECT_EQ(Download(terminals, open, 3), std::vector<std::string>{"t.ini"});
-  EXPECT_TRUE(Download(terminals, open, 3).empty());
-  EXPECT_TRUE(open());  // cleared, yet still there
-  terminals.CloseLink();
+  EXPECT_EQ(Download(terminals, Usb(3)), std::vector<std::string>{"t.ini"});
+  EXPECT_TRUE(Download(terminals, Usb(3)).empty());
+  EXPECT_TRUE(terminals.Open(Usb(3)));  // cleared, yet still there
+  terminals.Close();
   WriteTerminal("t.ini", "type = USB", 3, "; edited\n");
-  EXPECT_EQ(Download(terminals, open, 3), std::vector<std::string>{"t.ini"});
+  EXPECT_EQ(Download(terminals, Usb(3)), std::vector<std::string>{"t.ini"});
   // A second object plays the same files afresh.
   WriteTerminal("t.ini", "type = USB", 3);
   TerminalFolder again(Folder());
-  EXPECT_EQ(Download(
-                again, [&] { return again.OpenUsbLink(3); }, 3),
-            std::vector<std::string>{"t.ini"});
+  EXPECT_EQ(Download(again, Usb(3)), std::vector<std::string>{"t.ini"});
 }
 
 TEST_F(TerminalFolderTest, FolderAndFileNamesAreUtf8) {
   fs::create_directories(folder_ / platform::Utf8Path("终端"));
   WriteTerminal("终端/考勤.ini", "type = USB", 3);
   TerminalFolder terminals(Folder() + "/终端");
-  EXPECT_EQ(Download(
-                terminals, [&] { return terminals.OpenUsbLink(3); }, 3),
-            std::vector<std::string>{"终端/考勤.ini"});
+  EXPECT_EQ(Download(terminals, Usb(3)), std::vector<std::string>{"终端/考勤.ini"});
   Write("终端/坏.ini", "[link]\ntype = GPRS\n");
   try {
-    terminals.OpenUsbLink(3);
+    terminals.Open(Usb(3));
     ADD_FAILURE() << "accepted";
   } catch (const attendance::TerminalCallError& e) {
     EXPECT_THAT(e.what(), ::testing::EndsWith("坏.ini:2: type must be RS232/RS485, TCP/IP or "
@@ -149,22 +150,19 @@ TEST_F(TerminalFolderTest, ReportedCountAndFailuresOfTheFileApply) {
   WriteTerminal("t.ini", "type = USB", 3,
                 "[failures]\nreported_count = 2\nfail = LoadAttendanceLog 2\n");
   TerminalFolder terminals(Folder());
-  const auto open = [&] { return terminals.OpenUsbLink(3); };
-  EXPECT_EQ(Download(terminals, open, 3), std::vector<std::string>{"t.ini"});
-  EXPECT_THROW(Download(terminals, open, 3), attendance::TerminalCallError);
-  terminals.CloseLink();
-  EXPECT_EQ(Download(terminals, open, 3), std::vector<std::string>{"t.ini"});
+  EXPECT_EQ(Download(terminals, Usb(3)), std::vector<std::string>{"t.ini"});
+  EXPECT_THROW(Download(terminals, Usb(3)), attendance::TerminalCallError);
+  terminals.Close();
+  EXPECT_EQ(Download(terminals, Usb(3)), std::vector<std::string>{"t.ini"});
 }
 
 TEST_F(TerminalFolderTest, NoCallAnswersWithoutALink) {
   WriteTerminal("t.ini", "type = USB", 3);
   TerminalFolder terminals(Folder());
-  std::int32_t count = -1;
-  EXPECT_FALSE(terminals.ReadStatus(3, attendance::kRecordCountStatusItem, count));
-  EXPECT_FALSE(terminals.OpenUsbLink(9));
-  EXPECT_FALSE(terminals.LoadAttendanceLog(3));
-  EXPECT_FALSE(terminals.CloseLink());
-  EXPECT_EQ(count, -1);
+  EXPECT_EQ(terminals.RecordCount(3), std::nullopt);
+  EXPECT_FALSE(terminals.Open(Usb(9)));
+  EXPECT_FALSE(terminals.LoadRecords(3));
+  EXPECT_FALSE(terminals.Close());
 }
 
 TEST_F(TerminalFolderTest, BadFilesAndClashesMakeTheOpenFailWithTheirError) {
@@ -177,11 +175,11 @@ TEST_F(TerminalFolderTest, BadFilesAndClashesMakeTheOpenFailWithTheirError) {
     }
     return std::string("no error");
   };
-  const auto usb3 = [](TerminalFolder& t) { return t.OpenUsbLink(3); };
+  const auto usb3 = [](TerminalFolder& t) { return t.Open(Usb(3)); };
 
   WriteTerminal("a.ini", "type = TCP/IP\naddress = h\nport = 1", 1);
   WriteTerminal("b.ini", "type = TCP/IP\naddress = h\nport = 1", 2);
-  EXPECT_EQ(open_error([](TerminalFolder& t) { return t.OpenNetworkLink("h", 1); }),
+  EXPECT_EQ(open_error([](TerminalFolder& t) { return t.Open(Network("h", 1)); }),
             PathOf("a.ini") + " and " + PathOf("b.ini") + " both answer TCP/IP h port 1");
   EXPECT_EQ(open_error(usb3), "no error");  // the clash is only about TCP/IP h port 1
 

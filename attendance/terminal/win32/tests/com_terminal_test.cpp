@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "attendance/terminal/simulated_terminal.h"
+#include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/com_apartment.h"
 #include "platform/console_text.h"
@@ -66,8 +67,7 @@ struct Record {
 struct Download {
   bool connected = false;
   std::int32_t count = -1;
-  bool loaded = false;
-  bool text_mode = false;
+  bool loaded = false;  // the records come by the call of the terminal's reading mode
   std::vector<Record> records;
   bool cleared = false;
 
@@ -75,47 +75,51 @@ struct Download {
 };
 
 void PrintTo(const Download& d, std::ostream* out) {
-  *out << "connected " << d.connected << " count " << d.count << " loaded " << d.loaded << " text "
-       << d.text_mode << " cleared " << d.cleared << " records [";
+  *out << "connected " << d.connected << " count " << d.count << " loaded " << d.loaded
+       << " cleared " << d.cleared << " records [";
   for (const Record& r : d.records)
     *out << " '" << r.enrolment << "' " << r.time.year << "-" << r.time.month << "-" << r.time.day
          << " " << r.time.hour << ":" << r.time.minute << ":" << r.time.second << ";";
   *out << " ]";
 }
 
-using Open = std::function<bool(AttendanceTerminal&)>;
-
 // The terminal operations of one download in the cycle's order.
-Download RunDownload(AttendanceTerminal& terminal, const Open& open, std::int32_t machine) {
+Download RunDownload(AttendanceTerminal& terminal, const TerminalLink& link) {
   Download d;
-  d.connected = open(terminal);
+  const std::int32_t machine = link.machine_number;
+  d.connected = terminal.Open(link);
   if (!d.connected) return d;
-  terminal.PostConnectCall(machine, kPostConnectValue);
-  terminal.SetDeviceEnabled(machine, false);
-  terminal.ReadStatus(machine, kRecordCountStatusItem, d.count);
-  d.loaded = d.count > 0 && terminal.LoadAttendanceLog(machine);
+  terminal.SetEnabled(machine, false);
+  d.count = terminal.RecordCount(machine).value_or(-1);
+  d.loaded = d.count > 0 && terminal.LoadRecords(machine);
   if (d.loaded) {
-    d.text_mode = terminal.UsesTextEnrolment(machine);
-    for (;;) {
-      Record r;
-      PunchTime& t = r.time;
-      std::int32_t extra = 0, number = 0;
-      const bool delivered =
-          d.text_mode ? terminal.NextRecordText(machine, r.enrolment, extra, extra, t.year, t.month,
-                                                t.day, t.hour, t.minute, t.second, extra)
-                      : terminal.NextRecordNumber(machine, number, extra, extra, t.year, t.month,
-                                                  t.day, t.hour, t.minute, t.second, extra, extra);
-      if (!delivered) break;
-      if (!d.text_mode) r.enrolment = std::to_string(number);
-      d.records.push_back(r);
-    }
+    while (const auto record = terminal.NextRecord(machine))
+      d.records.push_back({record->enrolment_number, record->time});
   }
-  d.cleared = static_cast<std::int32_t>(d.records.size()) == d.count &&
-              terminal.ClearAttendanceLog(machine);
-  terminal.PostDownloadCall(machine);
-  terminal.SetDeviceEnabled(machine, true);
-  terminal.CloseLink();
+  d.cleared =
+      static_cast<std::int32_t>(d.records.size()) == d.count && terminal.ClearRecords(machine);
+  terminal.FinishDownload(machine);
+  terminal.SetEnabled(machine, true);
+  terminal.Close();
   return d;
+}
+
+TerminalLink Usb(std::int32_t machine) {
+  return {LinkKind::kUsb, machine, "", 0};
+}
+TerminalLink Network(std::int32_t machine, const std::string& address) {
+  return {LinkKind::kNetwork, machine, address, 4370};
+}
+TerminalLink Serial(std::int32_t machine, std::int32_t port) {
+  return {LinkKind::kSerial, machine, "", port};
+}
+
+// Calls the substitute's method at the operation's slot directly, as the SDK's caller would.
+template <TerminalCall call, typename... Arguments>
+HRESULT CallSlot(IUnknown* sdk, Arguments... arguments) {
+  const SdkTableEntry* table = *reinterpret_cast<const SdkTableEntry* const*>(sdk);
+  return reinterpret_cast<SdkMethodOf<call>>(table[TerminalCallInfoOf(call).slot])(sdk,
+                                                                                   arguments...);
 }
 
 // A folder of terminal files below a name with Chinese characters, named to the substitute by
@@ -171,6 +175,9 @@ TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
         "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n"
         "10025 2012-06-05 07:58:13\n"
         "2147483647 2099-12-31 23:59:59\n");
+  Write("slow.ini",
+        "[link]\ntype = RS232/RS485\nport = 2\nbaud = 9600\n"
+        "[terminal]\nmachine = 2\n[punches]\n1 2012-06-05 07:00:00\n");
   Write("考勤机.ini",
         "[link]\ntype = TCP/IP\naddress = 考勤机.本地\nport = 4370\n"
         "[terminal]\nmachine = 7\n[punches]\n王五 2012-06-05 09:00:00\n");
@@ -186,7 +193,6 @@ TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
   const Download text_download{true,
                                5,
                                true,
-                               true,
                                {{"10025", {2012, 6, 5, 7, 58, 13}},
                                 {"", {2012, 6, 5, 8, 0, 0}},
                                 {"张三", {2012, 6, 5, 8, 1, 2}},
@@ -197,80 +203,105 @@ TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
       true,
       2,
       true,
-      false,
       {{"10025", {2012, 6, 5, 7, 58, 13}}, {"2147483647", {2099, 12, 31, 23, 59, 59}}},
       true};
   const Download short_download{
-      true, 3, true, true, {{"1", {2012, 6, 5, 7, 0, 0}}, {"2", {2012, 6, 5, 7, 0, 1}}}, false};
-  const Download cleared{true, 0, false, false, {}, true};
+      true, 3, true, {{"1", {2012, 6, 5, 7, 0, 0}}, {"2", {2012, 6, 5, 7, 0, 1}}}, false};
+  const Download cleared{true, 0, false, {}, true};
   const Download not_connected{};
+  const Download load_refused{true, 1, false, {}, false};
 
   const struct {
     const char* what;
-    Open open;
-    std::int32_t machine;
+    TerminalLink link;
     Download first, second;
   } cases[] = {
-      {"text enrolment, blank and Chinese numbers, dates as delivered",
-       [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); }, 5, text_download, cleared},
-      {"number enrolment over a serial link",
-       [](auto& t) { return t.OpenSerialLink(1, 2, kSerialBaudRate); }, 2, number_download,
-       cleared},
+      {"text enrolment, blank and Chinese numbers, dates as delivered", Network(5, "192.168.1.201"),
+       text_download, cleared},
+      {"number enrolment over a serial link", Serial(2, 1), number_download, cleared},
       {"network address in Chinese",
-       [](auto& t) { return t.OpenNetworkLink("考勤机.本地", 4370); },
-       7,
-       {true, 1, true, true, {{"王五", {2012, 6, 5, 9, 0, 0}}}, true},
+       Network(7, "考勤机.本地"),
+       {true, 1, true, {{"王五", {2012, 6, 5, 9, 0, 0}}}, true},
        cleared},
-      {"fewer records than reported: not cleared", [](auto& t) { return t.OpenUsbLink(3); }, 3,
-       short_download, short_download},
-      {"an empty terminal", [](auto& t) { return t.OpenUsbLink(8); }, 8, cleared, cleared},
-      {"load refused",
-       [](auto& t) { return t.OpenUsbLink(6); },
-       6,
-       {true, 1, false, false, {}, false},
-       {true, 1, false, false, {}, false}},
-      {"link refused", [](auto& t) { return t.OpenUsbLink(4); }, 4, not_connected, not_connected},
-      {"nobody at the address", [](auto& t) { return t.OpenNetworkLink("192.168.1.9", 4370); }, 5,
-       not_connected, not_connected},
-      {"serial at another rate", [](auto& t) { return t.OpenSerialLink(1, 2, 9600); }, 2,
-       not_connected, not_connected},
+      {"fewer records than reported: not cleared", Usb(3), short_download, short_download},
+      {"an empty terminal", Usb(8), cleared, cleared},
+      {"load refused", Usb(6), load_refused, load_refused},
+      {"link refused", Usb(4), not_connected, not_connected},
+      {"nobody at the address", Network(5, "192.168.1.9"), not_connected, not_connected},
+      {"serial terminal at another rate", Serial(2, 2), not_connected, not_connected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ComTerminal through_com;
     ASSERT_TRUE(through_com.Available()) << std::hex << through_com.CreationResult();
     sim::TerminalFolder in_process(Folder());
-    EXPECT_EQ(RunDownload(through_com, c.open, c.machine), c.first);
-    EXPECT_EQ(RunDownload(through_com, c.open, c.machine), c.second);
-    EXPECT_EQ(RunDownload(in_process, c.open, c.machine), c.first);
-    EXPECT_EQ(RunDownload(in_process, c.open, c.machine), c.second);
+    EXPECT_EQ(RunDownload(through_com, c.link), c.first);
+    EXPECT_EQ(RunDownload(through_com, c.link), c.second);
+    EXPECT_EQ(RunDownload(in_process, c.link), c.first);
+    EXPECT_EQ(RunDownload(in_process, c.link), c.second);
   }
 }
 
-TEST_F(RegisteredComTerminalTest, OutputsGoInAndComeBackWhateverTheAnswer) {
+TEST_F(RegisteredComTerminalTest, BlankNumbersArriveBlankAndNothingAnswersWithoutALink) {
   Write("t.ini",
         "[link]\ntype = USB\n[terminal]\nmachine = 3\n[punches]\n"
         "\"\" 2012-06-05 07:00:00\n");
   ComTerminal terminal;
   EXPECT_EQ(ControlMissingReport(terminal), std::nullopt);
-  std::int32_t count = -1;
-  EXPECT_FALSE(terminal.ReadStatus(3, kRecordCountStatusItem, count));  // no link yet
+  EXPECT_EQ(terminal.RecordCount(3), std::nullopt);  // no link yet
+  ASSERT_TRUE(terminal.Open(Usb(3)));
+  ASSERT_TRUE(terminal.LoadRecords(3));
+  EXPECT_EQ(terminal.NextRecord(3), (PunchRecord{"", {2012, 6, 5, 7, 0, 0}}));
+  EXPECT_EQ(terminal.NextRecord(3), std::nullopt);
+  EXPECT_TRUE(terminal.Close());
+  EXPECT_FALSE(terminal.Close());
+}
+
+// The substitute as the SDK's callers see it: outputs go in and come back whatever the answer.
+TEST_F(RegisteredComTerminalTest, OutputsGoInAndComeBackWhateverTheAnswer) {
+  Write("t.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 3\n[punches]\n"
+        "\"\" 2012-06-05 07:00:00\n");
+  const TerminalControlCreation creation = CreateTerminalControl();
+  ASSERT_EQ(creation.result, S_OK);
+  IUnknown* sdk = creation.sdk;
+  VARIANT_BOOL answer = VARIANT_TRUE;
+  LONG count = -1;
+  EXPECT_EQ(CallSlot<TerminalCall::kReadStatus>(sdk, LONG{3}, LONG{kRecordCountStatusItem}, &count,
+                                                &answer),
+            S_OK);
+  EXPECT_EQ(answer, VARIANT_FALSE);  // no link yet
   EXPECT_EQ(count, -1);
-  ASSERT_TRUE(terminal.OpenUsbLink(3));
-  EXPECT_FALSE(terminal.ReadStatus(3, 7, count));  // another status item
+  ASSERT_EQ(CallSlot<TerminalCall::kOpenUsbLink>(sdk, LONG{3}, &answer), S_OK);
+  ASSERT_EQ(answer, VARIANT_TRUE);
+  EXPECT_EQ(CallSlot<TerminalCall::kReadStatus>(sdk, LONG{3}, LONG{7}, &count, &answer), S_OK);
+  EXPECT_EQ(answer, VARIANT_FALSE);  // another status item
   EXPECT_EQ(count, -1);
-  ASSERT_TRUE(terminal.LoadAttendanceLog(3));
-  std::string number = "before";
-  std::int32_t extra1 = -5, extra2 = -6, inout = 77, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  ASSERT_TRUE(terminal.NextRecordText(3, number, extra1, extra2, y, mo, d, h, mi, s, inout));
-  EXPECT_EQ(number, "");  // a blank number arrives blank, not as the text before
-  EXPECT_EQ(std::vector<std::int32_t>({extra1, extra2, inout, y, mo, d, h, mi, s}),
-            std::vector<std::int32_t>({0, 0, 77, 2012, 6, 5, 7, 0, 0}));
-  number = "kept";
-  EXPECT_FALSE(terminal.NextRecordText(3, number, extra1, extra2, y, mo, d, h, mi, s, inout));
-  EXPECT_EQ(number, "kept");
-  EXPECT_TRUE(terminal.CloseLink());
-  EXPECT_FALSE(terminal.CloseLink());
+  ASSERT_EQ(CallSlot<TerminalCall::kLoadAttendanceLog>(sdk, LONG{3}, &answer), S_OK);
+  ASSERT_EQ(answer, VARIANT_TRUE);
+  BSTR number = nullptr;
+  LONG extra1 = -5, extra2 = -6, inout = 77, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  ASSERT_EQ(CallSlot<TerminalCall::kNextRecordText>(sdk, LONG{3}, &number, &extra1, &extra2, &y,
+                                                    &mo, &d, &h, &mi, &s, &inout, &answer),
+            S_OK);
+  ASSERT_EQ(answer, VARIANT_TRUE);
+  EXPECT_EQ(Utf8FromBstr(number), "");  // a blank number arrives blank
+  SysFreeString(number);
+  EXPECT_EQ(std::vector<LONG>({extra1, extra2, inout, y, mo, d, h, mi, s}),
+            std::vector<LONG>({0, 0, 77, 2012, 6, 5, 7, 0, 0}));
+  number = SysAllocString(L"kept");
+  BSTR before = number;
+  ASSERT_EQ(CallSlot<TerminalCall::kNextRecordText>(sdk, LONG{3}, &number, &extra1, &extra2, &y,
+                                                    &mo, &d, &h, &mi, &s, &inout, &answer),
+            S_OK);
+  EXPECT_EQ(answer, VARIANT_FALSE);
+  EXPECT_EQ(number, nullptr);  // an [out] string: not read, left empty
+  SysFreeString(before);
+  EXPECT_EQ(CallSlot<TerminalCall::kCloseLink>(sdk, &answer), S_OK);
+  EXPECT_EQ(answer, VARIANT_TRUE);
+  EXPECT_EQ(CallSlot<TerminalCall::kCloseLink>(sdk, &answer), S_OK);
+  EXPECT_EQ(answer, VARIANT_FALSE);
+  sdk->Release();
 }
 
 TEST_F(RegisteredComTerminalTest, FailedCallsThrowWithTheirNameHresultAndText) {
@@ -279,13 +310,11 @@ TEST_F(RegisteredComTerminalTest, FailedCallsThrowWithTheirNameHresultAndText) {
         "fail = NextRecordText 2\n[punches]\n1 2012-06-05 07:00:00\n"
         "2 2012-06-05 07:00:01\n");
   ComTerminal terminal;
-  ASSERT_TRUE(terminal.OpenUsbLink(3));
-  ASSERT_TRUE(terminal.LoadAttendanceLog(3));
-  std::string number;
-  std::int32_t n = 0;
-  EXPECT_TRUE(terminal.NextRecordText(3, number, n, n, n, n, n, n, n, n, n));
+  ASSERT_TRUE(terminal.Open(Usb(3)));
+  ASSERT_TRUE(terminal.LoadRecords(3));
+  EXPECT_TRUE(terminal.NextRecord(3));
   try {
-    terminal.NextRecordText(3, number, n, n, n, n, n, n, n, n, n);
+    terminal.NextRecord(3);
     ADD_FAILURE() << "no error";
   } catch (const TerminalCallError& e) {
     EXPECT_STREQ(e.what(),
@@ -293,14 +322,26 @@ TEST_F(RegisteredComTerminalTest, FailedCallsThrowWithTheirNameHresultAndText) {
                  "call NextRecordText failed");
   }
   // The control goes on: the cycle's recovery closes the link and the next download works.
-  EXPECT_TRUE(terminal.CloseLink());
-  EXPECT_TRUE(terminal.OpenUsbLink(3));
-  EXPECT_TRUE(terminal.CloseLink());
+  EXPECT_TRUE(terminal.Close());
+  EXPECT_TRUE(terminal.Open(Usb(3)));
+  EXPECT_TRUE(terminal.Close());
+
+  // A failed post-connect call fails the open and leaves no link behind.
+  Write("t.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 3\n[failures]\nfail = PostConnectCall\n");
+  try {
+    terminal.Open(Usb(3));
+    ADD_FAILURE() << "no error";
+  } catch (const TerminalCallError& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith("the terminal call PostConnectCall failed with "));
+  }
+  EXPECT_EQ(terminal.RecordCount(3), std::nullopt);
+  EXPECT_FALSE(terminal.Close());
 
   // A bad file, its Chinese name carried through the control's UTF-16 error text.
   Write("坏.ini", "[link]\ntype = GPRS\n");
   try {
-    terminal.OpenUsbLink(3);
+    terminal.Open(Usb(3));
     ADD_FAILURE() << "no error";
   } catch (const TerminalCallError& e) {
     EXPECT_THAT(e.what(), ::testing::StartsWith("the terminal call OpenUsbLink failed with "
@@ -339,7 +380,7 @@ TEST_F(RegisteredComTerminalTest, ControlThatCannotBeCreatedAnswersFalse) {
   EXPECT_EQ(terminal.CreationResult(), E_FAIL);
   EXPECT_EQ(ControlMissingReport(terminal),
             " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80004005");
-  EXPECT_FALSE(terminal.OpenUsbLink(3));
+  EXPECT_FALSE(terminal.Open(Usb(3)));
 }
 
 TEST_F(ComTerminalTest, MissingSdkMakesEveryCallAnswerFalse) {
@@ -350,16 +391,16 @@ TEST_F(ComTerminalTest, MissingSdkMakesEveryCallAnswerFalse) {
   EXPECT_EQ(terminal.CreationResult(), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(ControlMissingReport(terminal),
             " 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154");
-  const Open opens[] = {
-      [](auto& t) { return t.OpenSerialLink(1, 3, kSerialBaudRate); },
-      [](auto& t) { return t.OpenNetworkLink("192.168.1.201", 4370); },
-      [](auto& t) { return t.OpenUsbLink(3); },
+  const TerminalLink links[] = {
+      Serial(3, 1),
+      Network(3, "192.168.1.201"),
+      Usb(3),
   };
-  for (const Open& open : opens) EXPECT_EQ(RunDownload(terminal, open, 3), Download{});
-  std::int32_t count = -1;
-  EXPECT_FALSE(terminal.ReadStatus(3, kRecordCountStatusItem, count));
-  EXPECT_EQ(count, -1);
-  EXPECT_FALSE(terminal.CloseLink());
+  for (const TerminalLink& link : links) EXPECT_EQ(RunDownload(terminal, link), Download{});
+  EXPECT_EQ(terminal.RecordCount(3), std::nullopt);
+  EXPECT_FALSE(terminal.LoadRecords(3));
+  EXPECT_EQ(terminal.NextRecord(3), std::nullopt);
+  EXPECT_FALSE(terminal.Close());
 }
 
 }  // namespace
