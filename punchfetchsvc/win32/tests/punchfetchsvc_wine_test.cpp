@@ -15,17 +15,20 @@
 #include "platform/codepage.h"
 #include "platform/unicode.h"
 #include "platform/win32/wide_text.h"
-#include "tests/e2e/download_world.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/wine_native_server.h"
+#include "tests/support/wine_test_main.h"
 
 namespace {
 
 using platform::win32::Wide;
 
 namespace fs = std::filesystem;
-using e2e::DownloadWorld;
+using test_support::DownloadWorld;
 using test_support::Eventually;
+using test_support::RunToEnd;
 
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service-specific exit code of a failed start-up check.
@@ -93,13 +96,13 @@ class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest()
       : world_(*DownloadWorld::Dataserver(), "punchfetchsvc"),
-        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
+        sdk_(test_support::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
 
   void SetUp() override {
     RemoveService();  // one a crashed earlier run may have left
     ASSERT_TRUE(sdk_.registered());
-    program_ = world_.Install(e2e::WinePath(PUNCHFETCHSVC_PATH));
-    ASSERT_TRUE(CopyFileA(e2e::WinePath(RELAY_HUB_STUB_PATH).c_str(),
+    program_ = world_.Install(test_support::WinePath(PUNCHFETCHSVC_PATH));
+    ASSERT_TRUE(CopyFileA(test_support::WinePath(RELAY_HUB_STUB_PATH).c_str(),
                           (world_.ProgramFolder() + "RelayHub.exe").c_str(), FALSE));
   }
   // Never leave a service behind for the next test or run.
@@ -169,7 +172,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   DownloadWorld world_;
-  e2e::RegisteredComServer sdk_;
+  test_support::RegisteredComServer sdk_;
   std::string program_;
 };
 
@@ -182,15 +185,15 @@ TEST_F(ServiceTest, InstalledStartedDownloadsOnItsTimerStoppedAndUninstalled) {
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
 
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
-  EXPECT_EQ(e2e::RunWindowsProgram(program_, {"-install", "-silent"}), 1) << "installed twice";
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
+  EXPECT_EQ(RunToEnd({program_, "-install", "-silent"}).status, 1) << "installed twice";
   RunInstalledService();
 
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/UNINSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/UNINSTALL", "/SILENT"}).status, 0);
   Scm after;
   EXPECT_EQ(after.Open(), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
-  EXPECT_EQ(e2e::RunWindowsProgram(program_, {"/UNINSTALL", "/SILENT"}), 1) << "removed twice";
+  EXPECT_EQ(RunToEnd({program_, "/UNINSTALL", "/SILENT"}).status, 1) << "removed twice";
 }
 
 // Its own handles are closed at the end: the manager removes a service only once none is open.
@@ -246,7 +249,7 @@ TEST_F(ServiceTest, StartWithTheServerDownStartsRelayHubAndStopsWithItsExitCode)
   const std::uint16_t port = world_.port();
   world_.StopServer();
   world_.WriteSettings(port);
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartServiceW(scm.Open(), 0, nullptr)) << GetLastError();
@@ -266,12 +269,12 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
                        "10025 2012-06-05 07:58:13\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c",
-                             "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
-                             "exec timeout --preserve-status -s INT 10 wine $0 /console",
-                             program_, world_.TerminalFolder()});
+  const test_support::NativeRun run =
+      test_support::RunNativeProgram("/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+                                     {"-c",
+                                      "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
+                                      "exec timeout --preserve-status -s INT 10 wine $0 /console",
+                                      program_, world_.TerminalFolder()});
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string start = platform::Utf8ToAnsi(" 开始下载机器2的数据...\r\n");
   const std::string complete = platform::Utf8ToAnsi(" 机器2的数据下载完成,共1...\r\n");
@@ -286,7 +289,7 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
 TEST_F(ServiceTest, MissingControlAndCycleErrorsGoToTheDailyLogFile) {
   MakeFaulty();
   const std::string before = Today();
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
@@ -326,9 +329,9 @@ TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
   const std::uint16_t port = world_.port();
   world_.StopServer();
   world_.WriteSettings(port);
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+      {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("ReportEventW L\"" +
                             WineDebugText("系统连接服务端出错:\n\r请检查是否超过最大在线数或参数"
@@ -341,12 +344,12 @@ TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
 
 TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) {
   MakeFaulty();
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c",
-                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
-                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
-                             program_});
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+      {"-c",
+       "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+       "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+       program_});
   EXPECT_EQ(run.status, 0) << run.output;
   // After the time text, which ends the "ReportEventW L\"" before it.
   EXPECT_NE(run.output.find(WineDebugText(kControlMissing) + "\""), std::string::npos)
@@ -362,12 +365,12 @@ TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) 
 TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
   MakeFaulty();
   std::ofstream(fs::path(world_.ProgramFolder() + "Log")) << "a file where the log folder is";
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c",
-                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
-                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
-                             program_});
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+      {"-c",
+       "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+       "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+       program_});
   EXPECT_EQ(run.status, 0) << run.output;
   const auto count = [&](const std::string& text) {
     std::size_t found = 0;
@@ -382,15 +385,6 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!DownloadWorld::Dataserver()) {
-    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
-    return 77;
-  }
-  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
-  // The Ctrl+C that ends a console run is for that run: Wine may hand it to this process too,
-  // whose default handler would end it from another thread in the middle of a wait.
-  SetConsoleCtrlHandler(nullptr, TRUE);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+// Every case needs the dataserver of the native build; the console runs' Ctrl+C is theirs alone.
+const test_support::WineTestNeeds test_support::kWineTestNeeds{"dataserver/dataserver",
+                                                               "the dataserver", true};
