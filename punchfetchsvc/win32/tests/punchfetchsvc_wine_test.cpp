@@ -163,6 +163,17 @@ class ServiceTest : public ::testing::Test {
     return lines;
   }
   // The local date as YYYYMMDD.
+  // A console run of eight seconds with a 500 ms timer, ended by Ctrl+C; its output holds what
+  // Wine's event log channel printed.
+  test_support::NativeRun ConsoleRunWithEventLog() const {
+    return test_support::RunNativeProgram(
+        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+        {"-c",
+         "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+         "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+         program_});
+  }
+
   static std::string Today() {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -344,12 +355,7 @@ TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
 
 TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) {
   MakeFaulty();
-  const test_support::NativeRun run = test_support::RunNativeProgram(
-      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
-      {"-c",
-       "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
-       "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
-       program_});
+  const test_support::NativeRun run = ConsoleRunWithEventLog();
   EXPECT_EQ(run.status, 0) << run.output;
   // After the time text, which ends the "ReportEventW L\"" before it.
   EXPECT_NE(run.output.find(WineDebugText(kControlMissing) + "\""), std::string::npos)
@@ -365,12 +371,7 @@ TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) 
 TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
   MakeFaulty();
   std::ofstream(fs::path(world_.ProgramFolder() + "Log")) << "a file where the log folder is";
-  const test_support::NativeRun run = test_support::RunNativeProgram(
-      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
-      {"-c",
-       "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
-       "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
-       program_});
+  const test_support::NativeRun run = ConsoleRunWithEventLog();
   EXPECT_EQ(run.status, 0) << run.output;
   const auto count = [&](const std::string& text) {
     std::size_t found = 0;
