@@ -9,6 +9,7 @@
 #include "attendance/terminal/network/network_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
 #include "sim/terminal/network_server.h"
+#include "tests/support/case_name.h"
 
 namespace attendance::testing {
 namespace {
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
             .stored_select = kPunches,
             .stored = {{"2012-06-05 07:58:13", "2", "10025"}},
             .punches_left = 0}),
-    [](const ::testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(CycleFixtureTest, TrayWithNothingDueOpensAndClosesTheLinkOnly) {
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
@@ -444,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        2,
                                        Summary(2, 0, 0, 0),
                                        Files{}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace attendance::testing

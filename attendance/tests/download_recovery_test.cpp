@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "attendance/tests/cycle_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace attendance::testing {
 namespace {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "Rec",
                                 4}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(CycleFixture, ImpossiblePunchTimeEndsTheCycleWithTheTerminalUncleared) {
   MakeDue(2);

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/control_probe.h"
-#include "tests/e2e/windows_program.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/control_probe.h"
+#include "tests/support/program_windows.h"
+#include "tests/support/wine_native_server.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ double Median(std::vector<double> values) {
 }
 
 // Files of 2 to 64 KiB in ten folders.
-void WriteServedFiles(const e2e::SharedFolder& served) {
+void WriteServedFiles(const test_support::SharedFolder& served) {
   for (int i = 0; i < kFiles; ++i) {
     std::string bytes(static_cast<size_t>(2048 + (i * 7919) % (62 * 1024)), '\0');
     for (size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<char>((i + j * 13) % 251);
@@ -39,62 +40,66 @@ void WriteServedFiles(const e2e::SharedFolder& served) {
 }
 
 double ToolRun(uint16_t port) {
-  e2e::SharedFolder target("bench-tool");
+  test_support::SharedFolder target("bench-tool");
   const auto start = Clock::now();
-  const int32_t status =
-      e2e::RunWindowsProgram(e2e::WinePath(TARNWICK_UPGRADE_TOOL_PATH),
-                             {"run", "--dir", e2e::WinePath(target.unix_path()), "--host",
-                              "127.0.0.1", "--port", std::to_string(port)});
+  const std::optional<int> status =
+      test_support::RunToEnd({test_support::WinePath(TARNWICK_UPGRADE_TOOL_PATH), "run", "--dir",
+                              test_support::WinePath(target.unix_path()), "--host", "127.0.0.1",
+                              "--port", std::to_string(port)})
+          .status;
   const double seconds = Seconds(Clock::now() - start);
-  if (status != 0) std::fprintf(stderr, "tarnwick-upgrade run ended with %d\n", status);
+  if (status != 0)
+    std::fprintf(stderr, "tarnwick-upgrade run ended with %d\n", status.value_or(-1));
   return seconds;
 }
 
 // Seconds from the program's start until its button says 关闭; `shown` gets the seconds until
 // its window was first seen visible, `all_done` whether every row then says 更新完成.
 double WindowRun(uint16_t port, double& shown, bool& all_done) {
-  e2e::SharedFolder target("bench-window");
+  test_support::SharedFolder target("bench-window");
   const std::string program = target.windows_path() + "TarnwickUpgrade.exe";
-  CopyFileA(e2e::WinePath(TARNWICK_UPGRADE_PATH).c_str(), program.c_str(), FALSE);
+  CopyFileA(test_support::WinePath(TARNWICK_UPGRADE_PATH).c_str(), program.c_str(), FALSE);
   const auto start = Clock::now();
-  e2e::StartedProgram upgrade(
-      program, {"-ServerHost=127.0.0.1", "-ServerPort=" + std::to_string(port), "-AutoUpgrade=true",
-                "-AppName=bench"});
-  const HWND window = e2e::WaitForWindow(upgrade.id(), L"bench", 60000);
-  const HWND button = window == nullptr ? nullptr : e2e::FindChildByClass(window, L"Button");
+  test_support::ChildProcess upgrade({program, "-ServerHost=127.0.0.1",
+                                      "-ServerPort=" + std::to_string(port), "-AutoUpgrade=true",
+                                      "-AppName=bench"});
+  const HWND window = test_support::WaitForWindow(upgrade.id(), L"bench", 60000);
+  const HWND button =
+      window == nullptr ? nullptr : test_support::FindChildByClass(window, L"Button");
   all_done = false;
   if (button == nullptr) {
     std::fprintf(stderr, "no window captioned bench within 60 s\n");
     return 0;
   }
   shown = 0;
-  while (e2e::WindowText(button) != L"关闭" && Clock::now() - start < std::chrono::minutes(3)) {
+  while (test_support::WindowText(button) != L"关闭" &&
+         Clock::now() - start < std::chrono::minutes(3)) {
     if (shown == 0 && IsWindowVisible(window)) shown = Seconds(Clock::now() - start);
     Sleep(20);  // each look is a message the window must answer: not too often
   }
   const double seconds = Seconds(Clock::now() - start);
-  const HWND list = e2e::FindChildByClass(window, L"SysListView32");
-  all_done = e2e::RowCount(list) == kFiles;
+  const HWND list = test_support::FindChildByClass(window, L"SysListView32");
+  all_done = test_support::RowCount(list) == kFiles;
   for (int row = 0; all_done && row < kFiles; ++row) {
-    all_done = e2e::CellText(list, row, 2) == L"更新完成";
+    all_done = test_support::CellText(list, row, 2) == L"更新完成";
   }
   PostMessageW(window, WM_CLOSE, 0, 0);
-  upgrade.WaitForExit(20000);
+  upgrade.WaitForExit(std::chrono::milliseconds(20000));
   return seconds;
 }
 
 }  // namespace
 
 int main() {
-  const auto server_program = e2e::NativeServerProgram();
+  const auto server_program = test_support::NativeServerProgram();
   if (!server_program) {
     std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the upgrade server");
     return 0;
   }
-  e2e::SharedFolder served("bench-served");
-  e2e::SharedFolder work("bench-work");
+  test_support::SharedFolder served("bench-served");
+  test_support::SharedFolder work("bench-work");
   WriteServedFiles(served);
-  e2e::NativeServer server(*server_program, work, served.unix_path());
+  test_support::NativeServer server(*server_program, work, served.unix_path());
 
   std::vector<double> tool, window, shown;
   bool every_row_done = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "camsnap/tests/printers.h"
+#include "tests/support/case_name.h"
 
 namespace camsnap {
 namespace {
@@ -36,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, FitPreviewTest,
                                            FitCase{"SmallerThanTheControl", {160, 120}, {320, 240}},
                                            FitCase{"Upright", {480, 640}, {180, 240}},
                                            FitCase{"NoSizeYet", {0, 0}, {320, 240}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 struct ClampCase {
   const char* name;
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{
                           "PastBottomRightCorner", {400, 300, 102, 136}, {218, 104, 102, 136}},
                       ClampCase{"OnTheEdges", {218, 104, 102, 136}, {218, 104, 102, 136}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct MapCase {
   const char* name;
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Below the fitted 180 rows of a wide frame: kept on the frame's last rows.
         MapCase{"HdBelowThePicture", {0, 104, 102, 136}, {1280, 720}, {0, 176, 408, 544}},
         MapCase{"SmallFrameHalved", kStartCutFrame, {160, 120}, {56, 26, 51, 68}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace camsnap

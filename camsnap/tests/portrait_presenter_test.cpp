@@ -17,6 +17,9 @@
 #include "camsnap/test_picture.h"
 #include "camsnap/tests/printers.h"
 #include "image/dib.h"
+#include "platform/console_text.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -28,6 +31,7 @@ namespace camsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ScratchFolder;
 
 struct Message {
   std::string text;
@@ -90,11 +94,6 @@ class ScriptedCapture final : public VideoCapture {
   bool previewing = false;
   std::string frame_file = image::EncodeBmp(TestPicture({320, 240}));
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class PortraitPresenterTest : public ::testing::Test {
  protected:
@@ -172,11 +171,12 @@ INSTANTIATE_TEST_SUITE_P(Start, CameraFailureTest,
                          ::testing::Values(CameraFailure{"NoDriver", false, false, false},
                                            CameraFailure{"DriverDoesNotConnect", true, true, false},
                                            CameraFailure{"PreviewDoesNotStart", true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST_F(PortraitPresenterTest, GrabWritesCaptureBmpAndShowsThePortrait) {
   StartAndGrab();
-  const image::RgbImage frame = image::DecodeDib(ReadAll(folder_ / "app" / "Capture.bmp"));
+  const image::RgbImage frame =
+      image::DecodeDib(ScratchFolder::Read(platform::PathUtf8(folder_ / "app" / "Capture.bmp")));
   ASSERT_TRUE(view_.shown);
   EXPECT_EQ(*view_.shown, CutRegion(frame, kStartCutFrame));
   EXPECT_TRUE(view_.messages.empty());
@@ -197,7 +197,7 @@ TEST_F(PortraitPresenterTest, UnreadableFrameIsAFailedGrabAndKeepsTheEarlierPort
   EXPECT_EQ(view_.messages, std::vector<Message>{kGrabFailed});
   EXPECT_EQ(*view_.shown, earlier);
   presenter_.ReturnPortrait();
-  EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), earlier);
+  EXPECT_EQ(image::DecodeDib(ScratchFolder::Read(platform::PathUtf8(ReturnFile()))), earlier);
 }
 
 TEST_F(PortraitPresenterTest, DraggedFrameIsKeptOnThePictureAndUsedByTheNextGrab) {
@@ -224,7 +224,7 @@ TEST_F(PortraitPresenterTest, HandBackWritesTheBmpAndCloses) {
   StartAndGrab();
   presenter_.ReturnPortrait();
   EXPECT_TRUE(view_.closed);
-  EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), *view_.shown);
+  EXPECT_EQ(image::DecodeDib(ScratchFolder::Read(platform::PathUtf8(ReturnFile()))), *view_.shown);
 }
 
 TEST_F(PortraitPresenterTest, HandBackThatCannotBeWrittenIsReportedAndTheWindowStays) {
@@ -258,7 +258,7 @@ TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
   const fs::path path = folder_ / GetParam().file;
   view_.save_choice = SaveChoice{path.string(), GetParam().bitmap};
   presenter_.SavePortraitAs();
-  const std::string bytes = ReadAll(path);
+  const std::string bytes = ScratchFolder::Read(platform::PathUtf8(path));
   EXPECT_EQ(bytes.substr(0, 2), GetParam().magic);
   if (GetParam().bitmap) {
     EXPECT_EQ(image::DecodeDib(bytes), *view_.shown);
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, SaveAsTest,
                                            SaveCase{"Bitmap", "portrait.bmp", true, "BM"},
                                            SaveCase{"JpegUnderAnyName", "portrait.bmp", false,
                                                     "\xff\xd8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST_F(PortraitPresenterTest, CancelledSaveWritesNothing) {
   StartAndGrab();
@@ -326,7 +326,8 @@ TEST_P(CutShortWriteTest, LeavesTheTargetAsItWas) {
     }
     if (view_.closed || view_.messages.size() != 1) std::_Exit(3);
     const bool as_before =
-        c.earlier ? ReadAll(target) == "an earlier portrait" : !fs::exists(target);
+        c.earlier ? ScratchFolder::Read(platform::PathUtf8(target)) == "an earlier portrait"
+                  : !fs::exists(target);
     if (!as_before) std::_Exit(4);
     if (fs::exists(target.string() + ".part")) std::_Exit(5);
     std::_Exit(0);
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, CutShortWriteTest,
                          ::testing::Values(CutShortCase{"HandBackOverAnEarlierFile", true, true},
                                            CutShortCase{"HandBackWithoutOne", false, true},
                                            CutShortCase{"SaveAsOverAnExistingFile", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 #endif
 
 TEST_F(PortraitPresenterTest, AWholeHandBackReplacesAnEarlierFileAndLeavesNothingBeside) {
@@ -346,7 +347,7 @@ TEST_F(PortraitPresenterTest, AWholeHandBackReplacesAnEarlierFileAndLeavesNothin
   std::ofstream(ReturnFile()) << "an earlier portrait";
   presenter_.ReturnPortrait();
   EXPECT_TRUE(view_.closed);
-  EXPECT_EQ(image::DecodeDib(ReadAll(ReturnFile())), *view_.shown);
+  EXPECT_EQ(image::DecodeDib(ScratchFolder::Read(platform::PathUtf8(ReturnFile()))), *view_.shown);
   EXPECT_FALSE(fs::exists(ReturnFile().string() + ".part"));
 }
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "docsnap/tests/presenter_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace docsnap {
 namespace {
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"FullWidthSmallByItsCapital", "\uff41.jpg", "\uff22.jpg"},
                       OrderCase{"ChineseAfterLatin", "z.jpg", "\u56fe\u7247.jpg"},
                       OrderCase{"SurrogatesBeforePrivateUse", "\U0001F600.jpg", "\ue000.jpg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ListingOrder, SameNameInAnotherCaseIsNeitherBefore) {
   EXPECT_FALSE(ListsBefore("Photo\u00e9.JPG", "PHOTO\u00c9.jpg"));

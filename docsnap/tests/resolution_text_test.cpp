@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "docsnap/capture_name.h"
+#include "tests/support/case_name.h"
 
 namespace docsnap {
 namespace {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"Letters", "wide*480", std::nullopt},
                       ResolutionCase{"Overflow", "640*99999999999", std::nullopt},
                       ResolutionCase{"Empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct NameCase {
   const char* name;
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OneDigit", {2012, 6, 5, 8, 0, 7}, 0, ".jpg", "201206050800070.jpg"},
         NameCase{"ThreeDigits", {2026, 12, 31, 23, 59, 59}, 999, ".jpg", "20261231235959999.jpg"},
         NameCase{"Joined", {2026, 1, 2, 3, 4, 5}, 42, "combin.jpg", "2026010203040542combin.jpg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(SystemNameSource, DrawsStayBetweenZeroAndNineHundredNinetyNine) {
   SystemNameSource source;

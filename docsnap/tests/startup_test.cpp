@@ -4,6 +4,7 @@
 
 #include "docsnap/docsnap_texts.h"
 #include "docsnap/tests/presenter_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace docsnap::testing {
 namespace {
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, StoredChoiceTest,
                                                         "1600*1200",
                                                         "不裁切",
                                                         {"SetAutoCrop(0)", "SetManualCrop(0)"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 struct FormatSum {
   const char* name;
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Detection, FormatSumTest,
                                            FormatSum{"OneAndTwo", {1, 2}, 1, 1},
                                            FormatSum{"TwoAndTwoKeeps", {2, 2}, 0, 0},
                                            FormatSum{"NoneKeeps", {}, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST_F(PresenterTest, AnOtherSumKeepsTheCodeOfTheDeviceBefore) {
   camera_.devices.push_back({"Odd Camera", {4}, {{}, {"100*100"}, {}}});
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"NoStar", 0, false, "800x600", {}},
         OpenFailure{"SecondPartNotANumber", 0, false, "800*high", {}},
         OpenFailure{"EmptyFirstPart", 0, false, "*600", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(PresenterTest, AFolderThatCannotBeMadeIsReportedOnce) {
   std::ofstream(Pictures()) << "a file where the folder belongs";
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                           true,
                           {"CloseDevice()", "OpenDevice(0,1,1600,1200)", "CloseDevice()"},
                           "开启设备失败!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(PresenterTest, AResolutionThatIsNotTwoNumbersIsNeverOpened) {
   camera_.devices[0].resolutions[1] = {"2592*1944", "default"};
@@ -320,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CropMode{"Automatic", 1, {"SetAutoCrop(1)", "SetManualCrop(0)"}, "自动裁切"},
                       CropMode{"Manual", 2, {"SetAutoCrop(0)", "SetManualCrop(1)"}, "手动裁切"},
                       CropMode{"NoneSelected", -1, {}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(PresenterTest, ViewButtonsCallTheirOperationsAndClosingReportsIt) {
   Start();

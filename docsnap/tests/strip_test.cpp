@@ -6,6 +6,7 @@
 
 #include "docsnap/docsnap_texts.h"
 #include "docsnap/tests/presenter_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace docsnap::testing {
 namespace {
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Join, JoinRefusalTest,
     ::testing::Values(JoinRefusal{"FirstGone", {"20260101000001.jpg"}, "第一张图片不存在！"},
                       JoinRefusal{"SecondGone", {"20260101000002.jpg"}, "第二张图片不存在！"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(FilledStripTest, CardJoinsTheTwoSidesJustTakenAndLeavesEarlierPicturesAlone) {
   names_.draws = {10, 20, 30};
@@ -199,7 +200,7 @@ TEST_P(FailedJoinTest, JoinFirstTwoSaysTheJoinFailedAndKeepsTheSources) {
 INSTANTIATE_TEST_SUITE_P(Join, FailedJoinTest,
                          ::testing::Values(FailedJoin{"NothingWritten", JoinResult::Nothing},
                                            FailedJoin{"NotAJpeg", JoinResult::NotAJpeg}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST_F(PresenterTest, JoinWithOnePictureListedSaysThereIsNothingToJoin) {
   Start();

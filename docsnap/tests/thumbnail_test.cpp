@@ -14,6 +14,7 @@
 #include "image/jpeg.h"
 #include "image/tests/test_pictures.h"
 #include "tests/support/address_sanitizer.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 
 #ifndef _WIN32
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"JustAboveTheCell", {300, 200}, {98, 65}, 3},
                       FitCase{"SmallerThanTheCell", {50, 40}, {95, 76}, 8},
                       FitCase{"Empty", {0, 0}, {0, 0}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // A picture whose left half is red and right half blue.
 image::RgbImage Halves(int width, int height) {
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJpegTest,
                                            BadFile{"Text", "not a picture at all"},
                                            BadFile{"HeaderOnly",
                                                    std::string("\xFF\xD8\xFF\xE0", 4)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST_F(JpegFileTest, LoaderDeliversEveryColumnOfTheNewestBatchOnItsOwnThread) {
   image::WriteJpegFile(PathOf("a.jpg"), Halves(400, 300), 85);

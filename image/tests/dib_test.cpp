@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/tests/test_pictures.h"
+#include "tests/support/case_name.h"
 
 namespace image {
 namespace {
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                 DibFile(2, -2, 1, 0, Bytes({0, 0, 0, 0, 255, 255, 255, 0}),
                         {Bytes({0x40, 0, 0, 0}), Bytes({0x80, 0, 0, 0})}),
                 {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct BadDib {
   const char* name;
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                DibFile(2, 1, 8, 0, std::string(8, '\0'), {Bytes({0, 5, 0, 0})}),
                "outside the palette"},
         BadDib{"MasksCutShort", DibFile(2, 2, 16, 3, "", {}), "masks cut short"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace image

@@ -19,6 +19,7 @@
 #include "platform/served_file.h"
 #include "platform/shared_read_file.h"
 #include "platform/shell_open.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform {
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                kAttributeReadOnly, r);
                                  }),
                                  {kMissing}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     OpenFiles, FailureReason,
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return ShellOpen(s.Path("absent.exe"), nullptr, r);
                    }),
                    {kMissing}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(FailureReasonOfExceptions, DurableWriteIntoMissingFolder) {
   const Scratch scratch;

@@ -12,15 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/download_world.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
+#include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/windows_waits.h"
+#include "tests/support/wine_native_server.h"
+#include "tests/support/wine_test_main.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::DownloadWorld;
+using test_support::DownloadWorld;
 using test_support::Eventually;
 
 const std::wstring kCaption = L"Veltro考勤设备自动下载系统";
@@ -77,22 +81,23 @@ std::wstring ShownTooltip(HWND owner_of_process) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(owner_of_process, &process_id);
   const HWND tip = FindProcessWindow(process_id, L"tooltips_class32");
-  return tip == nullptr ? std::wstring() : e2e::WindowText(tip);
+  return tip == nullptr ? std::wstring() : test_support::WindowText(tip);
 }
 
 class PunchFetchTest : public ::testing::Test {
  protected:
   PunchFetchTest()
       : world_(*DownloadWorld::Dataserver(), "punchfetch"),
-        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
+        sdk_(test_support::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
 
   void SetUp() override {
     ASSERT_TRUE(sdk_.registered());
     // The substitute runs inside the program, which inherits this.
     SetEnvironmentVariableA("HRM_TERMINAL_FOLDER", world_.TerminalFolder().c_str());
-    program_ = world_.Install(e2e::WinePath(PUNCHFETCH_PATH));
+    program_ = world_.Install(test_support::WinePath(PUNCHFETCH_PATH));
     const std::string relay_hub = world_.ProgramFolder() + "RelayHub.exe";
-    ASSERT_TRUE(CopyFileA(e2e::WinePath(RELAY_HUB_STUB_PATH).c_str(), relay_hub.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(test_support::WinePath(RELAY_HUB_STUB_PATH).c_str(), relay_hub.c_str(), FALSE));
   }
   void TearDown() override { SetEnvironmentVariableW(L"HRM_TERMINAL_FOLDER", nullptr); }
 
@@ -101,7 +106,7 @@ class PunchFetchTest : public ::testing::Test {
   }
 
   DownloadWorld world_;
-  e2e::RegisteredComServer sdk_;
+  test_support::RegisteredComServer sdk_;
   std::string program_;
 };
 
@@ -114,16 +119,16 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
                        "123456789012 2012-06-05 08:00:02\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
-  e2e::StartedProgram punchfetch(program_, {});
+  test_support::ChildProcess punchfetch({program_});
 
-  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  const HWND window = test_support::WaitForWindow(punchfetch.id(), kCaption, 30000);
   ASSERT_NE(window, nullptr) << "no window captioned "
                              << "Veltro考勤设备自动下载系统";
   EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) != FALSE; }, 5000));
-  EXPECT_NE(e2e::FindChildByText(window, kCaption), nullptr) << "the title label";
-  const HWND down = e2e::FindChildByText(window, L"手动下载");
-  const HWND exit = e2e::FindChildByText(window, L"退出");
-  const HWND memo = e2e::FindChildByClass(window, L"Edit");
+  EXPECT_NE(test_support::FindChildByText(window, kCaption), nullptr) << "the title label";
+  const HWND down = test_support::FindChildByText(window, L"手动下载");
+  const HWND exit = test_support::FindChildByText(window, L"退出");
+  const HWND memo = test_support::FindChildByClass(window, L"Edit");
   ASSERT_NE(down, nullptr);
   ASSERT_NE(exit, nullptr);
   ASSERT_NE(memo, nullptr);
@@ -132,7 +137,7 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
   EXPECT_EQ(frame.right - frame.left, 672);
   EXPECT_EQ(frame.bottom - frame.top, 428);
   // Nothing runs before the timer's 51 seconds unless the button is pressed.
-  EXPECT_EQ(e2e::WindowText(memo), L"");
+  EXPECT_EQ(test_support::WindowText(memo), L"");
   EXPECT_TRUE(IsWindowEnabled(down));
 
   // Pressed: disabled while the cycle runs, enabled again after it.
@@ -140,8 +145,8 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
   EXPECT_TRUE(Eventually([&] { return !IsWindowEnabled(down); }, 10000)) << "never disabled";
   ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(down) != FALSE; }, 60000));
 
-  const std::vector<std::wstring> log = Lines(e2e::WindowText(memo));
-  ASSERT_EQ(log.size(), 4u) << e2e::WindowText(memo).size();
+  const std::vector<std::wstring> log = Lines(test_support::WindowText(memo));
+  ASSERT_EQ(log.size(), 4u) << test_support::WindowText(memo).size();
   EXPECT_TRUE(EndsWith(log[0], L" 开始下载机器2的数据..."));
   EXPECT_TRUE(EndsWith(log[1], L" 机器2的数据下载完成,共3"));
   EXPECT_TRUE(EndsWith(log[2], L" 开始处理计算考勤数据..."));
@@ -164,7 +169,8 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
             "    10026\t2012-06-05 07:59:01\t2\r\n"
             "123456789012\t2012-06-05 08:00:02\t2\r\n");
 
-  EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\punchfetch-window.bmp"));
+  EXPECT_TRUE(test_support::SaveWindowPicture(
+      window, test_support::TestLogFolder() + "\\punchfetch-window.bmp"));
 
   // The tray icon, its hint shown while the mouse rests on it.
   const HWND icon = TrayIconWindow();
@@ -198,7 +204,7 @@ TEST_F(PunchFetchTest, ManualDownloadThroughTheSdkThenTrayAndClose) {
       << "no popup menu";
   PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
   PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(15000)), std::optional<int>(0));
   EXPECT_TRUE(Eventually([] { return TrayIconWindow() == nullptr; }, 5000)) << "icon left behind";
 }
 
@@ -211,13 +217,13 @@ TEST_F(PunchFetchTest, CloseDuringACycleEndsTheProgramAfterIt) {
                        "10025 2012-06-05 07:58:13\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
-  e2e::StartedProgram punchfetch(program_, {});
-  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  test_support::ChildProcess punchfetch({program_});
+  const HWND window = test_support::WaitForWindow(punchfetch.id(), kCaption, 30000);
   ASSERT_NE(window, nullptr);
   // In this order in the window's queue: the click starts the cycle, the close arrives in it.
-  PostMessageW(e2e::FindChildByText(window, L"手动下载"), BM_CLICK, 0, 0);
+  PostMessageW(test_support::FindChildByText(window, L"手动下载"), BM_CLICK, 0, 0);
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(punchfetch.WaitForExit(30000), std::optional<DWORD>(0));
+  EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(30000)), std::optional<int>(0));
   EXPECT_EQ(world_.Rows("select Cardno from TIMCDA"),
             (std::vector<std::vector<std::string>>{{"10025"}}));
   EXPECT_EQ(world_.Rows("select count(*) from SYSLOG"),
@@ -234,20 +240,20 @@ TEST_F(PunchFetchTest, MissingControlIsReportedOnceAndTheCyclesGoOn) {
                        "[terminal]\nmachine = 2\n[punches]\n10025 2012-06-05 07:58:13\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
-  e2e::StartedProgram punchfetch(program_, {});
-  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  test_support::ChildProcess punchfetch({program_});
+  const HWND window = test_support::WaitForWindow(punchfetch.id(), kCaption, 30000);
   ASSERT_NE(window, nullptr);
-  const HWND memo = e2e::FindChildByClass(window, L"Edit");
-  const HWND down = e2e::FindChildByText(window, L"手动下载");
+  const HWND memo = test_support::FindChildByClass(window, L"Edit");
+  const HWND down = test_support::FindChildByText(window, L"手动下载");
   ASSERT_NE(memo, nullptr);
   ASSERT_NE(down, nullptr);
   const std::wstring missing =
       L" 考勤设备控件无法创建:CZKEM {00853A19-BD51-419B-9269-2DABE57EB61F},错误码 0x80040154";
   // The window exists before the start-up check, the report comes after it: why the control is
   // missing, then what reaches the TCP/IP terminals instead.
-  ASSERT_TRUE(Eventually([&] { return Lines(e2e::WindowText(memo)).size() >= 2; }, 10000))
+  ASSERT_TRUE(Eventually([&] { return Lines(test_support::WindowText(memo)).size() >= 2; }, 10000))
       << "no report";
-  const std::vector<std::wstring> start = Lines(e2e::WindowText(memo));
+  const std::vector<std::wstring> start = Lines(test_support::WindowText(memo));
   ASSERT_EQ(start.size(), 2u);
   EXPECT_TRUE(EndsWith(start[0], missing));
   EXPECT_TRUE(EndsWith(start[1], L" 考勤机SDK控件无法创建,TCP/IP考勤机改用网络协议连接"));
@@ -256,25 +262,26 @@ TEST_F(PunchFetchTest, MissingControlIsReportedOnceAndTheCyclesGoOn) {
   ASSERT_TRUE(PostMessageW(down, BM_CLICK, 0, 0));
   ASSERT_TRUE(Eventually(
       [&] {
-        return EndsWith(Lines(e2e::WindowText(memo)).back(), L" 机器2的数据下载时连接失败...");
+        return EndsWith(Lines(test_support::WindowText(memo)).back(),
+                        L" 机器2的数据下载时连接失败...");
       },
       30000))
       << "the cycle did not log the failed link";
   EXPECT_EQ(world_.Rows("select count(*) from TIMCDA"),
             (std::vector<std::vector<std::string>>{{"0"}}));
-  EXPECT_TRUE(
-      e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\punchfetch-missing-control.bmp"));
-  PostMessageW(e2e::FindChildByText(window, L"退出"), BM_CLICK, 0, 0);
-  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  EXPECT_TRUE(test_support::SaveWindowPicture(
+      window, test_support::TestLogFolder() + "\\punchfetch-missing-control.bmp"));
+  PostMessageW(test_support::FindChildByText(window, L"退出"), BM_CLICK, 0, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(15000)), std::optional<int>(0));
 }
 
 TEST_F(PunchFetchTest, ExitButtonEndsTheProgram) {
   world_.WriteSettings(world_.port());
-  e2e::StartedProgram punchfetch(program_, {});
-  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 30000);
+  test_support::ChildProcess punchfetch({program_});
+  const HWND window = test_support::WaitForWindow(punchfetch.id(), kCaption, 30000);
   ASSERT_NE(window, nullptr);
-  PostMessageW(e2e::FindChildByText(window, L"退出"), BM_CLICK, 0, 0);
-  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  PostMessageW(test_support::FindChildByText(window, L"退出"), BM_CLICK, 0, 0);
+  EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(15000)), std::optional<int>(0));
   EXPECT_FALSE(RelayHubStarted());
 }
 
@@ -303,17 +310,17 @@ TEST_P(FailedStartTest, TellsTheUserAndEnds) {
   } else {
     std::ofstream(fs::path(world_.ProgramFolder() + "dbcon.dll"), std::ios::binary) << "short";
   }
-  e2e::StartedProgram punchfetch(program_, {});
-  const HWND box = e2e::WaitForWindow(punchfetch.id(), L"系统提示", 30000);
+  test_support::ChildProcess punchfetch({program_});
+  const HWND box = test_support::WaitForWindow(punchfetch.id(), L"系统提示", 30000);
   ASSERT_NE(box, nullptr) << "no message box";
-  const std::vector<HWND> texts = e2e::ChildWindows(box);
+  const std::vector<HWND> texts = test_support::ChildWindows(box);
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](HWND text) {
-    return e2e::WindowText(text).starts_with(failure.text_start);
+    return test_support::WindowText(text).starts_with(failure.text_start);
   })) << "no text beginning as expected";
-  const HWND window = e2e::WaitForWindow(punchfetch.id(), kCaption, 0);
+  const HWND window = test_support::WaitForWindow(punchfetch.id(), kCaption, 0);
   EXPECT_FALSE(window != nullptr && IsWindowVisible(window)) << "the window was shown";
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(punchfetch.WaitForExit(15000), std::optional<DWORD>(0));
+  EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(15000)), std::optional<int>(0));
   if (failure.relay_hub) {
     EXPECT_TRUE(Eventually([&] { return RelayHubStarted(); }, 10000));
   } else {
@@ -328,16 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"ServerDown", true,
                     L"系统连接服务端出错:\n\r请检查是否超过最大在线数或参数配置有误！", true},
         FailedStart{"SettingsUnusable", false, L"连接参数文件无法使用:", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!DownloadWorld::Dataserver()) {
-    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
-    return 77;
-  }
-  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+// Every case needs the dataserver of the native build.
+const test_support::WineTestNeeds test_support::kWineTestNeeds{"dataserver/dataserver",
+                                                               "the dataserver"};

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/case_name.h"
+
 namespace punchfetchsvc {
 namespace {
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Parameter{"LongerName", "HRM_TEST_TIMER_MS_X=1", std::nullopt},
         Parameter{"NoName", "=HRM_TEST_TIMER_MS=1", std::nullopt},
         Parameter{"Empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace punchfetchsvc

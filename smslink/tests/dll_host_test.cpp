@@ -144,6 +144,7 @@ TEST_F(SmsLinkDll, CheckModemOnAMissingPortIsFour) {
 
 TEST_F(SmsLinkDll, CloseModemTouchesNothing) {
   close();
+  EXPECT_EQ(live_blocks(), blocks_before) << "CloseModem made or freed a block of the host's";
 }
 
 TEST_F(SmsLinkDll, SendSmsWithAnsiChineseText) {

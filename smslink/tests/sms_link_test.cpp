@@ -14,6 +14,7 @@
 #include "smslink/sms_pdu.h"
 #include "smslink/submit_parts.h"
 #include "smslink/tests/modem_simulator_process.h"
+#include "tests/support/case_name.h"
 
 namespace smslink {
 namespace {
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Silence", {"--mute"}, 3, "AT+CPIN?\r"},
         CheckCase{"EchoOff", {"--no-echo"}, 4, "AT+CPIN?\r"},
         CheckCase{"UnknownStatus", {"--pin", "BLOCKED"}, 4, "AT+CPIN?\r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(CheckModem, PortThatDoesNotExistIsFour) {
   SmsLink link;
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     kAbcRecord,
                     kStorage + Times(3, "AT+CMGR=1\r") + "AT+CMGR=2\rAT+CMGD=2\r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ReceiveSms, DeletedMessagesAreGoneFromTheCard) {
   ModemSimulatorProcess modem({"--slot", "1", kAbcPdu});
@@ -365,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlotCase{"NotHexadecimalStaysOnTheCard", WithCharacter(kAbcPdu, 60, 'X'), ""},
         BadSlotCase{"CutBeforeTheTimeStampStaysOnTheCard",
                     "0891683109000000F0041B91111111111111111111111111111100085211", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // The modem hangs up or falls silent during a receive: the messages read and deleted before are
 // the caller's, and no more are claimed.
@@ -432,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     kAbcRecord + kChineseRecord,
                                     kStorage + "AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\rAT+CMGD=2\r",
                                     "Unable to"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Two slots' worth of silent reads end the call, however large the store: a store of 999 slots
 // would otherwise be read 2,997 times at 500 ms each.
@@ -459,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "",
                           kStorage + Times(3, "AT+CMGR=1\r") + Times(3, "AT+CMGR=2\r"),
                           kSilence}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // An 8-bit message from 8612345678901 with the given octets as its user data.
 std::string EightBitPdu(int first, int count) {

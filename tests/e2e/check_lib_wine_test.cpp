@@ -6,33 +6,36 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/wine_native_server.h"
 #include "upgrade/tests/raw_peer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::NativeServer;
-using e2e::SharedFolder;
+using test_support::NativeServer;
+using test_support::SharedFolder;
 
 class CheckLibUnderWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = e2e::NativeServerProgram();
+    program_ = test_support::NativeServerProgram();
     if (!program_) GTEST_SKIP() << "HRM_NATIVE_BUILD does not name a native build with the server";
     // The host program lives in its own folder, which the library checks.
-    fs::copy_file(e2e::WinePath(CHECK_LIB_HOST_PATH), host_.path() / "check_lib_host.exe");
+    fs::copy_file(test_support::WinePath(CHECK_LIB_HOST_PATH), host_.path() / "check_lib_host.exe");
     served_.Write("a.txt", "alpha");
     served_.Write("Sub/b.dat", std::string(40000, 'b'));
   }
 
   // Runs the host; with a port, TarnwickUpgradeCheckA("127.0.0.1", port). With an apartment option
   // the host exits 101 when its thread is not in the expected COM apartment after the call.
-  int32_t Check(std::optional<uint16_t> port = std::nullopt, const char* apartment = nullptr) {
-    std::vector<std::string> args = {e2e::WinePath(TARNWICK_UPGRADE_LIB_PATH)};
-    if (apartment != nullptr) args.insert(args.begin(), apartment);
-    if (port) args.insert(args.end(), {"127.0.0.1", std::to_string(*port)});
-    return e2e::RunWindowsProgram((host_.path() / "check_lib_host.exe").string(), args);
+  std::optional<int> Check(std::optional<uint16_t> port = std::nullopt,
+                           const char* apartment = nullptr) {
+    std::vector<std::string> argv = {(host_.path() / "check_lib_host.exe").string()};
+    if (apartment != nullptr) argv.push_back(apartment);
+    argv.push_back(test_support::WinePath(TARNWICK_UPGRADE_LIB_PATH));
+    if (port) argv.insert(argv.end(), {"127.0.0.1", std::to_string(*port)});
+    return test_support::RunToEnd(argv).status;
   }
 
   static std::string Hex(uint16_t port) {

@@ -5,25 +5,23 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/wine_native_server.h"
 #include "upgrade/upgrade_engine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::NativeServer;
-using e2e::SharedFolder;
+using test_support::NativeServer;
+using test_support::SharedFolder;
 
 constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // A real library to load: the check library itself.
 std::string LibraryImage() {
-  std::ifstream in(e2e::WinePath(TARNWICK_UPGRADE_LIB_PATH), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test_support::ScratchFolder::Read(test_support::WinePath(TARNWICK_UPGRADE_LIB_PATH));
 }
 
 // One check and run of a fresh engine on `app`; the run's result, with the count found.
@@ -37,7 +35,7 @@ bool Update(const SharedFolder& app, uint16_t port, int32_t expected_count) {
 }
 
 TEST(HeldOpenTargetUnderWine, IsRenamedAsideHiddenAndReplacedThenCleanedUpLater) {
-  const auto program = e2e::NativeServerProgram();
+  const auto program = test_support::NativeServerProgram();
   if (!program) GTEST_SKIP() << "HRM_NATIVE_BUILD does not name a native build with the server";
   SharedFolder work("work"), served("served"), app("app");
   const std::string old_image = LibraryImage();
@@ -68,7 +66,7 @@ TEST(HeldOpenTargetUnderWine, IsRenamedAsideHiddenAndReplacedThenCleanedUpLater)
 }
 
 TEST(HeldOpenTargetUnderWine, SwapNameStillInUseFailsTheRunAndKeepsTheFile) {
-  const auto program = e2e::NativeServerProgram();
+  const auto program = test_support::NativeServerProgram();
   if (!program) GTEST_SKIP() << "HRM_NATIVE_BUILD does not name a native build with the server";
   SharedFolder work("work"), served("served"), app("app");
   const std::string old_image = LibraryImage();

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -46,10 +44,6 @@ std::vector<std::string> ChildEnvironment(const ChildOptions& options) {
   }
   for (const auto& [name, value] : options.environment) entries.push_back(name + "=" + value);
   return entries;
-}
-
-std::string Milliseconds(std::chrono::milliseconds limit) {
-  return std::to_string(limit.count()) + " ms";
 }
 
 // In the child: the error number to the parent, then out.
@@ -164,29 +158,8 @@ bool ChildProcess::ReadMore(Clock::time_point deadline) {
   return true;
 }
 
-std::string ChildProcess::FirstLine(const std::string& awaited, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  size_t end;
-  while ((end = pending_.find('\n')) == std::string::npos) {
-    if (!ReadMore(deadline)) {
-      const std::string why =
-          output_ < 0 ? "before its output ended" : "within " + Milliseconds(limit);
-      std::string message =
-          program_ + " printed no " + awaited + " " + why + "; its output: \"" + pending_ + "\"";
-      if (!stderr_path_.empty()) message += "; its standard error: \"" + Stderr() + "\"";
-      throw std::runtime_error(message);
-    }
-  }
-  std::string line = pending_.substr(0, end);
-  pending_.erase(0, end + 1);
-  return line;
-}
-
-std::string ChildProcess::Output(std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (ReadMore(deadline)) {
-  }
-  return std::exchange(pending_, std::string());
+bool ChildProcess::OutputEnded() const {
+  return output_ < 0;
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {
@@ -214,26 +187,9 @@ void ChildProcess::Kill() {
   status_ = -1;
 }
 
-std::string ChildProcess::Stderr() const {
-  std::ifstream log(stderr_path_, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(log), {});
-}
-
 void ChildProcess::CloseOutput() {
   if (output_ >= 0) close(output_);
   output_ = -1;
-}
-
-RunResult RunToEnd(std::vector<std::string> argv, ChildOptions options,
-                   std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  ChildProcess child(std::move(argv), std::move(options));
-  RunResult result;
-  result.output = child.Output(limit);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  result.status = child.WaitForExit(std::max(left, std::chrono::milliseconds(0)));
-  if (!result.status) child.Kill();
-  return result;
 }
 
 }  // namespace test_support

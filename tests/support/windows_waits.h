@@ -1,5 +1,5 @@
-// Bounded waits of Windows tests on other processes and their windows: each ends within its limit
-// and then fails with what it waited for, so a stuck program costs seconds and names itself.
+// Bounded waits of Windows tests on other processes' windows: each ends within its limit and then
+// fails with what it waited for, so a stuck program costs seconds and names itself.
 #pragma once
 
 #include <windows.h>
@@ -11,8 +11,6 @@ namespace test_support {
 
 // Long enough for a window busy with a download step; short against ctest's limit.
 inline constexpr DWORD kWindowAnswerMs = 15000;
-// regsvr32, an install switch, a console run: programs that end by themselves.
-inline constexpr DWORD kProgramEndMs = 60000;
 
 // A message sent to a window of another process, with its answer; throws std::runtime_error
 // naming `what` when the window does not answer within `milliseconds` or its thread is hung.
@@ -25,18 +23,6 @@ inline LRESULT SendToWindow(HWND window, UINT message, WPARAM wparam, LPARAM lpa
                              what + " (error " + std::to_string(GetLastError()) + ")");
   }
   return static_cast<LRESULT>(answer);
-}
-
-// Waits for a process to end and returns its exit code; throws std::runtime_error naming `what`
-// when it still runs after `milliseconds` (the caller ends it).
-inline DWORD WaitForProcessEnd(HANDLE process, const std::string& what,
-                               DWORD milliseconds = kProgramEndMs) {
-  if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
-    throw std::runtime_error(what + " did not end within " + std::to_string(milliseconds) + " ms");
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process, &code);
-  return code;
 }
 
 }  // namespace test_support

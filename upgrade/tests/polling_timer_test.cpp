@@ -9,6 +9,8 @@
 #include <future>
 #include <mutex>
 
+#include "tests/support/eventually.h"
+
 namespace upgrade {
 namespace {
 
@@ -42,11 +44,7 @@ struct Calls {
   // Waits until a poll already past its check when the timer went off has finished: no call for
   // `span`, within ten seconds.
   bool Settles(std::chrono::milliseconds span) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!QuietFor(span)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-    }
-    return true;
+    return test_support::Eventually([&] { return QuietFor(span); }, 10s);
   }
 };
 

@@ -15,24 +15,24 @@
 #include "camsnap/test_picture.h"
 #include "camsnap/tests/printers.h"
 #include "image/dib.h"
-#include "tests/e2e/download_world.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
+#include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/program_windows.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/wine_native_server.h"
 
 namespace camsnap {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::Eventually;
+using test_support::ScratchFolder;
 
 const std::wstring kTitle = L"摄像头拍照";
 const char kReturnFile[] = "c:\\mypictemp.bmp";
 constexpr DWORD kWait = 15000;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void RemoveReturnFile() {
   SetFileAttributesA(kReturnFile, FILE_ATTRIBUTE_NORMAL);
@@ -86,8 +86,8 @@ Box Read(HWND box) {
     } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
       if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         read.icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
-      } else if (!e2e::WindowText(child).empty()) {
-        read.text = e2e::WindowText(child);
+      } else if (!test_support::WindowText(child).empty()) {
+        read.text = test_support::WindowText(child);
       }
     }
   }
@@ -100,17 +100,17 @@ class CamSnapRun {
   CamSnapRun(const std::string& program, const std::vector<std::string>& args)
       : folder_("camsnap"),
         copy_(folder_.windows_path() + fs::path(program).filename().string()),
-        started_(Install(program, copy_), args),
-        window_(e2e::WaitForWindow(started_.id(), kTitle, 30000)) {}
+        started_(Command(Install(program, copy_), args)),
+        window_(test_support::WaitForWindow(started_.id(), kTitle, 30000)) {}
 
   HWND window() const { return window_; }
   std::string ProgramFolder() const { return folder_.windows_path(); }
-  e2e::StartedProgram& program() { return started_; }
+  test_support::ChildProcess& program() { return started_; }
 
-  HWND Button(const wchar_t* text) const { return e2e::FindChildByText(window_, text); }
+  HWND Button(const wchar_t* text) const { return test_support::FindChildByText(window_, text); }
   // A message box of the program with this caption, within the bound.
   HWND WaitForBox(const std::wstring& caption) {
-    return e2e::WaitForWindow(started_.id(), caption, kWait);
+    return test_support::WaitForWindow(started_.id(), caption, kWait);
   }
   // Presses OK on the box.
   void Dismiss(HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); }
@@ -160,9 +160,9 @@ class CamSnapRun {
   }
 
   // Presses 确定返回 and waits for the end of the program.
-  std::optional<DWORD> HandBack() {
+  std::optional<int> HandBack() {
     PostMessageW(Button(L"确定返回"), BM_CLICK, 0, 0);
-    return started_.WaitForExit(kWait);
+    return started_.WaitForExit(std::chrono::milliseconds(kWait));
   }
 
  private:
@@ -170,10 +170,16 @@ class CamSnapRun {
     CopyFileA(program.c_str(), copy.c_str(), FALSE);
     return copy;
   }
+  static std::vector<std::string> Command(const std::string& program,
+                                          const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
 
-  e2e::SharedFolder folder_;
+  test_support::SharedFolder folder_;
   std::string copy_;
-  e2e::StartedProgram started_;
+  test_support::ChildProcess started_;
   HWND window_;
 };
 
@@ -185,7 +191,7 @@ class CamSnapTest : public ::testing::Test {
 
 TEST_F(CamSnapTest, WithoutAWebcamTheWindowStaysAndHasNothingToGive) {
   std::ofstream(kReturnFile) << "left from an earlier run";
-  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_PATH), {});
+  CamSnapRun camsnap(test_support::WinePath(CAMSNAP_PATH), {});
   ASSERT_NE(camsnap.window(), nullptr) << "no window captioned 摄像头拍照";
 
   const HWND cannot_open = camsnap.WaitForBox(L"打开设备");
@@ -195,11 +201,12 @@ TEST_F(CamSnapTest, WithoutAWebcamTheWindowStaysAndHasNothingToGive) {
   EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
   EXPECT_FALSE(box.icon);
   EXPECT_FALSE(fs::exists(fs::path(kReturnFile))) << "the earlier portrait was not removed";
-  EXPECT_TRUE(
-      e2e::SaveWindowPicture(camsnap.window(), e2e::TestLogFolder() + "\\camsnap-no-webcam.bmp"));
+  EXPECT_TRUE(test_support::SaveWindowPicture(
+      camsnap.window(), test_support::TestLogFolder() + "\\camsnap-no-webcam.bmp"));
   camsnap.Dismiss(cannot_open);
 
-  EXPECT_FALSE(camsnap.program().WaitForExit(500)) << "ended after the message";
+  EXPECT_FALSE(camsnap.program().WaitForExit(std::chrono::milliseconds(500)))
+      << "ended after the message";
   PostMessageW(camsnap.Button(L"拍照--预览"), BM_CLICK, 0, 0);
   const HWND failed = camsnap.WaitForBox(L"拍照");
   ASSERT_NE(failed, nullptr) << "no box captioned 拍照";
@@ -218,12 +225,12 @@ TEST_F(CamSnapTest, WithoutAWebcamTheWindowStaysAndHasNothingToGive) {
   EXPECT_TRUE(Click(camsnap.Button(L"视频格式")));
   EXPECT_TRUE(Click(camsnap.Button(L"视频调整")));
   PostMessageW(camsnap.Button(L"退出"), BM_CLICK, 0, 0);
-  EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));
+  EXPECT_EQ(camsnap.program().WaitForExit(std::chrono::milliseconds(kWait)), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(fs::path(kReturnFile)));
 }
 
 TEST_F(CamSnapTest, GrabDragAndHandBackGiveTheFramedRegion) {
-  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
+  CamSnapRun camsnap(test_support::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
   ASSERT_NE(camsnap.window(), nullptr);
   ASSERT_TRUE(Settled(camsnap.window()));
   RECT client;
@@ -233,10 +240,10 @@ TEST_F(CamSnapTest, GrabDragAndHandBackGiveTheFramedRegion) {
 
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览"))) << "the grab did not end";
   const image::RgbImage frame =
-      image::DecodeDib(ReadAll(fs::path(camsnap.ProgramFolder() + "Capture.bmp")));
+      image::DecodeDib(ScratchFolder::Read(camsnap.ProgramFolder() + "Capture.bmp"));
   EXPECT_EQ(frame, TestPicture({320, 240}));
-  EXPECT_TRUE(
-      e2e::SaveWindowPicture(camsnap.window(), e2e::TestLogFolder() + "\\camsnap-grab.bmp"));
+  EXPECT_TRUE(test_support::SaveWindowPicture(
+      camsnap.window(), test_support::TestLogFolder() + "\\camsnap-grab.bmp"));
 
   // Dragged down and right past the picture's corner: kept on it.
   ASSERT_EQ(camsnap.CutFramePlace(), kStartCutFrame);
@@ -244,8 +251,8 @@ TEST_F(CamSnapTest, GrabDragAndHandBackGiveTheFramedRegion) {
   EXPECT_EQ(camsnap.CutFramePlace(), (Rect{218, 104, 102, 136}));
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览")));
 
-  EXPECT_EQ(camsnap.HandBack(), std::optional<DWORD>(0));
-  const std::string returned = ReadAll(fs::path(kReturnFile));
+  EXPECT_EQ(camsnap.HandBack(), std::optional<int>(0));
+  const std::string returned = ScratchFolder::Read(kReturnFile);
   ASSERT_FALSE(returned.empty()) << "no portrait in c:\\mypictemp.bmp";
   EXPECT_EQ(image::DecodeDib(returned), CutRegion(frame, {218, 104, 102, 136}));
 }
@@ -264,18 +271,18 @@ void PrintTo(const FrameCase& c, std::ostream* out) {
 class FrameSizeTest : public CamSnapTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(FrameSizeTest, PortraitIsWhatTheViewfinderShowed) {
-  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {GetParam().argument});
+  CamSnapRun camsnap(test_support::WinePath(CAMSNAP_SYNTHETIC_PATH), {GetParam().argument});
   ASSERT_NE(camsnap.window(), nullptr);
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览")));
-  EXPECT_EQ(camsnap.HandBack(), std::optional<DWORD>(0));
-  EXPECT_EQ(image::DecodeDib(ReadAll(fs::path(kReturnFile))),
+  EXPECT_EQ(camsnap.HandBack(), std::optional<int>(0));
+  EXPECT_EQ(image::DecodeDib(ScratchFolder::Read(kReturnFile)),
             CutPortrait(TestPicture(GetParam().frame), kStartCutFrame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameSizeTest,
                          ::testing::Values(FrameCase{"Vga", "640x480", {640, 480}},
                                            FrameCase{"Cif", "352x288", {352, 288}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 struct SaveCase {
   const char* name;
@@ -291,7 +298,7 @@ void PrintTo(const SaveCase& c, std::ostream* out) {
 class SaveAsTest : public CamSnapTest, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
-  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
+  CamSnapRun camsnap(test_support::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
   ASSERT_NE(camsnap.window(), nullptr);
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览")));
 
@@ -309,27 +316,27 @@ TEST_P(SaveAsTest, WritesTheChosenFiltersFormat) {
   }
   const std::string path = camsnap.ProgramFolder() + "portrait." + GetParam().name;
   const std::wstring name(path.begin(), path.end());
-  const HWND file_name = e2e::FindChildByClass(dialog, L"Edit");
+  const HWND file_name = test_support::FindChildByClass(dialog, L"Edit");
   ASSERT_NE(file_name, nullptr);
   SendMessageW(file_name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
   PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   ASSERT_TRUE(Eventually([&] { return !IsWindow(dialog); }, kWait)) << "the dialog stayed";
   ASSERT_TRUE(Settled(camsnap.window()));
 
-  const std::string bytes = ReadAll(fs::path(path));
+  const std::string bytes = ScratchFolder::Read(path);
   EXPECT_EQ(bytes.substr(0, 2), GetParam().magic);
   if (GetParam().filter == 2) {
     EXPECT_EQ(image::DecodeDib(bytes), CutRegion(TestPicture({320, 240}), kStartCutFrame));
   }
   PostMessageW(camsnap.Button(L"退出"), BM_CLICK, 0, 0);
-  EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));
+  EXPECT_EQ(camsnap.program().WaitForExit(std::chrono::milliseconds(kWait)), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(fs::path(kReturnFile)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, SaveAsTest,
                          ::testing::Values(SaveCase{"jpg", 1, "\xff\xd8"},
                                            SaveCase{"bmp", 2, "BM"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 // A read-only return file from an earlier run cannot be deleted: CamSnap says so at the start
 // and, when this run hands back nothing, again at the end, so that no one takes it for this run's
@@ -337,14 +344,14 @@ INSTANTIATE_TEST_SUITE_P(Filters, SaveAsTest,
 TEST_F(CamSnapTest, AnEarlierPortraitThatCannotBeDeletedIsReportedAtStartAndEnd) {
   std::ofstream(kReturnFile) << "left from an earlier run";
   ASSERT_TRUE(SetFileAttributesA(kReturnFile, FILE_ATTRIBUTE_READONLY));
-  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
+  CamSnapRun camsnap(test_support::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
   ASSERT_NE(camsnap.window(), nullptr);
   const HWND at_start = camsnap.WaitForBox(L"照片文件");
   ASSERT_NE(at_start, nullptr) << "no box captioned 照片文件 within 15 s";
   EXPECT_EQ(Read(at_start).text.rfind(L"无法删除上次留下的照片文件：c:\\mypictemp.bmp\n", 0), 0u)
-      << e2e::WindowText(at_start);
-  EXPECT_TRUE(
-      e2e::SaveWindowPicture(at_start, e2e::TestLogFolder() + "\\camsnap-earlier-portrait.bmp"));
+      << test_support::WindowText(at_start);
+  EXPECT_TRUE(test_support::SaveWindowPicture(
+      at_start, test_support::TestLogFolder() + "\\camsnap-earlier-portrait.bmp"));
   camsnap.Dismiss(at_start);
   ASSERT_TRUE(Eventually([&] { return !IsWindow(at_start); }, kWait)) << "the box stayed 15 s";
 
@@ -354,26 +361,27 @@ TEST_F(CamSnapTest, AnEarlierPortraitThatCannotBeDeletedIsReportedAtStartAndEnd)
   EXPECT_EQ(Read(at_end).text,
             L"上次留下的照片文件仍无法删除，它不是本次拍摄的照片：c:\\mypictemp.bmp");
   camsnap.Dismiss(at_end);
-  EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));
-  EXPECT_EQ(ReadAll(fs::path(kReturnFile)), "left from an earlier run");
+  EXPECT_EQ(camsnap.program().WaitForExit(std::chrono::milliseconds(kWait)), std::optional<int>(0));
+  EXPECT_EQ(ScratchFolder::Read(kReturnFile), "left from an earlier run");
 }
 
 TEST_F(CamSnapTest, HandBackThatCannotBeWrittenIsShownAndTheWindowStays) {
   ASSERT_TRUE(CreateDirectoryA(kReturnFile, nullptr));  // no file can be made under that name
-  CamSnapRun camsnap(e2e::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
+  CamSnapRun camsnap(test_support::WinePath(CAMSNAP_SYNTHETIC_PATH), {});
   ASSERT_NE(camsnap.window(), nullptr);
   ASSERT_TRUE(Click(camsnap.Button(L"拍照--预览")));
   PostMessageW(camsnap.Button(L"确定返回"), BM_CLICK, 0, 0);
   const HWND box = camsnap.WaitForBox(L"保存图片");
   ASSERT_NE(box, nullptr) << "no box captioned 保存图片";
   const Box read = Read(box);
-  EXPECT_EQ(read.text.rfind(L"c:\\mypictemp.bmp: ", 0), 0u) << e2e::WindowText(box);
+  EXPECT_EQ(read.text.rfind(L"c:\\mypictemp.bmp: ", 0), 0u) << test_support::WindowText(box);
   EXPECT_FALSE(read.icon);
   camsnap.Dismiss(box);
-  EXPECT_FALSE(camsnap.program().WaitForExit(1000)) << "the window closed without a portrait";
+  EXPECT_FALSE(camsnap.program().WaitForExit(std::chrono::milliseconds(1000)))
+      << "the window closed without a portrait";
   EXPECT_TRUE(IsWindowVisible(camsnap.window()));
   PostMessageW(camsnap.Button(L"退出"), BM_CLICK, 0, 0);
-  EXPECT_EQ(camsnap.program().WaitForExit(kWait), std::optional<DWORD>(0));
+  EXPECT_EQ(camsnap.program().WaitForExit(std::chrono::milliseconds(kWait)), std::optional<int>(0));
 }
 
 }  // namespace

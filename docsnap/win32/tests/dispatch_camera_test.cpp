@@ -12,7 +12,7 @@
 #include "docsnap/win32/cam_ocx.h"
 #include "image/jpeg.h"
 #include "platform/win32/wide_text.h"
-#include "tests/e2e/download_world.h"
+#include "tests/support/download_world.h"
 
 namespace docsnap {
 namespace {
@@ -24,14 +24,14 @@ class DispatchCameraTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     const std::string dll = folder_.windows_path() + "DocCameraSubstitute.dll";
-    ASSERT_TRUE(CopyFileW(Wide(e2e::WinePath(DOC_CAMERA_SUBSTITUTE_PATH)).c_str(),
+    ASSERT_TRUE(CopyFileW(Wide(test_support::WinePath(DOC_CAMERA_SUBSTITUTE_PATH)).c_str(),
                           Wide(dll).c_str(), FALSE));
     folder_.Write("DocCamera.ini",
                   "[Camera]\nDevices=2\n"
                   "[Device0]\nName=Veltro DocCam S500\nFormatKinds=1,2\n"
                   "Resolutions1=400*300,200*100\n"
                   "[Device1]\nName=Busy Camera\nOpenRaises=1\n");
-    control_ = std::make_unique<e2e::RegisteredComServer>(dll);
+    control_ = std::make_unique<test_support::RegisteredComServer>(dll);
     ASSERT_TRUE(control_->registered());
     ASSERT_TRUE(
         SUCCEEDED(CoCreateInstance(kCamOcxClassId, nullptr, CLSCTX_INPROC_SERVER, kCamOcxDispatchId,
@@ -47,8 +47,8 @@ class DispatchCameraTest : public ::testing::Test {
 
   std::string PathOf(const std::string& name) const { return folder_.windows_path() + name; }
 
-  e2e::SharedFolder folder_{"dispatch-camera"};
-  std::unique_ptr<e2e::RegisteredComServer> control_;
+  test_support::SharedFolder folder_{"dispatch-camera"};
+  std::unique_ptr<test_support::RegisteredComServer> control_;
   IDispatch* dispatch_ = nullptr;
   std::unique_ptr<DispatchCamera> camera_;
 };

@@ -16,8 +16,10 @@
 #include "docsnap/win32/picture_strip.h"
 #include "image/jpeg.h"
 #include "platform/win32/wide_text.h"
-#include "tests/e2e/download_world.h"
+#include "tests/support/child_process.h"
+#include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/program_windows.h"
 
 namespace docsnap {
 namespace {
@@ -54,23 +56,23 @@ class DocSnapTest : public ::testing::Test {
 
   void Install(const std::string& camera_ini) {
     const std::wstring app = Wide(folder_.windows_path());
-    ASSERT_TRUE(CopyFileW(Wide(e2e::WinePath(DOCSNAP_PATH)).c_str(), (app + L"DocSnap.exe").c_str(),
-                          FALSE));
-    ASSERT_TRUE(CopyFileW(Wide(e2e::WinePath(DOC_CAMERA_SUBSTITUTE_PATH)).c_str(),
+    ASSERT_TRUE(CopyFileW(Wide(test_support::WinePath(DOCSNAP_PATH)).c_str(),
+                          (app + L"DocSnap.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Wide(test_support::WinePath(DOC_CAMERA_SUBSTITUTE_PATH)).c_str(),
                           (app + L"DocCameraSubstitute.dll").c_str(), FALSE));
     folder_.Write("DocCamera.ini", camera_ini);
-    control_ = std::make_unique<e2e::RegisteredComServer>(folder_.windows_path() +
-                                                          "DocCameraSubstitute.dll");
+    control_ = std::make_unique<test_support::RegisteredComServer>(folder_.windows_path() +
+                                                                   "DocCameraSubstitute.dll");
     ASSERT_TRUE(control_->registered()) << "regsvr32 failed";
   }
 
   void Start() {
-    program_ = std::make_unique<e2e::StartedProgram>(folder_.windows_path() + "DocSnap.exe",
-                                                     std::vector<std::string>{});
-    window_ = e2e::WaitForWindow(program_->id(), L"图像拍摄", kStartMilliseconds);
+    program_ = std::make_unique<test_support::ChildProcess>(
+        std::vector<std::string>{folder_.windows_path() + "DocSnap.exe"});
+    window_ = test_support::WaitForWindow(program_->id(), L"图像拍摄", kStartMilliseconds);
     ASSERT_NE(window_, nullptr) << "no window 图像拍摄 within 20 s";
-    strip_ = e2e::FindChildByClass(window_, kPictureStripClass);
-    status_ = e2e::FindChildByClass(window_, L"msctls_statusbar32");
+    strip_ = test_support::FindChildByClass(window_, kPictureStripClass);
+    status_ = test_support::FindChildByClass(window_, L"msctls_statusbar32");
     ASSERT_NE(strip_, nullptr);
     ASSERT_NE(status_, nullptr);
   }
@@ -90,7 +92,7 @@ class DocSnapTest : public ::testing::Test {
     HWND box = nullptr;
     ASSERT_TRUE(Eventually(
         [&] {
-          box = e2e::WaitForWindow(program_->id(), L"系统提示", 0);
+          box = test_support::WaitForWindow(program_->id(), L"系统提示", 0);
           return box != nullptr && IsWindowVisible(box);
         },
         kStepMilliseconds))
@@ -139,13 +141,13 @@ class DocSnapTest : public ::testing::Test {
 
   void Close() {
     PostMessageW(window_, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(program_->WaitForExit(kStepMilliseconds).has_value())
+    EXPECT_TRUE(program_->WaitForExit(std::chrono::milliseconds(kStepMilliseconds)).has_value())
         << "DocSnap did not end within 15 s of WM_CLOSE";
   }
 
-  e2e::SharedFolder folder_;
-  std::unique_ptr<e2e::RegisteredComServer> control_;
-  std::unique_ptr<e2e::StartedProgram> program_;
+  test_support::SharedFolder folder_;
+  std::unique_ptr<test_support::RegisteredComServer> control_;
+  std::unique_ptr<test_support::ChildProcess> program_;
   HWND window_ = nullptr;
   HWND strip_ = nullptr;
   HWND status_ = nullptr;
@@ -314,8 +316,8 @@ TEST_F(DocSnapTest, AJoinThatWritesNothingKeepsTheSourcesAndSaysSo) {
   Answer(L"合并失败！未生成合并后的图片，原图片已保留。");
   EXPECT_EQ(Pictures().size(), 2u);
   Sleep(1000);  // both thumbnails drawn
-  const std::string shot = e2e::TestLogFolder() + "\\docsnap_failed_join.bmp";
-  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
+  const std::string shot = test_support::TestLogFolder() + "\\docsnap_failed_join.bmp";
+  EXPECT_TRUE(test_support::SaveWindowPicture(window_, shot)) << shot;
   Close();
 }
 
@@ -334,8 +336,8 @@ TEST_F(DocSnapTest, APictureFolderThatCannotBeMadeIsShownInTheStatusBar) {
   EXPECT_TRUE(Eventually([&] { return second_panel_length() > 10; }, kStepMilliseconds))
       << "the second panel stayed empty for 15 s";
   Sleep(500);  // the status bar repainted
-  const std::string shot = e2e::TestLogFolder() + "\\docsnap_folder_failure.bmp";
-  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
+  const std::string shot = test_support::TestLogFolder() + "\\docsnap_folder_failure.bmp";
+  EXPECT_TRUE(test_support::SaveWindowPicture(window_, shot)) << shot;
   Close();
 }
 
@@ -345,8 +347,8 @@ TEST_F(DocSnapTest, ScreenshotOfAFilledStrip) {
   ExpectStatus(L"开启设备成功!");
   for (std::size_t count = 1; count <= 9; ++count) Capture(count);
   Sleep(1500);  // the last thumbnails drawn, the live picture moved on
-  const std::string shot = e2e::TestLogFolder() + "\\docsnap_window.bmp";
-  EXPECT_TRUE(e2e::SaveWindowPicture(window_, shot)) << shot;
+  const std::string shot = test_support::TestLogFolder() + "\\docsnap_window.bmp";
+  EXPECT_TRUE(test_support::SaveWindowPicture(window_, shot)) << shot;
   Close();
 }
 

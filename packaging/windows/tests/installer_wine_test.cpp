@@ -21,37 +21,41 @@
 #include "attendance/attendance_texts.h"
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
+#include "platform/console_text.h"
 #include "platform/win32/wide_text.h"
-#include "tests/e2e/download_world.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
+#include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/program_windows.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/wine_native_server.h"
+#include "tests/support/wine_test_main.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::DownloadWorld;
 using platform::win32::Narrow;
 using platform::win32::Wide;
+using test_support::DownloadWorld;
 using test_support::Eventually;
 
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 constexpr wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HRMTools";
-constexpr DWORD kSetupMilliseconds = 120000;
+constexpr std::chrono::milliseconds kSetupLimit{120000};
 
+// The bytes of a file (empty when it cannot be read).
 std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return test_support::ScratchFolder::Read(platform::PathUtf8(path));
 }
 
 // The components the build put into the setup program: id -> the built file (Windows path).
 std::map<std::string, std::string> BuiltComponents() {
   std::map<std::string, std::string> components;
-  std::ifstream in(fs::path(e2e::WinePath(SETUP_MANIFEST_PATH)));
+  std::ifstream in(fs::path(test_support::WinePath(SETUP_MANIFEST_PATH)));
   std::string id, file;
-  while (in >> id >> file) components[id] = e2e::WinePath(file);
+  while (in >> id >> file) components[id] = test_support::WinePath(file);
   return components;
 }
 
@@ -59,51 +63,37 @@ std::string FileName(const std::string& windows_path) {
   return windows_path.substr(windows_path.find_last_of('\\') + 1);
 }
 
-// Runs `command_line` to its end, at most `milliseconds`; its exit code, or a failure that says
-// what did not end.
-::testing::AssertionResult RunToEnd(const std::string& command_line, DWORD milliseconds,
-                                    DWORD& exit_code) {
-  std::wstring command = Wide(command_line);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return ::testing::AssertionFailure() << "cannot start " << command_line;
-  }
-  const DWORD waited = WaitForSingleObject(process.hProcess, milliseconds);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 255);
-  GetExitCodeProcess(process.hProcess, &exit_code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  if (waited != WAIT_OBJECT_0) {
+// Runs a program of the setup to its end, at most kSetupLimit; a failure says what did not end
+// or how it ended.
+::testing::AssertionResult RunsToSuccess(const std::vector<std::string>& argv) {
+  const test_support::RunResult run = test_support::RunToEnd(argv, {}, kSetupLimit);
+  if (!run.status) {
     return ::testing::AssertionFailure()
-           << command_line << " did not end within " << milliseconds << " ms";
+           << argv.front() << " did not end within " << kSetupLimit.count() << " ms";
+  }
+  if (*run.status != 0) {
+    return ::testing::AssertionFailure() << argv.front() << " ended with " << *run.status;
   }
   return ::testing::AssertionSuccess();
 }
 
-// The setup program, silent, into `folder` (no trailing backslash): /D= comes last and unquoted.
+// The setup program, silent, into `folder` (no trailing backslash): /D= comes last and unquoted
+// (ChildProcess quotes only an argument with a blank, which our folders never hold).
 ::testing::AssertionResult RunSetup(const std::string& options, const std::string& folder) {
-  DWORD code = 0;
-  const std::string line =
-      "\"" + e2e::WinePath(SETUP_PROGRAM_PATH) + "\" /S " + options + " /D=" + folder;
-  auto ran = RunToEnd(line, kSetupMilliseconds, code);
-  if (!ran) return ran;
-  if (code != 0) return ::testing::AssertionFailure() << line << " ended with " << code;
-  return ::testing::AssertionSuccess();
+  std::vector<std::string> argv = {test_support::WinePath(SETUP_PROGRAM_PATH), "/S"};
+  if (!options.empty()) argv.push_back(options);
+  argv.push_back("/D=" + folder);
+  return RunsToSuccess(argv);
 }
 
 // A silent uninstaller copies itself away and runs from there: done once it has removed itself.
 ::testing::AssertionResult RunUninstaller(const std::string& folder) {
   const std::string uninstaller = folder + "\\Uninstall.exe";
-  DWORD code = 0;
-  auto ran = RunToEnd("\"" + uninstaller + "\" /S", kSetupMilliseconds, code);
+  auto ran = RunsToSuccess({uninstaller, "/S"});
   if (!ran) return ran;
-  if (code != 0) return ::testing::AssertionFailure() << "the uninstaller ended with " << code;
-  if (!Eventually([&] { return !fs::exists(fs::path(Wide(uninstaller))); }, kSetupMilliseconds)) {
+  if (!Eventually([&] { return !fs::exists(fs::path(Wide(uninstaller))); }, kSetupLimit)) {
     return ::testing::AssertionFailure()
-           << "the uninstaller did not finish within " << kSetupMilliseconds << " ms";
+           << "the uninstaller did not finish within " << kSetupLimit.count() << " ms";
   }
   return ::testing::AssertionSuccess();
 }
@@ -205,7 +195,7 @@ class InstallerTest : public ::testing::Test {
  protected:
   InstallerTest()
       : world_(*DownloadWorld::Dataserver(), "installer"),
-        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)),
+        sdk_(test_support::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)),
         folder_(world_.ProgramFolder().substr(0, world_.ProgramFolder().size() - 1)),
         built_(BuiltComponents()) {}
 
@@ -247,7 +237,7 @@ class InstallerTest : public ::testing::Test {
   }
 
   DownloadWorld world_;
-  e2e::RegisteredComServer sdk_;
+  test_support::RegisteredComServer sdk_;
   std::string folder_;
   std::map<std::string, std::string> built_;
 };
@@ -340,14 +330,15 @@ HWND VisibleWindowOf(DWORD process_id) {
 // Started by hand on this Chinese system, setup speaks Chinese from its first page on: the
 // component choice, pictured for a person to look at.
 TEST_F(InstallerTest, ShowsTheComponentChoiceInChinese) {
-  e2e::StartedProgram setup(e2e::WinePath(SETUP_PROGRAM_PATH), {});
+  test_support::ChildProcess setup({test_support::WinePath(SETUP_PROGRAM_PATH)});
   HWND window = nullptr;
   ASSERT_TRUE(Eventually([&] { return (window = VisibleWindowOf(setup.id())) != nullptr; }, 30000))
       << "no setup window within 30 s";
-  EXPECT_TRUE(
-      Eventually([&] { return e2e::FindChildByText(window, L"下一步(&N) >") != nullptr; }, 10000))
+  EXPECT_TRUE(Eventually(
+      [&] { return test_support::FindChildByText(window, L"下一步(&N) >") != nullptr; }, 10000))
       << "no Chinese \"next\" button on the first page";
-  EXPECT_TRUE(e2e::SaveWindowPicture(window, e2e::TestLogFolder() + "\\installer-components.bmp"));
+  EXPECT_TRUE(test_support::SaveWindowPicture(
+      window, test_support::TestLogFolder() + "\\installer-components.bmp"));
 }
 
 // What a silent setup installs with and without /COMPONENTS.
@@ -390,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"SmsLink", "TarnwickUpgradeLib"},
                {}},
         Choice{"TrayProgramWithoutService", "/COMPONENTS=PunchFetch", {"PunchFetch"}, {}}),
-    [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // PunchFetch runs from the folder (a copy with bytes appended, which the loader ignores, stands for
 // an older build): a second setup closes it through its window and replaces its program file, and
@@ -401,16 +392,20 @@ TEST_F(InstallerTest, SetupAndUninstallerCloseTheRunningPunchFetch) {
   Write("PunchFetch.exe", ReadBytes(fs::path(Wide(built_.at("PunchFetch")))) + "older build");
   const std::wstring caption = Wide(std::string(attendance::texts::kMainCaption));
   {
-    e2e::StartedProgram punchfetch(folder_ + "\\PunchFetch.exe", {});
-    ASSERT_NE(e2e::WaitForWindow(punchfetch.id(), caption, 30000), nullptr) << "no PunchFetch";
+    test_support::ChildProcess punchfetch({folder_ + "\\PunchFetch.exe"});
+    ASSERT_NE(test_support::WaitForWindow(punchfetch.id(), caption, 30000), nullptr)
+        << "no PunchFetch";
     ASSERT_TRUE(RunSetup("/COMPONENTS=PunchFetch", folder_));
-    EXPECT_EQ(punchfetch.WaitForExit(0), std::optional<DWORD>(0)) << "running after the setup";
+    EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(0)), std::optional<int>(0))
+        << "running after the setup";
     ExpectInstalled({"PunchFetch"});
   }
-  e2e::StartedProgram punchfetch(folder_ + "\\PunchFetch.exe", {});
-  ASSERT_NE(e2e::WaitForWindow(punchfetch.id(), caption, 30000), nullptr) << "no PunchFetch";
+  test_support::ChildProcess punchfetch({folder_ + "\\PunchFetch.exe"});
+  ASSERT_NE(test_support::WaitForWindow(punchfetch.id(), caption, 30000), nullptr)
+      << "no PunchFetch";
   ASSERT_TRUE(RunUninstaller(folder_));
-  EXPECT_EQ(punchfetch.WaitForExit(0), std::optional<DWORD>(0)) << "running after uninstall";
+  EXPECT_EQ(punchfetch.WaitForExit(std::chrono::milliseconds(0)), std::optional<int>(0))
+      << "running after uninstall";
   EXPECT_FALSE(fs::exists(Path("PunchFetch.exe")));
 }
 
@@ -441,10 +436,10 @@ class UserRightsTest : public InstallerTest, public ::testing::WithParamInterfac
 TEST_P(UserRightsTest, GivesUsersModifyRightsOnExactlyTheFoldersItsProgramsWrite) {
   const Rights& rights = GetParam();
   Write("dbcon.dll", SiteSettings(1, 0));  // a started service ends at once
-  const e2e::NativeRun run = e2e::RunNativeProgram(
-      "/bin/sh", e2e::SharedFolder("installer-rights"),
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("installer-rights"),
       {"-c", "WINEDEBUG=trace+advapi,trace+security exec wine $0 /S /COMPONENTS=$1 /D=$2 2>&1",
-       e2e::WinePath(SETUP_PROGRAM_PATH), rights.components, folder_});
+       test_support::WinePath(SETUP_PROGRAM_PATH), rights.components, folder_});
   ASSERT_EQ(run.status, 0) << run.output;
 
   std::set<std::string> granted;
@@ -483,16 +478,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Rights{"DocSnap", "DocSnap", {""}}, Rights{"CamSnap", "CamSnap", {""}},
                       Rights{"TarnwickUpgrade", "TarnwickUpgrade", {""}},
                       Rights{"Libraries", "SmsLink,TarnwickUpgradeLib", {}}),
-    [](const ::testing::TestParamInfo<Rights>& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!DownloadWorld::Dataserver()) {
-    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
-    return 77;
-  }
-  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+// Every case needs the dataserver of the native build.
+const test_support::WineTestNeeds test_support::kWineTestNeeds{"dataserver/dataserver",
+                                                               "the dataserver"};

@@ -18,17 +18,20 @@
 #include "platform/codepage.h"
 #include "platform/unicode.h"
 #include "platform/win32/wide_text.h"
-#include "tests/e2e/download_world.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/wine_native_server.h"
+#include "tests/support/wine_test_main.h"
 
 namespace {
 
 using platform::win32::Wide;
 
 namespace fs = std::filesystem;
-using e2e::DownloadWorld;
+using test_support::DownloadWorld;
 using test_support::Eventually;
+using test_support::RunToEnd;
 
 constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service's own settings, and the value of the parallel mode in it.
@@ -99,13 +102,13 @@ class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest()
       : world_(*DownloadWorld::Dataserver(), "punchfetchsvc"),
-        sdk_(e2e::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
+        sdk_(test_support::WinePath(TERMINAL_SDK_SUBSTITUTE_PATH)) {}
 
   void SetUp() override {
     RemoveService();  // one a crashed earlier run may have left
     ASSERT_TRUE(sdk_.registered());
-    program_ = world_.Install(e2e::WinePath(PUNCHFETCHSVC_PATH));
-    ASSERT_TRUE(CopyFileA(e2e::WinePath(RELAY_HUB_STUB_PATH).c_str(),
+    program_ = world_.Install(test_support::WinePath(PUNCHFETCHSVC_PATH));
+    ASSERT_TRUE(CopyFileA(test_support::WinePath(RELAY_HUB_STUB_PATH).c_str(),
                           (world_.ProgramFolder() + "RelayHub.exe").c_str(), FALSE));
   }
   // Never leave a service behind for the next test or run.
@@ -181,6 +184,17 @@ class ServiceTest : public ::testing::Test {
     return lines;
   }
   // The local date as YYYYMMDD.
+  // A console run of eight seconds with a 500 ms timer, ended by Ctrl+C; its output holds what
+  // Wine's event log channel printed.
+  test_support::NativeRun ConsoleRunWithEventLog() const {
+    return test_support::RunNativeProgram(
+        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+        {"-c",
+         "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+         "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
+         program_});
+  }
+
   static std::string Today() {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -190,7 +204,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   DownloadWorld world_;
-  e2e::RegisteredComServer sdk_;
+  test_support::RegisteredComServer sdk_;
   std::string program_;
 };
 
@@ -203,15 +217,15 @@ TEST_F(ServiceTest, InstalledStartedDownloadsOnItsTimerStoppedAndUninstalled) {
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
 
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
-  EXPECT_EQ(e2e::RunWindowsProgram(program_, {"-install", "-silent"}), 1) << "installed twice";
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
+  EXPECT_EQ(RunToEnd({program_, "-install", "-silent"}).status, 1) << "installed twice";
   RunInstalledService();
 
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/UNINSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/UNINSTALL", "/SILENT"}).status, 0);
   Scm after;
   EXPECT_EQ(after.Open(), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
-  EXPECT_EQ(e2e::RunWindowsProgram(program_, {"/UNINSTALL", "/SILENT"}), 1) << "removed twice";
+  EXPECT_EQ(RunToEnd({program_, "/UNINSTALL", "/SILENT"}).status, 1) << "removed twice";
 }
 
 // Its own handles are closed at the end: the manager removes a service only once none is open.
@@ -267,7 +281,7 @@ TEST_F(ServiceTest, StartWithTheServerDownStartsRelayHubAndStopsWithItsExitCode)
   const std::uint16_t port = world_.port();
   world_.StopServer();
   world_.WriteSettings(port);
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartServiceW(scm.Open(), 0, nullptr)) << GetLastError();
@@ -287,12 +301,12 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
                        "10025 2012-06-05 07:58:13\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c",
-                             "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
-                             "exec timeout --preserve-status -s INT 10 wine $0 /console",
-                             program_, world_.TerminalFolder()});
+  const test_support::NativeRun run =
+      test_support::RunNativeProgram("/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+                                     {"-c",
+                                      "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
+                                      "exec timeout --preserve-status -s INT 10 wine $0 /console",
+                                      program_, world_.TerminalFolder()});
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string start = platform::Utf8ToAnsi(" 开始下载机器2的数据...\r\n");
   const std::string complete = platform::Utf8ToAnsi(" 机器2的数据下载完成,共1...\r\n");
@@ -307,7 +321,7 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
 TEST_F(ServiceTest, MissingControlAndCycleErrorsGoToTheDailyLogFile) {
   MakeFaulty();
   const std::string before = Today();
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
@@ -347,9 +361,9 @@ TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
   const std::uint16_t port = world_.port();
   world_.StopServer();
   world_.WriteSettings(port);
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+      {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("ReportEventW L\"" +
                             WineDebugText("系统连接服务端出错:\n\r请检查是否超过最大在线数或参数"
@@ -362,12 +376,7 @@ TEST_F(ServiceTest, ConsoleRunWithTheServerDownPutsTheTextInTheEventLog) {
 
 TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) {
   MakeFaulty();
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c",
-                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
-                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
-                             program_});
+  const test_support::NativeRun run = ConsoleRunWithEventLog();
   EXPECT_EQ(run.status, 0) << run.output;
   // After the time text, which ends the "ReportEventW L\"" before it.
   EXPECT_NE(run.output.find(WineDebugText(kControlMissing) + "\""), std::string::npos)
@@ -383,12 +392,7 @@ TEST_F(ServiceTest, ConsoleRunPutsTheMissingControlAndCycleErrorsInTheEventLog) 
 TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
   MakeFaulty();
   std::ofstream(fs::path(world_.ProgramFolder() + "Log")) << "a file where the log folder is";
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c",
-                             "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
-                             "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
-                             program_});
+  const test_support::NativeRun run = ConsoleRunWithEventLog();
   EXPECT_EQ(run.status, 0) << run.output;
   const auto count = [&](const std::string& text) {
     std::size_t found = 0;
@@ -404,11 +408,11 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
 // A bad setting stops the start with a text naming the value and what it must be.
 TEST_F(ServiceTest, ConsoleRunRefusesABadParallelSetting) {
   world_.WriteSettings(world_.port());
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   SetParallel(0);
-  const e2e::NativeRun run =
-      e2e::RunNativeProgram("/bin/sh", e2e::SharedFolder("punchfetchsvc-console"),
-                            {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+      {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find(WineDebugText(
                 "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
@@ -459,10 +463,11 @@ class ParallelService : public ServiceTest, public ::testing::WithParamInterface
           "[link]\n" + link + "[terminal]\nmachine = " + m + "\nenrolment = number\n" + punches;
       world_.WriteTerminal("t" + m + ".ini", text);
       if (GetParam().binding == Binding::kNetwork) {
-        sims_.push_back(std::make_unique<e2e::NativeServer>(
-            *e2e::NativeProgram("sim/terminal/terminal-sim"), sim_work_,
-            e2e::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0",
-                                          UnixPath(world_.TerminalFolder()) + "/t" + m + ".ini"}}));
+        sims_.push_back(std::make_unique<test_support::NativeServer>(
+            *test_support::NativeProgram("sim/terminal/terminal-sim"), sim_work_,
+            test_support::NativeServer::Arguments{
+                {"serve", "--listen", "127.0.0.1:0",
+                 UnixPath(world_.TerminalFolder()) + "/t" + m + ".ini"}}));
         world_.Rows("update TIMMAC set MAC012 = '2', MAC013 = '127.0.0.1', MAC010 = " +
                     std::to_string(sims_.back()->port()) + " where MAC001 = " + m);
       }
@@ -470,15 +475,16 @@ class ParallelService : public ServiceTest, public ::testing::WithParamInterface
     }
   }
 
-  e2e::SharedFolder sim_work_{"punchfetchsvc-sims"};
-  std::vector<std::unique_ptr<e2e::NativeServer>> sims_;
+  test_support::SharedFolder sim_work_{"punchfetchsvc-sims"};
+  std::vector<std::unique_ptr<test_support::NativeServer>> sims_;
 };
 
 // One tick takes the three due terminals at once, each worker with its own binding and link,
 // with the texts of the one-terminal cycle and one summary line in the daily log file.
 TEST_P(ParallelService, OneTickDownloadsEveryDueTerminal) {
   if (GetParam().binding == Binding::kNetwork) {
-    if (!e2e::NativeProgram("sim/terminal/terminal-sim")) GTEST_SKIP() << "no native terminal-sim";
+    if (!test_support::NativeProgram("sim/terminal/terminal-sim"))
+      GTEST_SKIP() << "no native terminal-sim";
     sdk_.Unregister();
   }
   // The downloads must fall into one minute: the next would find the devices due again.
@@ -487,7 +493,7 @@ TEST_P(ParallelService, OneTickDownloadsEveryDueTerminal) {
   if (now.wSecond >= 40) Sleep((61 - now.wSecond) * 1000);
   MakeTerminalsDue();
   world_.WriteSettings(world_.port());
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   SetParallel(4);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
@@ -542,7 +548,7 @@ TEST_P(ParallelService, OneTickDownloadsEveryDueTerminal) {
 // The service manager's stop request ends a network download under way at once, rather than after
 // the download's own bounded wait (a minute and more): a slow terminal of 5,000 records.
 TEST_F(ServiceTest, AStopEndsANetworkDownloadUnderWay) {
-  const auto terminal_sim = e2e::NativeProgram("sim/terminal/terminal-sim");
+  const auto terminal_sim = test_support::NativeProgram("sim/terminal/terminal-sim");
   if (!terminal_sim) GTEST_SKIP() << "no native terminal-sim";
   sdk_.Unregister();
   std::string punches =
@@ -550,16 +556,17 @@ TEST_F(ServiceTest, AStopEndsANetworkDownloadUnderWay) {
       "2\n[punches]\n";
   for (int i = 0; i < 5000; ++i) punches += "10025 2012-06-05 07:58:13\n";
   world_.WriteTerminal("slow.ini", punches);
-  const e2e::SharedFolder sim_work("punchfetchsvc-sims");
-  const e2e::NativeServer sim(
+  const test_support::SharedFolder sim_work("punchfetchsvc-sims");
+  const test_support::NativeServer sim(
       *terminal_sim, sim_work,
-      e2e::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0", "--misbehave", "slow",
-                                    UnixPath(world_.TerminalFolder()) + "/slow.ini"}});
+      test_support::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0", "--misbehave",
+                                             "slow",
+                                             UnixPath(world_.TerminalFolder()) + "/slow.ini"}});
   world_.Rows("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(sim.port()) +
               " where MAC001 = 2");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
-  ASSERT_EQ(e2e::RunWindowsProgram(program_, {"/INSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
@@ -587,15 +594,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ParallelService,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!DownloadWorld::Dataserver()) {
-    std::puts("skipped: HRM_NATIVE_BUILD does not name a native build with the dataserver");
-    return 77;
-  }
-  std::setvbuf(stdout, nullptr, _IONBF, 0);  // nothing lost if Wine ends us abruptly
-  // The Ctrl+C that ends a console run is for that run: Wine may hand it to this process too,
-  // whose default handler would end it from another thread in the middle of a wait.
-  SetConsoleCtrlHandler(nullptr, TRUE);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+// Every case needs the dataserver of the native build; the console runs' Ctrl+C is theirs alone.
+const test_support::WineTestNeeds test_support::kWineTestNeeds{"dataserver/dataserver",
+                                                               "the dataserver", true};

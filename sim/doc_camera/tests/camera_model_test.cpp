@@ -3,6 +3,7 @@
 
 #include "sim/doc_camera/camera_setup.h"
 #include "sim/doc_camera/synthetic_picture.h"
+#include "tests/support/case_name.h"
 
 namespace sim {
 namespace {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetup{"NegativeCount", "[Camera]\nDevices=-1\n", "Devices"},
                       BadSetup{"KindNotANumber",
                                "[Camera]\nDevices=1\n[Device0]\nFormatKinds=1,x\n", "formatkinds"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct Shape {
   const char* name;
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, JoinTest,
     ::testing::Values(Shape{"VerticalWiderFirst", 400, 300, 200, 100, 1, 400, 400},
                       Shape{"HorizontalTallerFirst", 400, 300, 200, 100, 2, 600, 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Join, RefusesAnUnknownMode) {
   EXPECT_THROW(Join(RenderPicture(10, 10, 0), RenderPicture(10, 10, 0), 3), std::invalid_argument);

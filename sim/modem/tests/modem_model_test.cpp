@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+#include "tests/support/case_name.h"
+
 namespace sim {
 namespace {
 
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "\r\n> \r\n+CMS ERROR: 304\r\n"},
                     Case{"SendCancelled", Echo(false), "AT+CMGS=20\r0011\x1B", "\r\n> \r\nOK\r\n"},
                     Case{"Unknown", Echo(false), "AT+XYZ\r", "\r\nERROR\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ModemModel, DeletesSlotsAndCountsThem) {
   ModemConfig c;

@@ -17,6 +17,7 @@
 
 #include "sim/terminal/network_server.h"
 #include "sim/terminal/tests/network_read.h"
+#include "tests/support/case_name.h"
 
 namespace sim {
 namespace {
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                      attendance::network::kFreeSizesFaceSize, ChecksumReading::kPlain},
         TransferCase{"UdpRepliesOfThePlainReading", Transport::kUdp, RecordLayout::k16, 500, 0,
                      attendance::network::kFreeSizesMinSize, ChecksumReading::kPlain}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct KeyCase {
   const char* name;
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommunicationKey,
                                            KeyCase{"Right", 123456, 123456, true},
                                            KeyCase{"Wrong", 123456, 123457, false},
                                            KeyCase{"Missing", 123456, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 struct MisbehaviourCase {
   const char* name;
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"UdpStall", Transport::kUdp, Misbehaviour::kStall, "no answer within"},
         MisbehaviourCase{"UdpBadChecksum", Transport::kUdp, Misbehaviour::kBadChecksum,
                          "checksum"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct HostileCase {
   const char* name;
@@ -271,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "reply of session"},
         HostileCase{"TcpSlow", Transport::kTcp, Misbehaviour::kSlow, true, "took more than"},
         HostileCase{"UdpSlow", Transport::kUdp, Misbehaviour::kSlow, true, "took more than"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(HostileTerminal, AStopRequestEndsTheDownloadAtOnce) {
   ServeOptions options;

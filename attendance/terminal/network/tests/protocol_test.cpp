@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace attendance::network {
 namespace {
 
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "5050827d08000000d0075923d3d40300",
                                         false,
                                         {command::kAckOk, 0xd4d3, 3, {}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // A terminal's free-sizes reply with face counters, as captured.
 const std::string kCapturedFreeSizes =
@@ -179,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPacketCase{"ShortHeader", Hex("e8 03 16 fc 00 00 00"), "too short"},
                       BadPacketCase{"WrongChecksum", Hex("e8 03 18 fc 00 00 00 00"), "checksum"},
                       BadPacketCase{"DataChanged", Hex("32 00 c5 b5 01 4a 05 00 03"), "checksum"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct PrefixCase {
   const char* name;
@@ -212,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"HugeLength", Hex("50 50 82 7d 00 00 00 80"), 100, 0},
                       PrefixCase{"BelowAHeader", Hex("50 50 82 7d 07 00 00 00"), 100, 0},
                       PrefixCase{"WrongMagic", Hex("50 50 82 7e 08 00 00 00"), 100, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct TimeCase {
   const char* name;
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"ThirtyFirstOfFebruary",
                                ((24 * 12 + 1) * 31 + 30) * 86400u,
                                {2024, 2, 31, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(PackedTime, RefusesWhatItCannotHold) {
   for (const PunchTime& time : {PunchTime{1999, 12, 31, 0, 0, 0}, PunchTime{2100, 1, 1, 0, 0, 0},
@@ -299,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClaimCase{"NegativeRecords", {1, 0, -1, 3000, 0, 100000}},
                       ClaimCase{"UsersAboveCapacity", {3001, 0, 5, 3000, 0, 100000}},
                       ClaimCase{"UsersAboveCeiling", {kMaxUsers + 1, 0, 5, 0, 0, 100000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Chunks, CoverTheBufferWithoutWrapping) {
   EXPECT_TRUE(ChunksOf(0).empty());
@@ -349,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "00 00 00 " +
                        kTime + " 00 00 00 00 00 00 00 00 00"),
                    "123456789012"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(RecordLayouts, FortyBytesTakeABlankEnrolmentNumber) {
   const std::vector<NetworkRecord> records = {{"", {2012, 6, 5, 7, 58, 13}},
@@ -381,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBufferCase{"NoKnownLayout", Hex("0c 00 00 00") + Bytes(12), 1},
                       BadBufferCase{"CountDoesNotDivide", Hex("18 00 00 00") + Bytes(24), 2},
                       BadBufferCase{"RecordsWhereNoneReported", Hex("08 00 00 00") + Bytes(8), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(RecordLayouts, EncodingRefusesNumbersThatDoNotFit) {
   const PunchTime time{2012, 6, 5, 7, 58, 13};
@@ -420,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Hex("03 00") + Bytes(22) + Hex("29 27 00 00"), "10025"},
                       UserCase{"SeventyTwoBytes", UserLayout::k72,
                                Hex("03 00") + Bytes(46) + Text("A10025") + Bytes(18), "A10025"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(UserLayouts, TablesThatDoNotFitTheCountAreRefused) {
   EXPECT_THROW(DecodeUserTable(Hex("1c 00 00 00") + Bytes(28), 2), ProtocolError);

@@ -23,9 +23,8 @@
 #include "platform/console_text.h"
 #include "platform/program_file.h"
 #include "platform/unicode.h"
-#include "platform/win32/wide_text.h"
 #include "sim/terminal/terminal_folder.h"
-#include "tests/support/windows_waits.h"
+#include "tests/support/child_process.h"
 
 namespace attendance {
 namespace {
@@ -34,26 +33,12 @@ namespace fs = std::filesystem;
 
 // regsvr32 on the substitute beside this program; true when it succeeded.
 bool RunRegsvr32(bool install) {
-  const fs::path dll =
-      fs::path(platform::win32::Wide(platform::ProgramFolder())) / L"TerminalSdkSubstitute.dll";
-  std::wstring command =
-      std::wstring(L"regsvr32.exe /s ") + (install ? L"" : L"/u ") + L"\"" + dll.wstring() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  DWORD exit_code = 1;
-  try {
-    exit_code = test_support::WaitForProcessEnd(process.hProcess, platform::win32::Narrow(command));
-  } catch (const std::exception& e) {
-    TerminateProcess(process.hProcess, 1);
-    ADD_FAILURE() << e.what();
-  }
-  CloseHandle(process.hProcess);
-  return exit_code == 0;
+  std::vector<std::string> argv = {"regsvr32.exe", "/s"};
+  if (!install) argv.push_back("/u");
+  argv.push_back(platform::ProgramFolder() + "TerminalSdkSubstitute.dll");
+  const test_support::RunResult run = test_support::RunToEnd(argv);
+  if (!run.status) ADD_FAILURE() << "regsvr32 did not end within its limit";
+  return run.status == 0;
 }
 
 // One record as a download reads it, in either mode.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace test_support {
 
 // Z:\ + the Unix path with backslashes: how Wine's default drive mapping shows a Unix path.
 std::string WinePath(const std::string& unix_path);
@@ -65,14 +65,6 @@ class NativeServer {
   uint16_t port_ = 0;
 };
 
-// Writes "[step <milliseconds since start>] what" to standard output at once: when a run stalls
-// inside a call that no limit of ours covers, its log ends with the step it was in.
-void Step(const std::string& what);
-
-// Runs a Windows program with the arguments and waits; its exit code as a signed 32-bit value.
-// Throws when it has not ended within a minute (it is ended then).
-int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args);
-
 // Runs a Unix program with the arguments to its end (at most a minute); its exit status and its
 // standard output (its standard error is kept in a file of `work`).
 struct NativeRun {
@@ -82,4 +74,4 @@ struct NativeRun {
 NativeRun RunNativeProgram(const std::string& program, const SharedFolder& work,
                            const std::vector<std::string>& args);
 
-}  // namespace e2e
+}  // namespace test_support

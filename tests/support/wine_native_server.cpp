@@ -1,6 +1,7 @@
-// Starting and ending Unix programs from a Windows program under Wine, which runs a Unix
-// executable named to CreateProcessW as a plain child without a process handle.
-#include "tests/e2e/wine_native_server.h"
+// Starting and ending Unix programs from a Windows program under Wine. Wine runs a Unix executable
+// named to CreateProcessW as a plain child without a process handle, so ChildProcess cannot watch
+// it; a shell started natively leaves its process id and output in files instead.
+#include "tests/support/wine_native_server.h"
 
 #include <windows.h>
 
@@ -11,24 +12,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
-#include "platform/win32/wide_text.h"
+#include "platform/console_text.h"
 #include "tests/support/eventually.h"
 #include "tests/support/listening_port.h"
-#include "tests/support/windows_waits.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/step.h"
 
-namespace e2e {
+namespace test_support {
 namespace fs = std::filesystem;
 namespace {
-
-using platform::win32::Wide;
-
-// A Windows command line item, quoted when it holds blanks (no quotes inside our items).
-std::string Quote(const std::string& item) {
-  return item.find_first_of(" \t") == std::string::npos ? item : "\"" + item + "\"";
-}
 
 // Tells this test process's folders from those of other runs on the machine: Wine numbers the
 // processes of each prefix alike, so the process id alone is shared by runs in other worktrees.
@@ -46,39 +40,29 @@ int Serial() {
   return ++serial;
 }
 
-// Starts /bin/sh -c SCRIPT; returns at once (there is nothing to wait on). Under
-// scripts/wine-run.sh the script goes to its spool folder, whose runner starts it natively: Wine's
-// own start of a Unix program now and then never returns, and nothing can bound that call.
+// Starts /bin/sh -c SCRIPT; returns at once (there is nothing to wait on). The script goes to the
+// spool folder of scripts/wine-run.sh, whose runner starts it natively: Wine's own start of a Unix
+// program now and then never returns, and nothing can bound that call.
 void StartShell(const std::string& script) {
   Step("starting /bin/sh -c " + script);
-  if (const char* spool = std::getenv("HRM_SHELL_SPOOL"); spool != nullptr && *spool != '\0') {
-    const std::string name = std::string(spool) + "/" + RunToken() + "-" + std::to_string(Serial());
-    {
-      std::ofstream out(fs::path(WinePath(name + ".part")), std::ios::binary);
-      out << script << '\n';
-      if (!out.flush()) throw std::runtime_error("cannot write the script " + name + ".part");
-    }
-    // Renamed when whole: the runner takes only "*.sh".
-    fs::rename(fs::path(WinePath(name + ".part")), fs::path(WinePath(name + ".sh")));
-    return;
+  const char* spool = std::getenv("HRM_SHELL_SPOOL");
+  if (spool == nullptr || *spool == '\0') {
+    throw std::runtime_error(
+        "no HRM_SHELL_SPOOL to start a Unix program: run under scripts/wine-run.sh");
   }
-  std::wstring command = Wide("Z:\\bin\\sh -c \"" + script + "\"");
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    throw std::runtime_error("cannot start /bin/sh");
+  const std::string name = std::string(spool) + "/" + RunToken() + "-" + std::to_string(Serial());
+  {
+    std::ofstream out(fs::path(WinePath(name + ".part")), std::ios::binary);
+    out << script << '\n';
+    if (!out.flush()) throw std::runtime_error("cannot write the script " + name + ".part");
   }
-  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-  if (process.hThread != nullptr) CloseHandle(process.hThread);
+  // Renamed when whole: the runner takes only "*.sh".
+  fs::rename(fs::path(WinePath(name + ".part")), fs::path(WinePath(name + ".sh")));
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+// The bytes of a file named by its Unix path.
+std::string ReadUnixFile(const std::string& unix_path) {
+  return ScratchFolder::Read(WinePath(unix_path));
 }
 
 // A Unix path or argument as one single-quoted shell word (no double quotes: the word also
@@ -145,7 +129,7 @@ fs::path SharedFolder::Write(const std::string& name, const std::string& bytes) 
 }
 
 std::string SharedFolder::Read(const std::string& name) const {
-  return ReadAll((path() / name).make_preferred());
+  return ScratchFolder::Read(platform::PathUtf8((path() / name).make_preferred()));
 }
 
 NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
@@ -171,18 +155,18 @@ NativeServer::NativeServer(const std::string& program, const SharedFolder& work,
 
   // The first line is "listening on 127.0.0.1:PORT".
   std::string line;
-  test_support::Eventually(
+  Eventually(
       [&] {
-        line = ReadAll(fs::path(WinePath(port_file)));
+        line = ReadUnixFile(port_file);
         return line.find('\n') != std::string::npos;
       },
       std::chrono::seconds(20));
-  pid_ = ReadAll(fs::path(WinePath(pid_file)));
+  pid_ = ReadUnixFile(pid_file);
   while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
   try {
-    port_ = test_support::ListeningPort(line.substr(0, line.find('\n')), "the native server");
+    port_ = ListeningPort(line.substr(0, line.find('\n')), "the native server");
   } catch (const std::runtime_error& e) {
-    throw std::runtime_error(e.what() + (" " + ReadAll(fs::path(WinePath(log_file)))));
+    throw std::runtime_error(e.what() + (" " + ReadUnixFile(log_file)));
   }
 }
 
@@ -194,38 +178,7 @@ NativeServer::~NativeServer() {
     return;  // timeout(1) ends it after ten minutes at the latest
   }
   // Gone means gone for the next test: nothing answers on its port any more.
-  test_support::Eventually([this] { return !Listening(port_); }, std::chrono::seconds(10));
-}
-
-void Step(const std::string& what) {
-  static const DWORD start = GetTickCount();
-  std::printf("[step %lu] %s\n", GetTickCount() - start, what.c_str());
-  std::fflush(stdout);
-}
-
-int32_t RunWindowsProgram(const std::string& program, const std::vector<std::string>& args) {
-  std::string line = Quote(program);
-  for (const std::string& arg : args) line += " " + Quote(arg);
-  std::wstring command = Wide(line);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  CloseHandle(process.hThread);
-  Step("waiting for " + line);
-  DWORD code = 0;
-  try {
-    code = test_support::WaitForProcessEnd(process.hProcess, line);
-  } catch (const std::exception&) {
-    TerminateProcess(process.hProcess, 1);  // not left running into the next test
-    CloseHandle(process.hProcess);
-    throw;
-  }
-  CloseHandle(process.hProcess);
-  return static_cast<int32_t>(code);
+  Eventually([this] { return !Listening(port_); }, std::chrono::seconds(10));
 }
 
 NativeRun RunNativeProgram(const std::string& program, const SharedFolder& work,
@@ -241,12 +194,11 @@ NativeRun RunNativeProgram(const std::string& program, const SharedFolder& work,
              ShellWord(status_file);
   StartShell(command);
   std::string status;
-  if (!test_support::Eventually(
-          [&] { return !(status = ReadAll(fs::path(WinePath(status_file)))).empty(); },
-          std::chrono::seconds(90))) {
+  if (!Eventually([&] { return !(status = ReadUnixFile(status_file)).empty(); },
+                  std::chrono::seconds(90))) {
     throw std::runtime_error(program + " did not end within 90 s");
   }
-  return {std::stoi(status), ReadAll(fs::path(WinePath(output_file)))};
+  return {std::stoi(status), ReadUnixFile(output_file)};
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,5 +1,5 @@
 // The download programs' surroundings under Wine, over the native-server harness.
-#include "tests/e2e/download_world.h"
+#include "tests/support/download_world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,26 +11,32 @@
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
 #include "platform/win32/wide_text.h"
-#include "tests/support/windows_waits.h"
+#include "tests/support/child_process.h"
 
-namespace e2e {
+namespace test_support {
 namespace fs = std::filesystem;
 using platform::win32::Wide;
 
+namespace {
+
+constexpr char kRegsvr32[] = "C:\\windows\\system32\\regsvr32.exe";
+
+}  // namespace
+
 RegisteredComServer::RegisteredComServer(const std::string& dll) : dll_(dll) {
-  registered_ = RunWindowsProgram("C:\\windows\\system32\\regsvr32.exe", {"/s", dll_}) == 0;
+  registered_ = RunToEnd({kRegsvr32, "/s", dll_}).status == 0;
 }
 
 RegisteredComServer::~RegisteredComServer() {
   try {
     Unregister();
   } catch (const std::exception&) {
-    // regsvr32 did not end and was ended; a destructor has nobody left to tell
+    // regsvr32 could not be started; a destructor has nobody left to tell
   }
 }
 
 void RegisteredComServer::Unregister() {
-  if (registered_) RunWindowsProgram("C:\\windows\\system32\\regsvr32.exe", {"/s", "/u", dll_});
+  if (registered_) RunToEnd({kRegsvr32, "/s", "/u", dll_});
   registered_ = false;
 }
 
@@ -112,4 +118,4 @@ std::vector<std::pair<std::string, std::string>> DownloadWorld::TextCopies() con
   return files;
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,5 +1,5 @@
-// Windows programs started and watched from a Windows test under Wine.
-#include "tests/e2e/windows_program.h"
+// The windows of started programs, found by enumeration and read with bounded messages.
+#include "tests/support/program_windows.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,57 +7,16 @@
 #include <stdexcept>
 
 #include "platform/win32/wide_text.h"
-#include "tests/e2e/wine_native_server.h"
 #include "tests/support/eventually.h"
+#include "tests/support/step.h"
 #include "tests/support/windows_waits.h"
+#include "tests/support/wine_native_server.h"
 
-namespace e2e {
+namespace test_support {
 namespace fs = std::filesystem;
 namespace {
 
 using platform::win32::Wide;
-
-std::string CommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::string line = "\"" + program + "\"";
-  for (const std::string& arg : args) line += " \"" + arg + "\"";
-  return line;
-}
-
-PROCESS_INFORMATION Start(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring command = Wide(CommandLine(program, args));
-  Step("starting " + CommandLine(program, args));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  return process;
-}
-
-}  // namespace
-
-StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args)
-    : process_(Start(program, args)) {}
-
-StartedProgram::~StartedProgram() {
-  if (!WaitForExit(0)) {
-    TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, 10000);
-  }
-  CloseHandle(process_.hThread);
-  CloseHandle(process_.hProcess);
-}
-
-std::optional<DWORD> StartedProgram::WaitForExit(DWORD milliseconds) {
-  if (WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
-  DWORD code = 0;
-  GetExitCodeProcess(process_.hProcess, &code);
-  return code;
-}
-
-namespace {
 
 // The windows an enumeration passes, collected first: their texts are asked for afterwards, as a
 // failed (bounded) ask throws, and nothing may be thrown through the system's callback.
@@ -88,18 +47,20 @@ std::string WindowName(HWND window) {
 
 HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds) {
   Step("waiting for the window of process " + std::to_string(process_id));
-  const DWORD start = GetTickCount();
-  for (;;) {
-    std::vector<HWND> windows;
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
-    for (const HWND window : windows) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(window, &owner);
-      if (owner == process_id && WindowText(window) == caption) return window;
-    }
-    if (GetTickCount() - start > milliseconds) return nullptr;
-    Sleep(50);
-  }
+  HWND found = nullptr;
+  Eventually(
+      [&] {
+        std::vector<HWND> windows;
+        EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+        for (const HWND window : windows) {
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner == process_id && WindowText(window) == caption) found = window;
+        }
+        return found != nullptr;
+      },
+      static_cast<unsigned long>(milliseconds));
+  return found;
 }
 
 HWND FindChildByText(HWND parent, const std::wstring& text) {
@@ -119,10 +80,10 @@ HWND FindChildByClass(HWND parent, const std::wstring& window_class) {
 std::wstring WindowText(HWND window) {
   // WM_GETTEXT rather than GetWindowTextW: it reaches the controls of another process too.
   const std::string what = "the window " + WindowName(window) + " to WM_GETTEXT";
-  const auto length = test_support::SendToWindow(window, WM_GETTEXTLENGTH, 0, 0, what);
+  const auto length = SendToWindow(window, WM_GETTEXTLENGTH, 0, 0, what);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const auto copied = test_support::SendToWindow(window, WM_GETTEXT, text.size(),
-                                                 reinterpret_cast<LPARAM>(text.data()), what);
+  const auto copied =
+      SendToWindow(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), what);
   text.resize(static_cast<std::size_t>(copied));
   return text;
 }
@@ -156,7 +117,7 @@ bool Painted(HWND window) {
 // pictured as it is.
 void AwaitRepaint(HWND window) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-  test_support::Eventually([window] { return Painted(window); }, 5000UL);
+  Eventually([window] { return Painted(window); }, 5000UL);
   Sleep(200);  // Wine hands a painted window's surface to the display a moment later
 }
 
@@ -193,4 +154,4 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
   return copied && out.good();
 }
 
-}  // namespace e2e
+}  // namespace test_support

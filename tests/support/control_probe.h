@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace e2e {
+namespace test_support {
 
 // The text of a list view cell; the item and its buffer are placed in the control's process.
 std::wstring CellText(HWND list, int row, int column);
 int RowCount(HWND list);
 int ProgressPosition(HWND bar);
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,30 +1,13 @@
-// Windows programs started and watched from a Windows test under Wine: a started program, its
-// windows and their texts, and screenshots into the test logs.
+// The windows of programs a Windows test started (with ChildProcess) under Wine: found, read, and
+// pictured into the test logs.
 #pragma once
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace e2e {
-
-// A Windows program started without waiting, ended at the latest with the object.
-class StartedProgram {
- public:
-  StartedProgram(const std::string& program, const std::vector<std::string>& args);
-  ~StartedProgram();
-  StartedProgram(const StartedProgram&) = delete;
-  StartedProgram& operator=(const StartedProgram&) = delete;
-
-  // The exit code once it ended within `milliseconds`, none while it runs.
-  std::optional<DWORD> WaitForExit(DWORD milliseconds);
-  DWORD id() const { return process_.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION process_{};
-};
+namespace test_support {
 
 // The window of this process with this exact caption, within `milliseconds`; null when none.
 HWND WaitForWindow(DWORD process_id, const std::wstring& caption, DWORD milliseconds);
@@ -35,7 +18,7 @@ HWND FindChildByText(HWND parent, const std::wstring& text);
 // A descendant window of this class, null when none.
 HWND FindChildByClass(HWND parent, const std::wstring& window_class);
 // Its text through WM_GETTEXT, which reaches other processes' windows; throws when the window
-// does not answer within test_support::kWindowAnswerMs.
+// does not answer within kWindowAnswerMs.
 std::wstring WindowText(HWND window);
 // The handle and class of a window, to name it in a failure.
 std::string WindowName(HWND window);
@@ -45,4 +28,4 @@ std::string TestLogFolder();
 // The window's picture as a 24-bit BMP file, copied from the screen (so keep it uncovered).
 bool SaveWindowPicture(HWND window, const std::string& path);
 
-}  // namespace e2e
+}  // namespace test_support

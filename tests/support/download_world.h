@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/windows_program.h"
-#include "tests/e2e/wine_native_server.h"
+#include "tests/support/wine_native_server.h"
 
-namespace e2e {
+namespace test_support {
 
 // A COM server DLL registered with regsvr32 for the life of the object.
 class RegisteredComServer {
@@ -69,4 +68,4 @@ class DownloadWorld {
   std::unique_ptr<NativeServer> server_;
 };
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,10 +1,10 @@
 // Control probes over SendMessageTimeout and the other process's memory.
-#include "tests/e2e/control_probe.h"
+#include "tests/support/control_probe.h"
 
 // After windows.h, which it needs.
 #include <commctrl.h>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 constexpr UINT kLimitMilliseconds = 5000;
@@ -50,4 +50,4 @@ int ProgressPosition(HWND bar) {
   return static_cast<int>(Ask(bar, PBM_GETPOS, 0, 0));
 }
 
-}  // namespace e2e
+}  // namespace test_support
