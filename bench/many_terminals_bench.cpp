@@ -298,7 +298,9 @@ Outcome RunSite(const Settings& settings, int terminals, int parallel, int runs)
     outcome.faults.push_back(std::to_string(outcome.stored) + " punches stored, not " +
                              std::to_string(expected * kPunches));
   server.Stop();
-  outcome.commits = CommitsLogged(world.Path("server.log"));
+  // One server served every run: its count is shared out, like the median time, per run.
+  const long long commits = CommitsLogged(world.Path("server.log"));
+  outcome.commits = commits < 0 ? commits : commits / runs;
   sim.Stop();
   return outcome;
 }
