@@ -28,9 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::BenchHost;
-using bench::FixedClock;
-using bench::QuietView;
+using bench::QuietCycleParts;
 
 // CPU of the whole process (cycle, client and in-process server), in seconds.
 double ProcessCpuSeconds() {
@@ -81,25 +79,14 @@ struct Served {
 };
 
 void Download(benchmark::State& state, Served served, int punches) {
-  BenchHost host(served.folder);
-  attendance::DataModule dm(host);
-  dm.StartUp();
-  const attendance::SysUserValues user = attendance::StartUserValues();
-  attendance::RecordStore store(dm, user);
-  QuietView view;
-  attendance::MemoryRecordList records;
-  FixedClock clock;
-  dataserver::Client admin;
-  dataserver::ConnectOptions options;
-  options.port = served.port;
-  admin.Connect(options);
+  QuietCycleParts parts(served.folder, served.port);
   static int64_t n = 1'000'000;  // punch times apart from the raw benchmark's
   double cpu_seconds = 0;
   double raw_seconds = 0;
   int raw_rows = 0;
   bench::RawInsert raw(served.raw_db);
   for (auto _ : state) {
-    admin.Execute(
+    parts.admin.Execute(
         "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
     attendance::SimulatedTerminalConfig config;
@@ -110,8 +97,9 @@ void Download(benchmark::State& state, Served served, int punches) {
       config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
     }
     AlongsideTerminal terminal(std::move(config), raw);
-    attendance::DownloadPresenter presenter(dm, store, terminal, view, records, clock,
-                                            served.folder, attendance::kServiceCycle);
+    attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
+                                            parts.records, parts.clock, served.folder,
+                                            attendance::kServiceCycle);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ProcessCpuSeconds();
     presenter.RunCycle();
@@ -123,7 +111,7 @@ void Download(benchmark::State& state, Served served, int punches) {
     raw_seconds += terminal.raw_seconds;
     raw_rows += terminal.raw_rows;
     if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
-      state.SkipWithError(("download incomplete: " + view.last_line).c_str());
+      state.SkipWithError(("download incomplete: " + parts.view.last_line).c_str());
       break;
     }
   }

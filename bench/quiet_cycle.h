@@ -2,12 +2,16 @@
 // that keeps only the last log line, and a clock fixed outside the demo view's current minute.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "attendance/data_module.h"
 #include "attendance/disk_host.h"
 #include "attendance/download_presenter.h"
 #include "attendance/download_view.h"
+#include "attendance/record_store.h"
+#include "dataserver/client/client.h"
 #include "platform/local_time.h"
 
 namespace bench {
@@ -36,6 +40,28 @@ class FixedClock : public attendance::DownloadClock {
   std::string Text(const platform::LocalDateTime& time) override {
     return platform::ShortDateLongTime(time);
   }
+};
+
+// What a benchmark's download cycle runs with: the data module of the program folder `folder`
+// (ending in '/', with its dbcon.dll), and an administrator's link to the server on `port` that
+// sets the database up again between rounds.
+struct QuietCycleParts {
+  QuietCycleParts(std::string folder, std::uint16_t port)
+      : host(std::move(folder)), dm(host), user(attendance::StartUserValues()), store(dm, user) {
+    dm.StartUp();
+    dataserver::ConnectOptions options;
+    options.port = port;
+    admin.Connect(options);
+  }
+
+  BenchHost host;
+  attendance::DataModule dm;
+  const attendance::SysUserValues user;
+  attendance::RecordStore store;
+  QuietView view;
+  attendance::MemoryRecordList records;
+  FixedClock clock;
+  dataserver::Client admin;
 };
 
 }  // namespace bench

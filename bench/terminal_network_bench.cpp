@@ -30,9 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::BenchHost;
-using bench::FixedClock;
-using bench::QuietView;
+using bench::QuietCycleParts;
 
 constexpr int kPunches = 50000;
 constexpr int kMachine = 2;  // the demo's TCP/IP terminal
@@ -63,18 +61,7 @@ attendance::SimulatedTerminalConfig Terminal() {
 }
 
 void Download(benchmark::State& state, Served served, bool network) {
-  BenchHost host(served.folder);
-  attendance::DataModule dm(host);
-  dm.StartUp();
-  const attendance::SysUserValues user = attendance::StartUserValues();
-  attendance::RecordStore store(dm, user);
-  QuietView view;
-  attendance::MemoryRecordList records;
-  FixedClock clock;
-  dataserver::Client admin;
-  dataserver::ConnectOptions options;
-  options.port = served.port;
-  admin.Connect(options);
+  QuietCycleParts parts(served.folder, served.port);
   double cpu_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -90,17 +77,18 @@ void Download(benchmark::State& state, Served served, bool network) {
     } else {
       terminal = std::make_unique<attendance::SimulatedTerminal>(Terminal());
     }
-    admin.Execute("update TIMMAC set MAC010 = " + std::to_string(port) +
-                  ", MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
-                  "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 2");
-    attendance::DownloadPresenter presenter(dm, store, *terminal, view, records, clock,
-                                            served.folder, attendance::kServiceCycle);
+    parts.admin.Execute("update TIMMAC set MAC010 = " + std::to_string(port) +
+                        ", MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
+                        "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 2");
+    attendance::DownloadPresenter presenter(parts.dm, parts.store, *terminal, parts.view,
+                                            parts.records, parts.clock, served.folder,
+                                            attendance::kServiceCycle);
     state.ResumeTiming();
     const double cpu_start = ThreadCpuSeconds();
     presenter.RunCycle();
     cpu_seconds += ThreadCpuSeconds() - cpu_start;
     if (presenter.LastCounts().correct != kPunches) {
-      state.SkipWithError(("download incomplete: " + view.last_line).c_str());
+      state.SkipWithError(("download incomplete: " + parts.view.last_line).c_str());
       break;
     }
   }
