@@ -17,6 +17,7 @@
 #include "attendance/terminal/network/network_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
 #include "sim/terminal/network_server.h"
+#include "tests/support/case_name.h"
 
 namespace attendance::testing {
 namespace {
@@ -216,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {15, EnrolmentMode::kText, 1, sim::Misbehaviour::kNone, false},
                            {16, EnrolmentMode::kNumber, 6}},
                           " 本轮下载结束:完成2台,失败4台,存入考勤记录9条,用时"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // A stalled and a refusing terminal fail alone: the healthy ones are done before the stalled one
 // gives up (its wait is long beside theirs, even on a busy machine), its failure comes within its

@@ -11,6 +11,7 @@
 
 #include "image/tests/test_pictures.h"
 #include "platform/console_text.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 
 namespace image {
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"ChineseFileName", 64, 48, 80, "身份证正面.jpg", {6, 4, 5, 6, 5, 4}},
         RoundTrip{"OddSizeThroughAFile", 17, 9, 90, "odd.jpg", {3, 2, 2, 3, 2, 2}},
         RoundTrip{"OnePixel", 1, 1, 95, nullptr, {2, 1, 1, 1, 1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct Scale {
   int eighths;
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBytes{"ProgressiveNeedingMoreMemoryThanTheLimit",
                  ClaimingSize(Fixture("progressive_gray.jpg"), 30000, 30000),
                  "needs more than 256 MB to decode", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(JpegTest, AMissingFileOrOneLargerThanTheLimitIsRefusedUnread) {
   const struct {

@@ -1,5 +1,6 @@
 // Ini values read the way the Windows profile functions read them: names without regard to case,
-// the first occurrence counting, lines that are neither sections nor entries passed over.
+// the first occurrence of a section and of a key counting, lines that are neither sections nor
+// entries passed over.
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -33,6 +34,9 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
   bool in_section = false;
   for (const IniLine& line : SplitIniLines(text)) {
     if (line.kind == IniLine::Kind::kSection) {
+      // Only the section's first occurrence is read, as Windows reads it: a later one of the same
+      // name is passed over.
+      if (in_section) break;
       in_section = line.closed && SameName(line.name, section);
     } else if (in_section && line.kind == IniLine::Kind::kEntry && SameName(line.name, key)) {
       return AnsiToUtf8(Unquote(line.value));

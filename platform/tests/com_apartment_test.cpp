@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/case_name.h"
+
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h, which it needs (its lean form leaves COM out).
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     Apartment::kSingle},
                       ApartmentCase{"EnteredForGoodInMulti", true, std::nullopt, true,
                                     Apartment::kMulti, Apartment::kMulti}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace platform

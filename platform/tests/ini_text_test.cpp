@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace platform {
 namespace {
 
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NonAsciiKept", "[设备]\n名称 = 文档相机\n", {"1 [设备]", "2 名称=文档相机"}},
         SplitCase{"NothingAtAll", "", {}},
         SplitCase{"OnlyLineEnds", "\n\r\n", {"1 blank", "2 blank"}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(SplitIniLines, TextIsTheLineWithoutItsEnd) {
   const std::vector<IniLine> lines = SplitIniLines("  k = v \t\r\n\x01x\n");

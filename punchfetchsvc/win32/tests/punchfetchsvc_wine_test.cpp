@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/unicode.h"
 #include "platform/win32/wide_text.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
@@ -590,7 +591,7 @@ TEST_F(ServiceTest, AStopEndsANetworkDownloadUnderWay) {
 INSTANTIATE_TEST_SUITE_P(Table, ParallelService,
                          ::testing::Values(ParallelCase{"SdkSubstitute", Binding::kSdk},
                                            ParallelCase{"NetworkSimulator", Binding::kNetwork}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 }  // namespace
 
