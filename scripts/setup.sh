@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev locales
   googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
-  socat python3 help2man systemd
+  socat python3 help2man systemd ccache
   postgresql odbc-postgresql unixodbc-dev libpq-dev
 )
 windows_packages=(
