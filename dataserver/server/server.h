@@ -12,6 +12,7 @@
 
 #include "dataserver/server/login_throttle.h"
 #include "dataserver/store/store.h"
+#include "dataserver/wire/protocol.h"
 #include "server_support/accept_loop.h"
 #include "server_support/connection_count.h"
 
@@ -29,6 +30,10 @@ struct ServerOptions {
   std::chrono::milliseconds idle_limit{std::chrono::minutes(30)};
   // Connections beyond this many are closed as they arrive.
   size_t max_connections = 200;
+  // The newest wire version served (1: as a server of the older version, one request at a time)
+  // and the requests one client may have in flight on a newer link.
+  uint8_t protocol_version = kProtocolVersion;
+  uint16_t window = kDefaultWindow;
 };
 
 // One line for the log, without its end of line. Called from any server thread.
