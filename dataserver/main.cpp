@@ -135,6 +135,7 @@ struct Settings {
   int statement_seconds = 30;
   int idle_seconds = 1800;
   int max_connections = 200;
+  int window = dataserver::kDefaultWindow;
 };
 
 int Serve(const Settings& settings) {
@@ -151,6 +152,7 @@ int Serve(const Settings& settings) {
   options.statement_limit = std::chrono::seconds(settings.statement_seconds);
   options.idle_limit = std::chrono::seconds(settings.idle_seconds);
   options.max_connections = static_cast<size_t>(settings.max_connections);
+  options.window = static_cast<uint16_t>(settings.window);
   CheckPasswordNeed(options, settings.listen, settings.no_password);
   options.store = settings.store.Open(options.statement_limit);
   asio::io_context io;
@@ -223,6 +225,11 @@ int main(int argc, char** argv) {
                    "connections served at once; more are closed as they arrive (each takes "
                    "about four file descriptors)")
       ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  serve
+      ->add_option("--window", settings.window,
+                   "requests one client may send ahead of their answers (1: one at a time)")
+      ->check(CLI::Range(1, 1024))
       ->capture_default_str();
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <asio.hpp>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>

@@ -15,9 +15,10 @@ SqliteSession::SqliteSession(const std::string& path, std::shared_ptr<CommitGrou
                              std::chrono::milliseconds statement_limit)
     : group_(std::move(group)), reader_(path, statement_limit) {}
 
-std::variant<SqlStatement, CommitGroup::Work> SqliteSession::Plan(
-    std::string_view sql, const std::vector<Param>& params, bool want_rows,
-    RequestRunner::Outcome& out) {
+std::variant<SqlStatement, CommitGroup::Work> SqliteSession::Plan(std::string_view sql,
+                                                                  const std::vector<Param>& params,
+                                                                  bool want_rows,
+                                                                  RequestRunner::Outcome& out) {
   auto statements = TranslateScript(sql);
   if (statements.size() != 1) {
     throw StoreError(kErrorUnsupportedSql,

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <variant>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "dataserver/store/commit_group.h"

@@ -80,5 +80,64 @@ TEST_F(KillUnderLoadTest, EveryAcknowledgedPunchSurvivesAKill) {
   }
 }
 
+// One client keeps a full window of calls in flight: an answer that went out before the commit
+// holding its call would be lost with the process.
+TEST_F(KillUnderLoadTest, EveryAcknowledgedPunchSurvivesAKillWithAFullWindow) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int day = 100 + round;
+    StartServer();
+    std::mutex mutex;
+    std::set<std::string> acknowledged;
+    std::atomic<int> answers{0};
+    std::atomic<size_t> window{0};
+    std::thread sender([&] {
+      Client client;
+      client.Connect(Options());
+      window = client.window();
+      std::vector<std::string> sent;  // of the calls in flight, oldest first
+      const auto take = [&] {
+        const bool stored = client.ReceiveCall()[0].value == Value{std::string("1")};
+        EXPECT_TRUE(stored) << "punch refused: " << sent.front();
+        std::lock_guard lock(mutex);
+        acknowledged.insert(sent.front());
+        sent.erase(sent.begin());
+        ++answers;
+      };
+      try {
+        for (int n = 0; n < 24 * 3600; ++n) {
+          if (client.in_flight() == client.window()) take();
+          const DateTime when{2012, 1 + day / 28, 1 + day % 28, n / 3600, n / 60 % 60, n % 60, 0};
+          client.SendCall("saveTIMCDA", testing::PunchParams("10025", when));
+          sent.push_back(when.ToText());
+        }
+      } catch (const ClientError&) {
+        // The link went with the server.
+      }
+    });
+    const int kill_at = 300 + 37 * round;
+    const bool reached = test_support::Eventually([&] { return answers >= kill_at; }, 20000);
+    server_->Kill();
+    sender.join();
+    ASSERT_TRUE(reached) << "the client never got " << kill_at << " answers";
+    ASSERT_EQ(window, size_t{kDefaultWindow});
+
+    StartServer();
+    Client check;
+    check.Connect(Options());
+    const std::string prefix =
+        DateTime{2012, 1 + day / 28, 1 + day % 28, 0, 0, 0, 0}.ToText().substr(0, 10);
+    const auto rows =
+        check.Query("select CDA002 from TIMCDA where CDA002 like :day", {{"day", prefix + "%"}});
+    std::set<std::string> stored;
+    for (const auto& row : rows.rows) stored.insert(ValueToText(row[0]));
+    for (const std::string& when : acknowledged) {
+      EXPECT_TRUE(stored.contains(when)) << "acknowledged but lost: " << when;
+    }
+    // Beyond those, at most the window that was in flight.
+    EXPECT_LE(stored.size(), acknowledged.size() + window);
+  }
+}
+
 }  // namespace
 }  // namespace dataserver
