@@ -217,31 +217,31 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
 
 void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004) {
   const std::int32_t machine = device.machine_number;
+  PunchWindow window(store_, [this](const PunchWindow::Settled& settled) { Settle(settled); });
   while (const std::optional<PunchRecord> record = terminal_.NextRecord(machine)) {
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
     const std::string trimmed(platform::TrimBlanks(record->enrolment_number));
     if (trimmed.empty()) {
-      ok_flag_ = std::string(texts::kPunchBlank);
-      Count(false);
+      window.AddBlank(std::string(texts::kPunchBlank));
     } else {
-      Count(StorePunch(device, trimmed, punch, mac004));
+      StorePunch(window, device, trimmed, punch, mac004);
     }
   }
+  window.Finish();
 }
 
-bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& enrolment_number,
+void DownloadPresenter::StorePunch(PunchWindow& window, const DueDevice& device,
+                                   const std::string& enrolment_number,
                                    const dataserver::DateTime& punch, const std::string& mac004) {
-  bool correct = true;
+  // Whatever the store's outcome: the list counts what was taken off the terminal.
+  std::string line = TextCopyLine(enrolment_number, punch, device.number);
   if (device.kind != texts::kDiningTerminal) {
     AttendancePunch record;
     record.CDA002 = punch;
     record.CDA005 = device.number;
     record.Cardno = enrolment_number;
-    ok_flag_ = store_.SaveAttendancePunch(record).okdata;
-    correct = ok_flag_ == texts::kPunchStored;
+    window.AddAttendance(record, std::move(line));
   } else {
-    // saveDINCDA answers no success text: a dining punch the database took without an error
-    // counts as correct.
     DiningPunch record;
     record.CDA002 = punch;
     record.CDA004 = mac004;
@@ -249,11 +249,14 @@ bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& e
     record.CDA008 = enrolment_number;
     const platform::LocalDateTime today = clock_.Now();
     record.CDA010 = {today.year, today.month, today.day, 0, 0, 0, 0};
-    static_cast<void>(store_.SaveDiningPunch(record));
+    window.AddDining(record, std::move(line));
   }
-  // Whatever the store's outcome: the list counts what was taken off the terminal.
-  records_.Add(TextCopyLine(enrolment_number, punch, device.number));
-  return correct;
+}
+
+void DownloadPresenter::Settle(const PunchWindow::Settled& settled) {
+  if (settled.ok_flag) ok_flag_ = *settled.ok_flag;
+  if (settled.line) records_.Add(*settled.line);
+  Count(settled.correct);
 }
 
 void DownloadPresenter::Count(bool correct) {

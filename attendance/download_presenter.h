@@ -10,6 +10,7 @@
 #include "attendance/data_module.h"
 #include "attendance/download_policy.h"
 #include "attendance/download_view.h"
+#include "attendance/punch_window.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/attendance_terminal.h"
 
@@ -87,10 +88,12 @@ class DownloadPresenter {
   void HandleDevice(const DueDevice& device);
   void DownloadTerminal(const DueDevice& device);
   void ReadRecords(const DueDevice& device, const std::string& mac004);
-  // Stores one punch with a non-blank enrolment number and adds its line; true when it counts
-  // as correct.
-  bool StorePunch(const DueDevice& device, const std::string& enrolment_number,
+  // Sends one punch with a non-blank enrolment number through the window, its line to be added
+  // when it is answered.
+  void StorePunch(PunchWindow& window, const DueDevice& device, const std::string& enrolment_number,
                   const dataserver::DateTime& punch, const std::string& mac004);
+  // One punch answered, in the order read: OkFlag, its line, its count.
+  void Settle(const PunchWindow::Settled& settled);
   void Count(bool correct);
   void Recalculate();
   void Recover(const std::string& error);
