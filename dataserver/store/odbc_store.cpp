@@ -335,6 +335,10 @@ auto OdbcSession::Guarded(Action action) -> decltype(action()) {
   }
 }
 
+void OdbcSession::Guard(const std::function<void()>& action) {
+  Guarded(action);
+}
+
 OdbcSession::Outcome OdbcSession::RunOne(std::string_view sql, const std::vector<Param>& params,
                                          bool want_rows) {
   SqlStatement statement;
@@ -437,7 +441,7 @@ std::vector<Param> OdbcSession::CallProcedure(std::string_view name,
   try {
     return Call(key, cached, params);
   } catch (const StoreError& e) {
-    if (!connection_) throw;
+    if (!connection_ || in_transaction_) throw;
     // The procedure may have been redefined since its parameters were read: read them again,
     // and call once more only when they changed.
     if (Signature(key, true) == cached) throw;
@@ -512,7 +516,8 @@ std::vector<Param> OdbcSession::Call(const std::string& name,
 }
 
 OdbcStore::OdbcStore(OdbcSettings settings)
-    : settings_(std::move(settings)), env_(std::make_shared<odbc::Environment>()) {
+    : settings_(WithWindowSettings(std::move(settings))),
+      env_(std::make_shared<odbc::Environment>()) {
   OdbcSession probe(env_, settings_);
 }
 

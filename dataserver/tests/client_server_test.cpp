@@ -350,6 +350,51 @@ TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
   EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
 }
 
+// A window of calls with one that fails inside the database after its own insert: the window is
+// one transaction, the failing call's savepoint undoes its insert alone, and its answer names the
+// database's own error rather than the aborted transaction's.
+TEST_P(PostgresTest, AFailureInsideAProcedureInAWindowUndoesOnlyItself) {
+  cluster_->RunSql(database_,
+                   "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
+                   "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
+  StartStoreServer();
+  Client client;
+  client.Connect(Options());
+  ASSERT_EQ(client.window(), kDefaultWindow);
+  constexpr int kEachSide = 20;
+  const auto punch = [](int n) {
+    return std::vector<Param>{{"@saveclass", int64_t{0}},
+                              {"@CDA001", int64_t{0}},
+                              {"@CDA002", DateTime{2012, 6, 5, 8, n, 0, 0}},
+                              {"@CDA003", std::string("2")},
+                              {"@CDA004", std::string("01")},
+                              {"@CDA005", std::string("1")},
+                              {"@CDA006", std::string()},
+                              {"@CDA007", int64_t{0}},
+                              {"@Cardno", std::string("10027")},
+                              {"@okdata", std::string("0")},
+                              {"@errorcode", std::string()}};
+  };
+  for (int n = 0; n < kEachSide; ++n) client.SendCall("saveTIMCDA", punch(n));
+  client.SendCall("halfway", {{"@errorcode", std::string()}});
+  for (int n = kEachSide; n < 2 * kEachSide; ++n) client.SendCall("saveTIMCDA", punch(n));
+  for (int n = 0; n < 2 * kEachSide + 1; ++n) {
+    if (n != kEachSide) {
+      EXPECT_EQ(client.ReceiveCall().at(0).value, Value{std::string("1")}) << "call " << n;
+      continue;
+    }
+    try {
+      client.ReceiveCall();
+      ADD_FAILURE() << "the failing procedure succeeded";
+    } catch (const ClientError& e) {
+      EXPECT_EQ(e.code(), kErrorSql);
+      EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
+  EXPECT_EQ(client.Query("select count(*) from TIMCDA").rows[0][0], Value{int64_t{2 * kEachSide}});
+}
+
 // `dataserver check` on this test's store.
 test_support::RunResult RunCheck(StoreKind kind, const std::string& db,
                                  const std::string& connection_file) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dataserver/server/server.h"
+#include "dataserver/store/odbc_store.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/tests/punch_params.h"
 #include "dataserver/tests/server_fixture.h"
@@ -233,6 +234,25 @@ const VersionCase kVersionCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Peers, WireVersionTest, ::testing::ValuesIn(kVersionCases),
                          test_support::CaseName());
+
+// The window's savepoints as each dialect writes them: SQL Server keeps its until the transaction
+// ends.
+TEST(OdbcWindow, SavepointStatementsOfEachDialect) {
+  const struct {
+    OdbcDialect dialect;
+    SavepointTexts texts;
+  } cases[] = {
+      {OdbcDialect::kSqlServer, {"SAVE TRANSACTION w3", "ROLLBACK TRANSACTION w3", ""}},
+      {OdbcDialect::kPostgresql,
+       {"SAVEPOINT w3", "ROLLBACK TO SAVEPOINT w3", "RELEASE SAVEPOINT w3"}},
+  };
+  for (const auto& c : cases) {
+    const SavepointTexts texts = SavepointsOf(c.dialect, "w3");
+    EXPECT_EQ(texts.set, c.texts.set);
+    EXPECT_EQ(texts.undo, c.texts.undo);
+    EXPECT_EQ(texts.release, c.texts.release);
+  }
+}
 
 }  // namespace
 }  // namespace dataserver
