@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
-  for (const bench::Pair& pair : pairs) bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.6");
+  for (const bench::Pair& pair : pairs) bench::PrintPair(reporter, pair, 1, "/s", "goal >= 1.5");
   std::printf("against the raw rows stored in slices during the download itself, medians:\n");
   for (const bench::Pair& pair : pairs) {
     const auto& rates = reporter.Figures(pair.measured);
@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (size_t i = 0; i < std::min(rates.size(), raw_rates.size()); ++i)
       ratios.push_back(rates[i] / raw_rates[i]);
-    std::printf("  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 0.6), CPU %.1f us/punch\n",
+    std::printf("  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 1.5), CPU %.1f us/punch "
+        "(goal <= 60)\n",
                 pair.measured.c_str(), bench::Median(rates), bench::Median(raw_rates),
                 bench::Median(ratios),
                 bench::Median(reporter.Figures(pair.measured + ":cpu_us_per_punch")));

@@ -34,12 +34,10 @@ struct OdbcSettings {
 // A connection string without its password, for logs and messages.
 std::string MaskedConnectionString(const std::string& connection_string);
 
-// The statements that set a savepoint inside a transaction, undo what followed it, and let it
-// go (none where the dialect has no such statement).
+// The statements that set a savepoint inside a transaction and undo what followed it.
 struct SavepointTexts {
   std::string set;
   std::string undo;
-  std::string release;
 };
 SavepointTexts SavepointsOf(OdbcDialect dialect, const std::string& name);
 

@@ -22,11 +22,11 @@ ErrorReply LinkLost() {
 }  // namespace
 
 SavepointTexts SavepointsOf(OdbcDialect dialect, const std::string& name) {
+  // Each is kept until the transaction ends: letting it go would cost a round trip per call.
   if (dialect == OdbcDialect::kSqlServer) {
-    // SQL Server keeps a savepoint until the transaction ends and has no statement to drop one.
-    return {"SAVE TRANSACTION " + name, "ROLLBACK TRANSACTION " + name, ""};
+    return {"SAVE TRANSACTION " + name, "ROLLBACK TRANSACTION " + name};
   }
-  return {"SAVEPOINT " + name, "ROLLBACK TO SAVEPOINT " + name, "RELEASE SAVEPOINT " + name};
+  return {"SAVEPOINT " + name, "ROLLBACK TO SAVEPOINT " + name};
 }
 
 OdbcSettings WithWindowSettings(OdbcSettings settings) {
@@ -62,7 +62,6 @@ bool OdbcSession::InSavepoint(const Message& request, const std::string& name, M
       return false;
     }
     if (std::holds_alternative<ErrorReply>(answer)) run(texts.undo);
-    if (!texts.release.empty()) run(texts.release);
   } catch (const StoreError& e) {
     broken = ErrorReply::Of(e.code(), e.what());
     return false;

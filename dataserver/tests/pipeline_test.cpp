@@ -235,22 +235,19 @@ const VersionCase kVersionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Peers, WireVersionTest, ::testing::ValuesIn(kVersionCases),
                          test_support::CaseName());
 
-// The window's savepoints as each dialect writes them: SQL Server keeps its until the transaction
-// ends.
+// The window's savepoints as each dialect writes them.
 TEST(OdbcWindow, SavepointStatementsOfEachDialect) {
   const struct {
     OdbcDialect dialect;
     SavepointTexts texts;
   } cases[] = {
-      {OdbcDialect::kSqlServer, {"SAVE TRANSACTION w3", "ROLLBACK TRANSACTION w3", ""}},
-      {OdbcDialect::kPostgresql,
-       {"SAVEPOINT w3", "ROLLBACK TO SAVEPOINT w3", "RELEASE SAVEPOINT w3"}},
+      {OdbcDialect::kSqlServer, {"SAVE TRANSACTION w3", "ROLLBACK TRANSACTION w3"}},
+      {OdbcDialect::kPostgresql, {"SAVEPOINT w3", "ROLLBACK TO SAVEPOINT w3"}},
   };
   for (const auto& c : cases) {
     const SavepointTexts texts = SavepointsOf(c.dialect, "w3");
     EXPECT_EQ(texts.set, c.texts.set);
     EXPECT_EQ(texts.undo, c.texts.undo);
-    EXPECT_EQ(texts.release, c.texts.release);
   }
 }
 
