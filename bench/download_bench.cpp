@@ -160,11 +160,12 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (size_t i = 0; i < std::min(rates.size(), raw_rates.size()); ++i)
       ratios.push_back(rates[i] / raw_rates[i]);
-    std::printf("  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 1.5), CPU %.1f us/punch "
+    std::printf(
+        "  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 1.5), CPU %.1f us/punch "
         "(goal <= 60)\n",
-                pair.measured.c_str(), bench::Median(rates), bench::Median(raw_rates),
-                bench::Median(ratios),
-                bench::Median(reporter.Figures(pair.measured + ":cpu_us_per_punch")));
+        pair.measured.c_str(), bench::Median(rates), bench::Median(raw_rates),
+        bench::Median(ratios),
+        bench::Median(reporter.Figures(pair.measured + ":cpu_us_per_punch")));
   }
   return 0;
 }

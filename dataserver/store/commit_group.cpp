@@ -73,6 +73,12 @@ std::vector<CommitGroup::Unit*> CommitGroup::RunTransaction(const std::vector<Un
       RequestRunner::Request request(writer_, (*latest)->limit);
       return Transaction::Immediate(db);
     }();
+    // Holding the write lock from here: the catalog stays as read until the COMMIT.
+    writer_.BeginKeepingProcedures();
+    struct EndKeeping {
+      RequestRunner& writer;
+      ~EndKeeping() { writer.EndKeepingProcedures(); }
+    } end_keeping{writer_};
     for (size_t i = 0; i < units.size(); ++i) {
       Unit* unit = units[i];
       unit->error = nullptr;

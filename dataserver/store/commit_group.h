@@ -62,8 +62,11 @@ class CommitGroup {
   void RunAll(std::vector<Job>& jobs);
 
   // The group's connection, for the server's own work (checks, definitions) while no request
-  // runs.
-  Db& db() { return writer_.db(); }
+  // runs; the procedures the writer kept are read again after it.
+  Db& db() {
+    writer_.ForgetProcedures();
+    return writer_.db();
+  }
   CommitCounts Counts() const { return {tally_->requests, tally_->commits}; }
 
  private:
