@@ -86,17 +86,8 @@ void Download(benchmark::State& state, Served served, int punches) {
   int raw_rows = 0;
   bench::RawInsert raw(served.raw_db);
   for (auto _ : state) {
-    parts.admin.Execute(
-        "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
-        "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
-    attendance::SimulatedTerminalConfig config;
-    config.machine_number = 1;
-    config.mode = attendance::EnrolmentMode::kNumber;
-    for (int i = 0; i < punches; ++i) {
-      const auto t = bench::PunchTime(n++);
-      config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
-    }
-    AlongsideTerminal terminal(std::move(config), raw);
+    bench::MakeDeviceDue(parts.admin);
+    AlongsideTerminal terminal(bench::NumberTerminal(punches, n), raw);
     attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
                                             parts.records, parts.clock, served.folder,
                                             attendance::kServiceCycle);

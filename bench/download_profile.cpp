@@ -29,17 +29,9 @@ int main(int argc, char** argv) {
       {"127.0.0.1", world.Port(), "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
   const std::string folder = prog.string() + "/";
   bench::QuietCycleParts parts(folder, world.Port());
-  parts.admin.Execute(
-      "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
-      "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
-  attendance::SimulatedTerminalConfig config;
-  config.machine_number = 1;
-  config.mode = attendance::EnrolmentMode::kNumber;
-  for (int i = 0; i < punches; ++i) {
-    const auto t = bench::PunchTime(i);
-    config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
-  }
-  attendance::SimulatedTerminal terminal(std::move(config));
+  bench::MakeDeviceDue(parts.admin);
+  int64_t n = 0;
+  attendance::SimulatedTerminal terminal(bench::NumberTerminal(punches, n));
   attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
                                           parts.records, parts.clock, folder,
                                           attendance::kServiceCycle);

@@ -178,17 +178,8 @@ double DisabledSeconds(const std::string& folder, uint16_t port, int records, in
   std::ofstream(fs::path(folder) / "dbcon.dll", std::ios::binary) << attendance::WriteDbConRecord(
       {"127.0.0.1", port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
   bench::QuietCycleParts parts(folder, port);
-  parts.admin.Execute(
-      "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
-      "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
-  attendance::SimulatedTerminalConfig config;
-  config.machine_number = 1;
-  config.mode = attendance::EnrolmentMode::kNumber;
-  for (int i = 0; i < records; ++i) {
-    const auto t = bench::PunchTime(n++);
-    config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
-  }
-  TimedTerminal terminal(std::move(config));
+  bench::MakeDeviceDue(parts.admin);
+  TimedTerminal terminal(bench::NumberTerminal(records, n));
   attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
                                           parts.records, parts.clock, folder,
                                           attendance::kServiceCycle);
@@ -207,9 +198,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
-      std::printf("usage: terminal_disabled_bench [--rounds=N]\n"
-                  "the seconds a 20,000-record terminal stays disabled while downloaded, on\n"
-                  "loopback and with each frame held 1 ms on the link; medians of N (3) rounds\n");
+      std::printf(
+          "usage: terminal_disabled_bench [--rounds=N]\n"
+          "the seconds a 20,000-record terminal stays disabled while downloaded, on\n"
+          "loopback and with each frame held 1 ms on the link; medians of N (3) rounds\n");
       return 0;
     }
     if (arg.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(arg.c_str() + 9));

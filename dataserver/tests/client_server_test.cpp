@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "dataserver/client/client.h"
+#include "dataserver/tests/punch_params.h"
 #include "dataserver/tests/server_fixture.h"
 #include "dataserver/wire/messages.h"
 #include "tests/support/eventually.h"
@@ -296,7 +297,17 @@ TEST_P(StoreTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
 
 // What only a database of its own can do to the server: go away, lose or change a procedure,
 // refuse the server's password, fail inside a procedure.
-class PostgresTest : public StoreTest {};
+class PostgresTest : public StoreTest {
+ protected:
+  // A procedure that inserts a SYSLOG row and then fails; the server started, a client on it.
+  void StartWithHalfway(Client& client) {
+    cluster_->RunSql(database_,
+                     "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
+                     "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
+    StartStoreServer();
+    client.Connect(Options());
+  }
+};
 
 INSTANTIATE_TEST_SUITE_P(Stores, PostgresTest, ::testing::Values(StoreKind::kPostgresql),
                          StoreName);
@@ -334,12 +345,8 @@ TEST_P(PostgresTest, MissingProcedureAndChangedSignature) {
 }
 
 TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
-  cluster_->RunSql(database_,
-                   "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
-                   "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
-  StartStoreServer();
   Client client;
-  client.Connect(Options());
+  StartWithHalfway(client);
   try {
     client.CallProcedure("halfway", {{"@errorcode", std::string()}});
     ADD_FAILURE() << "the failing procedure succeeded";
@@ -354,26 +361,12 @@ TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
 // one transaction, the failing call's savepoint undoes its insert alone, and its answer names the
 // database's own error rather than the aborted transaction's.
 TEST_P(PostgresTest, AFailureInsideAProcedureInAWindowUndoesOnlyItself) {
-  cluster_->RunSql(database_,
-                   "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
-                   "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
-  StartStoreServer();
   Client client;
-  client.Connect(Options());
+  StartWithHalfway(client);
   ASSERT_EQ(client.window(), kDefaultWindow);
   constexpr int kEachSide = 20;
   const auto punch = [](int n) {
-    return std::vector<Param>{{"@saveclass", int64_t{0}},
-                              {"@CDA001", int64_t{0}},
-                              {"@CDA002", DateTime{2012, 6, 5, 8, n, 0, 0}},
-                              {"@CDA003", std::string("2")},
-                              {"@CDA004", std::string("01")},
-                              {"@CDA005", std::string("1")},
-                              {"@CDA006", std::string()},
-                              {"@CDA007", int64_t{0}},
-                              {"@Cardno", std::string("10027")},
-                              {"@okdata", std::string("0")},
-                              {"@errorcode", std::string()}};
+    return testing::PunchParams("10027", DateTime{2012, 6, 5, 8, n, 0, 0});
   };
   for (int n = 0; n < kEachSide; ++n) client.SendCall("saveTIMCDA", punch(n));
   client.SendCall("halfway", {{"@errorcode", std::string()}});

@@ -15,7 +15,27 @@
 namespace dataserver {
 namespace {
 
-using KillUnderLoadTest = testing::ServerFixture;
+class KillUnderLoadTest : public testing::ServerFixture {
+ protected:
+  // After a restart, every punch of `day` that was acknowledged is on disk, and at most
+  // `unanswered` more.
+  void ExpectStoredAfterRestart(int day, const std::set<std::string>& acknowledged,
+                                size_t unanswered) {
+    StartServer();
+    Client check;
+    check.Connect(Options());
+    const std::string prefix =
+        DateTime{2012, 1 + day / 28, 1 + day % 28, 0, 0, 0, 0}.ToText().substr(0, 10);
+    const auto rows =
+        check.Query("select CDA002 from TIMCDA where CDA002 like :day", {{"day", prefix + "%"}});
+    std::set<std::string> stored;
+    for (const auto& row : rows.rows) stored.insert(ValueToText(row[0]));
+    for (const std::string& when : acknowledged) {
+      EXPECT_TRUE(stored.contains(when)) << "acknowledged but lost: " << when;
+    }
+    EXPECT_LE(stored.size(), acknowledged.size() + unanswered);
+  }
+};
 
 // A kill lands at any point of a commit; an answer sent before its commit returned would be lost
 // with the process in some round.
@@ -62,20 +82,8 @@ TEST_F(KillUnderLoadTest, EveryAcknowledgedPunchSurvivesAKill) {
       for (auto& t : threads) t.join();
       ASSERT_TRUE(reached) << "the clients never got " << kill_at << " answers";
 
-      StartServer();
-      Client check;
-      check.Connect(Options());
-      const std::string prefix =
-          DateTime{2012, 1 + day / 28, 1 + day % 28, 0, 0, 0, 0}.ToText().substr(0, 10);
-      const auto rows =
-          check.Query("select CDA002 from TIMCDA where CDA002 like :day", {{"day", prefix + "%"}});
-      std::set<std::string> stored;
-      for (const auto& row : rows.rows) stored.insert(ValueToText(row[0]));
-      for (const std::string& when : acknowledged) {
-        EXPECT_TRUE(stored.contains(when)) << "acknowledged but lost: " << when;
-      }
       // Beyond those, at most the call each client had under way.
-      EXPECT_LE(stored.size(), acknowledged.size() + static_cast<size_t>(c.clients));
+      ExpectStoredAfterRestart(day, acknowledged, static_cast<size_t>(c.clients));
     }
   }
 }
@@ -122,20 +130,8 @@ TEST_F(KillUnderLoadTest, EveryAcknowledgedPunchSurvivesAKillWithAFullWindow) {
     ASSERT_TRUE(reached) << "the client never got " << kill_at << " answers";
     ASSERT_EQ(window, size_t{kDefaultWindow});
 
-    StartServer();
-    Client check;
-    check.Connect(Options());
-    const std::string prefix =
-        DateTime{2012, 1 + day / 28, 1 + day % 28, 0, 0, 0, 0}.ToText().substr(0, 10);
-    const auto rows =
-        check.Query("select CDA002 from TIMCDA where CDA002 like :day", {{"day", prefix + "%"}});
-    std::set<std::string> stored;
-    for (const auto& row : rows.rows) stored.insert(ValueToText(row[0]));
-    for (const std::string& when : acknowledged) {
-      EXPECT_TRUE(stored.contains(when)) << "acknowledged but lost: " << when;
-    }
     // Beyond those, at most the window that was in flight.
-    EXPECT_LE(stored.size(), acknowledged.size() + window);
+    ExpectStoredAfterRestart(day, acknowledged, window);
   }
 }
 
