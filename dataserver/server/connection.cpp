@@ -65,7 +65,7 @@ void Connection::Start() {
   }
   nonce_ = challenge.nonce;
   challenge.password_required = shared_->options.password.has_value();
-  Reply(challenge);
+  Answer(challenge);
 }
 
 void Connection::ReadNext() {
@@ -208,7 +208,7 @@ void Connection::OnStore(std::function<Message()> work) {
       if (const auto* accepted = std::get_if<LoginAccepted>(&reply)) {
         self->logged_in_ = true;
         self->window_ = accepted->window;
-        self->Reply(reply);
+        self->Answer(reply);
         return;
       }
       // The login's session could not be opened.
@@ -252,10 +252,6 @@ void Connection::ServeWaiting() {
       self->ReadNext();
     });
   });
-}
-
-void Connection::Reply(const Message& message) {
-  Answer(message);
 }
 
 void Connection::Answer(const Message& message) {

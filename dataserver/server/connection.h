@@ -30,11 +30,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void CheckLogin(const Login& login);
   // Runs `work` on a store thread and sends what it returns.
   void OnStore(std::function<Message()> work);
-  void Reply(const Message& message);
   // The request loop after login.
   void ReadNext();
   void Take(Message request, size_t bytes);
   void ServeWaiting();
+  // Queues a frame to write after those before it.
   void Answer(const Message& answer);
   void WriteNext();
   // Requests read and not yet answered on the wire.
