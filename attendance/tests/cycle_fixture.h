@@ -28,7 +28,8 @@
 
 namespace attendance::testing {
 
-// What the window would show: log lines, and the timer, button and waits as events in order.
+// What the window would show: log lines, and the timer, button and waits as events in order;
+// the program's stop request as a test sets it.
 class RecordingView : public DownloadView {
  public:
   void AppendLog(const std::string& line) override { log.push_back(line); }
@@ -47,10 +48,12 @@ class RecordingView : public DownloadView {
   void DelayPumping(int milliseconds) override {
     events.push_back("wait " + std::to_string(milliseconds));
   }
+  bool StopRequested() override { return stop_requested && stop_requested(); }
 
   std::vector<std::string> log;
   std::vector<std::string> errors;  // the log lines that report errors
   std::vector<std::string> events;
+  std::function<bool()> stop_requested;  // none: never asked to stop
   bool timer = true;
   bool button = true;
 };

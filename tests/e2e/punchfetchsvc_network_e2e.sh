@@ -2,7 +2,8 @@
 # punchfetchsvc against the dataserver program and terminals served over the network protocol by
 # terminal-sim, answering as terminals do (their checksum reading, 92-byte free sizes): 20,000
 # records over TCP stored, copied to Rec and cleared; a UDP terminal of the 8-byte layout; a
-# terminal that stalls at the free sizes is not reached; a stop request ends a slow download.
+# terminal that stalls at the free sizes is not reached; a stop request ends a slow download, and
+# one while the punches are stored ends the storing and leaves the terminal uncleared.
 set -u
 svc=$1 dataserver=$2 dbcon=$3 terminal_sim=$4
 # shellcheck source=tests/e2e/download_world.sh
@@ -67,6 +68,30 @@ expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "n
 expect "stop reason" "1" "$(grep -c 'stopped on request' "$work/stop.err")"
 expect "stop log" "x 开始下载机器2的数据...
 x 机器2的数据下载失败..." "$(log_of "$(cat "$work/stop.out")")"
+
+# A stop request while the punches are being stored (all read at once): the storing ends within
+# a second and the terminal keeps every record, as the next download, stopped at its start, shows
+# by the count in its summary.
+stop_records=${STOP_RECORDS:-200000}
+serve "$stop_records"
+sql "delete from TIMCDA"
+storing_begun() { [[ $(sql "select count(*) from TIMCDA") -gt 0 ]]; }
+stop_when=storing_begun stop_wait_s=120 stop_mid_download
+stored=$(sql "select count(*) from TIMCDA")
+echo "stop mid-store of $stop_records records: ended $stop_ms ms after SIGTERM, $stored stored"
+expect "mid-store stop status" 0 "$stop_status"
+expect "mid-store stopped in time" "yes" \
+  "$([[ $stop_ms -lt 1000 ]] && echo yes || echo "no, $stop_ms ms")"
+expect "mid-store stopped storing" "yes" \
+  "$([[ $stored -lt $stop_records ]] && echo yes || echo "no, $stored stored")"
+expect "mid-store log" "x 开始下载机器2的数据...
+x 机器2的数据下载失败..." "$(log_of "$(cat "$work/stop.out")")"
+sql "update TIMMAC set MAC005 = null"
+# shellcheck disable=SC2119  # no further options
+stop_mid_download
+expect "mid-store terminal kept" ",设备2设备记录数据,共${stop_records}条" \
+  "$(sql "select substr(LOG004, instr(LOG004, ','), instr(LOG004, '条') - instr(LOG004, ',') + 1)
+          from SYSLOG order by LOG001 desc limit 1")"
 
 echo "$failures failed"
 [[ $failures -eq 0 ]]
