@@ -76,6 +76,7 @@ stop_records=${STOP_RECORDS:-200000}
 serve "$stop_records"
 sql "delete from TIMCDA"
 storing_begun() { [[ $(sql "select count(*) from TIMCDA") -gt 0 ]]; }
+# shellcheck disable=SC2119  # no further options
 stop_when=storing_begun stop_wait_s=120 stop_mid_download
 stored=$(sql "select count(*) from TIMCDA")
 echo "stop mid-store of $stop_records records: ended $stop_ms ms after SIGTERM, $stored stored"
