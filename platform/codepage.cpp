@@ -12,4 +12,26 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   return Utf16ToAnsi(Utf8ToUtf16(utf8));
 }
 
+std::string AnsiToUtf8Escaped(std::string_view ansi) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  std::size_t run = 0;  // where the valid bytes not yet converted begin
+  for (std::size_t i = 0; i < ansi.size();) {
+    const auto byte = static_cast<unsigned char>(ansi[i]);
+    // Every code page the programs meet keeps ASCII as it is.
+    const std::size_t length = byte < 0x80 ? 1 : AnsiCharLength(ansi.substr(i));
+    if (length > 0) {
+      i += length;
+      continue;
+    }
+    out += AnsiToUtf8(ansi.substr(run, i - run));
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+    run = ++i;
+  }
+  if (run == 0) return AnsiToUtf8(ansi);
+  return out + AnsiToUtf8(ansi.substr(run));
+}
+
 }  // namespace platform
