@@ -226,7 +226,8 @@ void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& 
     const std::optional<PunchRecord> record = terminal_.NextRecord(machine);
     if (!record) return;
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
-    const std::string trimmed(platform::TrimBlanks(record->enrolment_number));
+    // The store gets the number as the text copy shows it.
+    const std::string trimmed = CardNumberText(platform::TrimBlanks(record->enrolment_number));
     if (trimmed.empty()) {
       ok_flag_ = std::string(texts::kPunchBlank);
       Count(false);

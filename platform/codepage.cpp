@@ -1,6 +1,7 @@
 // The UTF-8 forms of the ANSI conversions, the same on every platform.
 #include "platform/codepage.h"
 
+#include "platform/plain_text.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -13,7 +14,6 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 }
 
 std::string AnsiToUtf8Escaped(std::string_view ansi) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   std::size_t run = 0;  // where the valid bytes not yet converted begin
   for (std::size_t i = 0; i < ansi.size();) {
@@ -25,9 +25,7 @@ std::string AnsiToUtf8Escaped(std::string_view ansi) {
       continue;
     }
     out += AnsiToUtf8(ansi.substr(run, i - run));
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
+    out += ByteEscape(byte);
     run = ++i;
   }
   if (run == 0) return AnsiToUtf8(ansi);
