@@ -68,6 +68,14 @@ serve_terminal() {  # serve_terminal MACHINE COUNT OPTION...
       printf "%d %d-%02d-%02d %02d:%02d:%02d\n", 20000 + k, y + int(d / 336), dy % 12 + 1,
         int(dy / 12) + 1, int(k / 60), k % 60, (i * 7) % 60 } }'
   } >"$work/terminal-$machine.ini"
+  serve_file "$machine" "$@"
+}
+
+# Serves the terminal file $work/terminal-MACHINE.ini with the further options of terminal-sim
+# serve, beside those already served; its port is left in sim_port.
+serve_file() {  # serve_file MACHINE OPTION...
+  local machine=$1
+  shift
   "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal-$machine.ini" \
     >"$work/sim-$machine-listening" &
   sim_pids+=($!)
