@@ -128,6 +128,12 @@ class CycleFixture : public ::testing::Test {
             "' where MAC001 = " + std::to_string(mac001));
   }
 
+  // Device 2, the demo's TCP/IP terminal, is reached at `port` on loopback.
+  void ServeDevice2At(std::uint16_t port) {
+    Execute("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(port) +
+            " where MAC001 = 2");
+  }
+
   void Execute(const std::string& statement) {
     Admin([&] { admin_.Execute(statement); });
   }

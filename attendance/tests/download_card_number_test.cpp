@@ -23,15 +23,11 @@ using CycleFixtureTest = CycleFixture;
 TEST_F(CycleFixtureTest, OddCardNumbersOfAServedTerminalAreStoredAndCopiedOneLineEach) {
   SimulatedTerminalConfig served;
   // Served as the terminal's bytes: UTF-8 characters in GBK, the lone byte as it is.
-  served.punches = {Punch("张3", 58, 1),
-                    Punch("\xFF"
-                          "1",
-                          58, 2),
-                    Punch("1\r\n2", 58, 3), Punch("7\t8", 58, 4), Punch("10025", 58, 5)};
+  served.punches = {Punch("张3", 58, 1), Punch("\xFF\x31", 58, 2), Punch("1\r\n2", 58, 3),
+                    Punch("7\t8", 58, 4), Punch("10025", 58, 5)};
   sim::NetworkTerminalServer server("127.0.0.1", 0, served, {});
   server.Start();
-  Execute("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(server.Port()) +
-          " where MAC001 = 2");
+  ServeDevice2At(server.Port());
   Execute(
       "insert into EMPLOYEE values ('E901', '张三', '张3'), ('E902', 'x', '\\xFF1'), "
       "('E903', 'y', '1\\x0D\\x0A2'), ('E904', 'z', '7\\x098')");
@@ -50,8 +46,7 @@ TEST_F(CycleFixtureTest, OddCardNumbersOfAServedTerminalAreStoredAndCopiedOneLin
                    {"10025", "E001"}}));
   // In GBK on the disk, as the copy is written.
   EXPECT_EQ(TextCopies(), (Files{{"2-201206050800.dat",
-                                  "      \xD5\xC5"
-                                  "3\t2012-06-05 07:58:01\t2\r\n"
+                                  "      \xD5\xC5\x33\t2012-06-05 07:58:01\t2\r\n"
                                   "    \\xFF1\t2012-06-05 07:58:02\t2\r\n"
                                   "1\\x0D\\x0A2\t2012-06-05 07:58:03\t2\r\n"
                                   "   7\\x098\t2012-06-05 07:58:04\t2\r\n"

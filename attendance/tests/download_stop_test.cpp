@@ -91,8 +91,7 @@ TEST_F(CycleFixtureTest, StopMidStoreOfAServedTerminalLeavesItUncleared) {
   for (int i = 0; i < kRecords; ++i) served.punches.push_back(Punch("10025", i / 60 % 60, i % 60));
   sim::NetworkTerminalServer server("127.0.0.1", 0, served, {});
   server.Start();
-  Execute("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(server.Port()) +
-          " where MAC001 = 2");
+  ServeDevice2At(server.Port());
   MakeDue(2);
   network::NetworkTerminal terminal;
   // Asked once before each record: the stop comes after this many were stored.

@@ -32,22 +32,13 @@ TEST(CodePage, EscapedConversionWritesInvalidBytesAsHex) {
     std::string ansi;
     std::string utf8;
   } cases[] = {
-      {"GBK",
-       "\xD5\xC5"
-       "3",
-       "张3"},
+      {"GBK", "\xD5\xC5\x33", "张3"},
       {"ASCII", "10025", "10025"},
       {"Empty", "", ""},
-      {"NeverALeadByte",
-       "\xFF"
-       "1",
-       "\\xFF1"},
+      {"NeverALeadByte", "\xFF\x31", "\\xFF1"},
       {"LeadByteAtTheEnd", "1\xD5", "1\\xD5"},
       {"LeadByteBeforeABadTrail", "\xD5 \xD5\xC5", "\\xD5 张"},
-      {"LeadByteBeforeADigit",
-       "\xFE"
-       "1",
-       "\\xFE1"},
+      {"LeadByteBeforeADigit", "\xFE\x31", "\\xFE1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,9 +47,7 @@ TEST(CodePage, EscapedConversionWritesInvalidBytesAsHex) {
 }
 
 TEST(CodePage, CharacterLengthIsZeroForABadStart) {
-  EXPECT_EQ(AnsiCharLength("\xD5\xC5"
-                           "3"),
-            2u);
+  EXPECT_EQ(AnsiCharLength("\xD5\xC5\x33"), 2u);
   EXPECT_EQ(AnsiCharLength("3"), 1u);
   EXPECT_EQ(AnsiCharLength("\xD5"), 0u);
   EXPECT_EQ(AnsiCharLength("\xFF\xC5"), 0u);

@@ -272,11 +272,7 @@ TEST(TerminalFileTest, WritesWhatReadsBackTheSame) {
   text.link = {LinkKind::kUsb, "", 0};
   text.terminal.punches.push_back({"\"\\\t\r\n\x01\x7f 张 ;#[", 0, {2012, 6, 5, 7, 58, 13}});
   // Bytes that make no UTF-8 character, alone, at the end and before a character.
-  text.terminal.punches.push_back(
-      {"\xFF"
-       "1\xC3",
-       0,
-       {2012, 6, 5, 7, 58, 14}});
+  text.terminal.punches.push_back({"\xFF\x31\xC3", 0, {2012, 6, 5, 7, 58, 14}});
   text.terminal.punches.push_back({"\xE5\xBC张", 0, {2012, 6, 5, 7, 58, 15}});
   for (const TerminalFile& file : {serial, example, text}) {
     const std::string written = FormatTerminalFile(file);
@@ -295,10 +291,7 @@ TEST(TerminalFileTest, HoldsCardNumbersOfAnyBytes) {
       "\"\\xE5\\xBC\\xA0\\xC3\" 2012-06-05 08:00:03\n");
   std::vector<std::string> numbers;
   for (const auto& punch : file.terminal.punches) numbers.push_back(punch.enrolment_text);
-  EXPECT_EQ(numbers, (std::vector<std::string>{"张3",
-                                               "\xFF"
-                                               "1",
-                                               "1\r\n2", "张\xC3"}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"张3", "\xFF\x31", "1\r\n2", "张\xC3"}));
   const std::string written = FormatTerminalFile(file);
   EXPECT_NE(written.find("\"\\xFF1\" 2012-06-05 08:00:01\n\"1\\r\\n2\" 2012-06-05 08:00:02\n"
                          "\"张\\xC3\" 2012-06-05 08:00:03\n"),

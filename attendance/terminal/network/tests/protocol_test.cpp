@@ -393,9 +393,7 @@ TEST_P(TextFields, AreTheTerminalsCodePage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TextFields,
     ::testing::Values(CodePageCase{"Gbk", Hex("d5 c5 33"), "张3", "张3"},
-                      CodePageCase{"ByteNotInGbk", Hex("ff 31"), "\\xFF1",
-                                   "\xFF"
-                                   "1"},
+                      CodePageCase{"ByteNotInGbk", Hex("ff 31"), "\\xFF1", "\xFF\x31"},
                       CodePageCase{"LeadByteAtTheEnd", Hex("31 d5"), "1\\xD5", "1\xD5"},
                       CodePageCase{"LeadByteBeforeABadTrail", Hex("d5 7f d5 c5"), "\\xD5\x7F张",
                                    "\xD5\x7F张"},
