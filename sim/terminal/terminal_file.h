@@ -24,7 +24,7 @@
 // UTF-8 (a byte order mark is skipped), lines end in LF or CR LF. A terminal keeps its texts in
 // its code page: served over the network, an enrolment text goes in it (GBK by default), and a
 // byte of a \xHH escape that makes no UTF-8 character goes as it is, as a byte the code page may
-// not know ("\xFF1"). The SDK's views hand such a byte on unchanged.
+// not know ("\xFF1"); the in-memory terminal delivers it as \xNN, as the network binding does.
 #pragma once
 
 #include <cstdint>
