@@ -227,12 +227,12 @@ void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& 
     if (!record) return;
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
     // The store gets the number as the text copy shows it.
-    const std::string trimmed = CardNumberText(platform::TrimBlanks(record->enrolment_number));
-    if (trimmed.empty()) {
+    const std::string number = CardNumberText(platform::TrimBlanks(record->enrolment_number));
+    if (number.empty()) {
       ok_flag_ = std::string(texts::kPunchBlank);
       Count(false);
     } else {
-      Count(StorePunch(device, trimmed, punch, mac004));
+      Count(StorePunch(device, number, punch, mac004));
     }
   }
 }
