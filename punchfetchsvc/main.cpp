@@ -43,14 +43,18 @@ extern "C" void RequestStop(int) {
   stop_requested = 1;
 }
 
+bool StopRequested() {
+  return stop_requested != 0;
+}
+
 std::string WithSeparator(std::string folder) {
   if (folder.empty() || folder.back() != platform::kPathSeparator)
     folder.push_back(platform::kPathSeparator);
   return folder;
 }
 
-// Waits until `deadline`; false when a stop was requested first. A cycle is interrupted only by
-// the network terminal, which gives up its download on a stop request.
+// Waits until `deadline`; false when a stop was requested first. A cycle under way gives up its
+// download on a stop request too: the network terminal while it waits, the cycle between records.
 bool WaitUntil(Clock::time_point deadline) {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     if (stop_requested) return false;
@@ -88,7 +92,7 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
   settings.comm_key = options.comm_key;
   settings.connect_timeout = settings.reply_timeout =
       std::chrono::milliseconds(options.terminal_timeout_ms);
-  settings.stop_requested = [] { return stop_requested != 0; };
+  settings.stop_requested = StopRequested;
   return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
 }
 
@@ -97,7 +101,7 @@ int Run(const Options& options) {
       options.program_folder.empty() ? platform::ProgramFolder() : options.program_folder));
   const attendance::SysUserValues user = attendance::StartUserValues();
   std::unique_ptr<attendance::AttendanceTerminal> terminal;
-  punchfetchsvc::ConsoleView view;
+  punchfetchsvc::ConsoleView view(StopRequested);
   // In parallel mode every presenter logs through it, and the timer is the tick's alone.
   attendance::SharedLogView shared_view(view);
   const bool parallel = options.parallel > 1;
