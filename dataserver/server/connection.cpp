@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "dataserver/server/request_allowlist.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/byte_codec.h"
 #include "dataserver/wire/login_proof.h"
@@ -202,6 +203,7 @@ void Connection::OnStore(std::function<Message()> work) {
 }
 
 Message Connection::Serve(const Message& request) {
+  CheckAllowed(*shared_->options.shapes, request);
   if (const auto* sql = std::get_if<SqlRequest>(&request)) {
     if (sql->want_rows) return session_->Query(sql->sql, sql->params);
     return RowsAffected{session_->Execute(sql->sql, sql->params)};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dataserver/server/login_throttle.h"
+#include "dataserver/store/statement_shapes.h"
 #include "dataserver/store/store.h"
 #include "server_support/accept_loop.h"
 #include "server_support/connection_count.h"
@@ -29,6 +30,9 @@ struct ServerOptions {
   std::chrono::milliseconds idle_limit{std::chrono::minutes(30)};
   // Connections beyond this many are closed as they arrive.
   size_t max_connections = 200;
+  // What clients may send, whatever the store.
+  std::shared_ptr<const StatementShapes> shapes =
+      std::make_shared<const StatementShapes>(LexRules::kTsql);
 };
 
 // One line for the log, without its end of line. Called from any server thread.

@@ -213,11 +213,11 @@ TEST_F(AttackTest, NamesFromClientsCannotForgeLogLines) {
   Client client;
   client.Connect(Options());
   const std::string name = std::string("x\ndataserver: forged line\0tail", 30);
-  EXPECT_EQ(Failure([&] { client.DescribeProcedure(name); }).first, kErrorNoSuchProcedure);
+  EXPECT_EQ(Failure([&] { client.DescribeProcedure(name); }).first, kErrorSql);
   const std::string log = ServerLog();
   EXPECT_EQ(log.find("\ndataserver: forged"), std::string::npos) << log;
   EXPECT_EQ(log.find('\0'), std::string::npos);
-  EXPECT_NE(log.find("named x\\x0adataserver: forged line"), std::string::npos) << log;
+  EXPECT_NE(log.find("procedure \"x\\x0adataserver: forged line"), std::string::npos) << log;
 }
 
 TEST_F(AttackTest, AnEmptyPasswordFileOrAnUnwritableDatabaseStopsTheStart) {

@@ -21,6 +21,7 @@ namespace {
 
 using testing::RunDataserver;
 using testing::ServerProcess;
+using testing::WithTestShapes;
 
 using DataserverTest = testing::ServerFixture;
 
@@ -62,7 +63,7 @@ class StoreTest : public DataserverTest, public ::testing::WithParamInterface<St
     }
     server_ = std::make_unique<ServerProcess>(
         "", log_, "127.0.0.1:0",
-        std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "postgresql"});
+        WithTestShapes({"--odbc-file", connection_file_, "--dialect", "postgresql"}));
   }
 
   // Values as text, so a time the SQLite demo keeps as text and PostgreSQL as a timestamp
@@ -322,8 +323,8 @@ TEST_P(PostgresTest, MissingProcedureAndChangedSignature) {
   cluster_->RunSql(database_, "DROP PROCEDURE saveTIMMAC");
   EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("saveTIMMAC"); }), kErrorNoSuchProcedure);
   EXPECT_EQ(ErrorOf([&] { client.Execute("Exec saveTIMMAC 4"); }), kErrorNoSuchProcedure);
-  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("x; drop table TIMCDA"); }),
-            kErrorNoSuchProcedure);
+  // A name no shape admits never reaches the database.
+  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("x; drop table TIMCDA"); }), kErrorSql);
 
   // Redefined with an output after the session read its parameters: read again, then called.
   cluster_->RunSql(database_,
@@ -397,7 +398,7 @@ TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
 TEST_P(PostgresTest, SqlServerDialectPassesTextsThroughWithBoundParameters) {
   server_ = std::make_unique<ServerProcess>(
       "", log_, "127.0.0.1:0",
-      std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "sqlserver"});
+      WithTestShapes({"--odbc-file", connection_file_, "--dialect", "sqlserver"}));
   Client client;
   client.Connect(Options());
   EXPECT_EQ(client
@@ -437,7 +438,8 @@ TEST_F(DataserverTest, DroppedLinkFailsTheNextCommandAndReconnects) {
   EXPECT_FALSE(client.IsConnected());
   EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorNotConnected);
 
-  server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:" + std::to_string(port));
+  server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:" + std::to_string(port),
+                                            WithTestShapes());
   client.Connect(Options());
   EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
 }
