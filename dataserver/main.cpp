@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "dataserver/server/server.h"
+#include "dataserver/store/account_check.h"
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/odbc_store.h"
 #include "dataserver/store/schema_check.h"
@@ -190,6 +191,12 @@ int Check(const StoreChoice& choice) {
   const auto session = store->OpenSession();
   const auto missing = dataserver::MissingObjects(*session);
   for (const std::string& line : missing) std::cout << line << "\n";
+  if (choice.db.empty()) {
+    if (const auto warning =
+            dataserver::PrivilegedAccountWarning(*session, choice.Odbc().dialect)) {
+      std::cout << *warning << "\n";
+    }
+  }
   if (missing.empty()) {
     std::cout << "all objects the programs use are present in " << store->Describe() << "\n";
   }
@@ -234,9 +241,10 @@ int main(int argc, char** argv) {
                    "about four file descriptors)")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
-  serve->add_option("--allow-sql", settings.allow_sql,
-                    "file of further statement shapes clients may send, one per line (a "
-                    "literal or :name marker stands for any value); may be given again")
+  serve
+      ->add_option("--allow-sql", settings.allow_sql,
+                   "file of further statement shapes clients may send, one per line (a "
+                   "literal or :name marker stands for any value); may be given again")
       ->check(CLI::ExistingFile);
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");

@@ -41,7 +41,8 @@ class Lexer {
         Refuse("binary literal", start);
       } else if (IsWordStart(c)) {
         tokens.push_back({TokenKind::kWord, WordRun(), start});
-        if (Postgresql() && (Peek(0) == '\'' || tokens.back().text.find('$') != std::string::npos)) {
+        if (Postgresql() &&
+            (Peek(0) == '\'' || tokens.back().text.find('$') != std::string::npos)) {
           Refuse("a prefixed string or '$' in a word", start);
         }
       } else if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {

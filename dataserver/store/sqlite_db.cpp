@@ -144,9 +144,10 @@ Db::Db(const std::string& path, bool create) {
   try {
     // FULL: a terminal is cleared once its punches are stored, so a committed punch must
     // survive a power loss; NORMAL in WAL mode may lose the last commits.
-    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
-         "PRAGMA journal_size_limit=" +
-         std::to_string(kJournalSizeLimitBytes));
+    Exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+        "PRAGMA journal_size_limit=" +
+        std::to_string(kJournalSizeLimitBytes));
   } catch (...) {
     sqlite3_close_v2(db_);
     throw;
@@ -162,8 +163,8 @@ Stmt& Db::Prepared(const std::string& sql) {
       prepared_.erase(sql);
       throw;
     }
-    prepared_bytes_ +=
-        sql.size() + static_cast<size_t>(sqlite3_stmt_status(slot->get(), SQLITE_STMTSTATUS_MEMUSED, 0));
+    prepared_bytes_ += sql.size() + static_cast<size_t>(sqlite3_stmt_status(
+                                        slot->get(), SQLITE_STMTSTATUS_MEMUSED, 0));
   } else {
     slot->Reset();
   }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "attendance/download_sql.h"
 #include "dataserver/client/client.h"
 #include "dataserver/tests/server_fixture.h"
 #include "dataserver/wire/messages.h"
@@ -371,6 +372,67 @@ TEST_P(StoreTest, CheckFindsEverythingInTheDemoSchema) {
   if (GetParam() == StoreKind::kPostgresql) {
     EXPECT_EQ(result.output.find(cluster_->password()), std::string::npos) << result.output;
   }
+}
+
+// Texts that PostgreSQL would read as more than the programs' statements, sent through a
+// superuser account, so only the server's own wall stands in their way.
+TEST_P(PostgresTest, TextsBeyondTheProgramsNeverReachTheDatabase) {
+  WriteConnection(cluster_->SuperuserConnectionString(database_));
+  server_ = std::make_unique<ServerProcess>(
+      "", log_, "127.0.0.1:0",
+      std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "postgresql"});
+  Client client;
+  client.Connect(Options());
+  const struct {
+    const char* what;
+    std::string sql;
+  } cases[] = {
+      {"quoting switched off", "select set_config('standard_conforming_strings','off',false)"},
+      {"a backslash ends the literal early",
+       "Select top 1 MAC004 from TIMMAC where MAC002='\\''; COPY (select 1) TO PROGRAM "
+       "$$true$$; --'"},
+      {"a backslash drops a table",
+       "Select top 1 MAC004 from TIMMAC where MAC002='\\''; DROP TABLE SYSLOG; --'"},
+      {"an escape string", "Select top 1 MAC004 from TIMMAC where MAC002=E'\\''"},
+      {"a dollar-quoted string", "Select top 1 MAC004 from TIMMAC where MAC002=$q$x$q$"},
+      {"a Unicode-escaped string", "Select top 1 MAC004 from TIMMAC where MAC002=U&'\\0041'"},
+      {"reading a file", "select pg_read_file('/etc/passwd')"},
+      {"listing a folder", "select pg_ls_dir('.')"},
+      {"importing a file", "select lo_import('/etc/passwd')"},
+      {"exporting to a file", "select lo_export(1, '/tmp/x')"},
+      {"a program's shape with a function in a hole",
+       "Select top 1 MAC004 from TIMMAC where MAC002=pg_read_file('/etc/passwd')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      client.Query(c.sql);
+      ADD_FAILURE() << "answered";
+    } catch (const ClientError& e) {
+      EXPECT_EQ(e.code(), kErrorSql);
+      EXPECT_NE(std::string(e.what()).find("not allowed to clients"), std::string::npos)
+          << e.what();
+    }
+  }
+  // A backslash where the programs' texts allow a value is refused too; bound, it is data.
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select top 1 MAC004 from TIMMAC where MAC002='\\'"); }),
+            kErrorSql);
+  EXPECT_TRUE(client
+                  .Query(std::string(attendance::sql::kDeviceMac004),
+                         {{"MAC002", std::string("\\'; DROP TABLE SYSLOG; --")}})
+                  .rows.empty());
+  cluster_->RunSql(database_, "select count(*) from SYSLOG");
+}
+
+TEST_P(PostgresTest, CheckWarnsWhenTheAccountIsASuperuser) {
+  const auto ordinary = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(ordinary.output.find("warning"), std::string::npos) << ordinary.output;
+  WriteConnection(cluster_->SuperuserConnectionString(database_));
+  const auto superuser = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(superuser.status, 0) << superuser.output;
+  EXPECT_NE(superuser.output.find("warning: the database account is a superuser"),
+            std::string::npos)
+      << superuser.output;
 }
 
 TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
