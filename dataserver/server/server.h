@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dataserver/server/login_throttle.h"
+#include "dataserver/server/prelogin_limit.h"
 #include "dataserver/store/statement_shapes.h"
 #include "dataserver/store/store.h"
 #include "server_support/accept_loop.h"
@@ -46,6 +47,8 @@ struct ServerShared {
   // statement or a writer waiting for the lock holds only its own client.
   asio::thread_pool store_threads;
   LoginThrottle login_throttle;
+  // Connections not logged in yet: a few per address, a few dozen in all.
+  PreLoginLimit pre_login{16, 64};
   server_support::ConnectionCount connections;
 
   ServerShared(ServerOptions o, LogSink l);
