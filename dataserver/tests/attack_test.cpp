@@ -159,6 +159,83 @@ TEST_F(AttackTest, SigtermEndsTheServerDuringAnEndlessStatement) {
   endless.join();
 }
 
+// Silent connections from several addresses, each opened again as soon as the server drops it.
+class SilentFlood {
+ public:
+  SilentFlood(uint16_t port, int count) : port_(port) {
+    for (int i = 0; i < count; ++i) sockets_.emplace_back(io_);
+    for (size_t i = 0; i < sockets_.size(); ++i) Open(i);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~SilentFlood() {
+    io_.stop();
+    thread_.join();
+  }
+  int reopened() const { return reopened_; }
+
+ private:
+  void Open(size_t i) {
+    auto& socket = sockets_[i];
+    std::error_code ignored;
+    socket.close(ignored);
+    socket.open(asio::ip::tcp::v4());
+    const auto from = asio::ip::make_address_v4("127.0.0." + std::to_string(2 + i % 8));
+    socket.bind({from, 0}, ignored);
+    socket.async_connect({asio::ip::make_address("127.0.0.1"), port_},
+                         [this, i](std::error_code error) {
+                           if (error) return Again(i);
+                           Read(i);
+                         });
+  }
+  void Read(size_t i) {
+    sockets_[i].async_read_some(asio::buffer(buffer_), [this, i](std::error_code error, size_t) {
+      if (error) return Again(i);
+      Read(i);
+    });
+  }
+  void Again(size_t i) {
+    ++reopened_;
+    Open(i);
+  }
+
+  asio::io_context io_;
+  uint16_t port_;
+  std::vector<asio::ip::tcp::socket> sockets_;
+  std::array<uint8_t, 512> buffer_{};
+  std::atomic<int> reopened_{0};
+  std::thread thread_;
+};
+
+TEST_F(AttackTest, ALegitimateClientLogsInWhileSilentConnectionsFloodTheServer) {
+  std::ofstream(dir_ / "password") << "pw\n";
+  StartServer({"--password-file", (dir_ / "password").string()});
+  SilentFlood flood(server_->port(), 300);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int answered = 0;
+  Clock::duration slowest{};
+  for (int i = 0; i < 10; ++i) {
+    const auto start = Clock::now();
+    try {
+      Client client;
+      ConnectOptions options = Options("pw");
+      options.timeout = std::chrono::seconds(3);
+      client.Connect(options);
+      if (client.Query("Select 1 ").rows.size() == 1 &&
+          Clock::now() - start < std::chrono::seconds(3)) {
+        ++answered;
+      }
+    } catch (const ClientError& e) {
+      std::cout << "try " << i << ": " << e.what() << "\n";
+    }
+    slowest = std::max(slowest, Clock::now() - start);
+  }
+  std::cout << answered << " of 10 logins answered within 3 s while 300 silent connections were "
+            << "held (" << flood.reopened() << " reopened after a drop); slowest "
+            << Milliseconds(slowest) << " ms\n";
+  EXPECT_GE(answered, 9);
+  EXPECT_TRUE(Alive());
+}
+
 TEST_F(AttackTest, IdleConnectionsEndAndTheClientOpensANewLink) {
   StartServer({"--idle-seconds", "1"});
   Client client;
