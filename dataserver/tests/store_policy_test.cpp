@@ -54,6 +54,9 @@ TEST_F(StorePolicy, ClientsReadAndWriteTheTablesAndNothingElse) {
       {"SELECT token FROM fts3tokenize WHERE input='x'", ""},
       {"select hex(fts3_tokenizer('simple'))", "fts3_tokenizer"},
       {"select load_extension('/tmp/x.so')", "load_extension"},
+      // One call that pads for seconds, out of reach of the request's limit.
+      {"select printf('%.*c', 2147483647, 'x')", "printf"},
+      {"select format('%.*c', 2147483647, 'x')", "format"},
       {"select sqlite_version()", "sqlite_version"},
       {"select * from pragma_table_info('TIMMAC')", ""},
       {"select * from json_each('[1]')", ""},
