@@ -320,9 +320,11 @@ TEST_F(AttackTest, AHugeFunctionResultEndsWithinTheLimitAndSigtermWithinTwoSecon
         }
       });
     }
-    ASSERT_TRUE(test_support::Eventually([&] { return calls > 200; }, 20000))
+    // No ASSERT until the clients are joined: a thread left running would end the test binary.
+    EXPECT_TRUE(test_support::Eventually([&] { return calls > 200; }, 20000))
         << calls << " calls answered";
-    const auto good = TimeLoginAndQuery();
+    Clock::duration good = std::chrono::hours(1);
+    EXPECT_EQ(Failure([&] { good = TimeLoginAndQuery(); }).first, 0);
     const auto start = Clock::now();
     killed = true;
     kill(server_->child().id(), SIGTERM);
