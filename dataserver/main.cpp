@@ -243,8 +243,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve
       ->add_option("--allow-sql", settings.allow_sql,
-                   "file of further statement shapes clients may send, one per line (a "
-                   "literal or :name marker stands for any value); may be given again")
+                   "file of further statement shapes clients may send, one per line as a "
+                   "program sends it (its literals and :name markers stand for any value; lines "
+                   "starting with # are skipped); may be given again")
       ->check(CLI::ExistingFile);
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");

@@ -143,6 +143,8 @@ done
 # A subcommand's options are in its program's manual page.
 zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--password-file' ||
   fail "dataserver.1.gz: no serve options"
+zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--allow-sql' ||
+  fail "dataserver.1.gz: no --allow-sql"
 
 # postinst configure into the scratch root: user tools and chown stubbed, logging their calls.
 stubs=$work/stubs
