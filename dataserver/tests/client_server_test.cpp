@@ -720,7 +720,13 @@ TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree
   asio::io_context io;
   const asio::ip::tcp::endpoint server{asio::ip::make_address("127.0.0.1"), server_->port()};
   std::vector<asio::ip::tcp::socket> held;
-  for (int i = 0; i < 48; ++i) held.emplace_back(io).connect(server);
+  // From four addresses, within the bound of connections each may hold before login.
+  for (int i = 0; i < 48; ++i) {
+    auto& socket = held.emplace_back(io);
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address_v4("127.0.0." + std::to_string(1 + i % 4)), 0});
+    socket.connect(server);
+  }
 
   ASSERT_TRUE(test_support::Eventually(
       [&] { return ServerLog().find("accept failed") != std::string::npos; },
