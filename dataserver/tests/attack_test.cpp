@@ -260,7 +260,10 @@ std::string InListStatement(int attacker, int n) {
 TEST_F(AttackTest, DistinctLargeStatementsCostBoundedMemory) {
   for (const bool admitted : {false, true}) {
     SCOPED_TRACE(admitted ? "the shape admitted" : "the programs' shapes only");
-    StartBareServer(admitted ? AllowSql({InListStatement(9, 9)}) : std::vector<std::string>{});
+    // Under the address sanitizer freed memory is held back in quarantine; only a little of it
+    // here, so the figure is the server's own.
+    StartBareServer(admitted ? AllowSql({InListStatement(9, 9)}) : std::vector<std::string>{},
+                    {{"ASAN_OPTIONS", "quarantine_size_mb=8"}});
     const long before = ResidentKib();
     std::atomic<int> answered{0}, refused{0};
     std::vector<std::thread> attackers;
