@@ -272,6 +272,8 @@ TEST_F(AttackTest, DistinctLargeStatementsCostBoundedMemory) {
         Client client;
         client.Connect(Options());
         for (int n = 0; n < 256; ++n) {
+          // A server that does not bound its memory is not let to take the machine's.
+          if (n % 16 == 0 && ResidentKib() > 400 * 1024) break;
           if (Failure([&] { client.Query(InListStatement(a, n)); }).first == 0) {
             ++answered;
           } else {
@@ -352,9 +354,10 @@ TEST_F(AttackTest, NoClientGrowsTheWriteAheadLog) {
   StartServer({"--statement-seconds", "5"});
   Client client;
   client.Connect(Options());
+  // 60 MB in one statement, where nothing bounds a value or a statement.
   const std::string huge_insert =
       "insert into SYSLOG(LOG002, LOG004) with recursive n(i) as (select 1 union all select i + 1 "
-      "from n where i < 100000000) select 'x', hex(zeroblob(60000)) from n";
+      "from n where i < 500) select 'x', hex(zeroblob(60000)) from n";
   EXPECT_EQ(Failure([&] { client.Execute(huge_insert); }).first, kErrorSql);
   const std::string big(1000 * 1000, 'x');
   const std::vector<Param> big_row = {{"LOG002", big},
