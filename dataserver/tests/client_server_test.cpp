@@ -506,6 +506,16 @@ TEST_F(DataserverTest, DroppedLinkFailsTheNextCommandAndReconnects) {
   EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
 }
 
+TEST_F(DataserverTest, AShapesFileItCannotReadStopsTheStart) {
+  const std::string shapes = (dir_ / "shapes.sql").string();
+  std::ofstream(shapes) << "# ours\nselect count(*) from TIMCDA\nselect 'open\n";
+  EXPECT_EQ(
+      RunDataserver({"serve", "--db", db_, "--listen", "127.0.0.1:0", "--allow-sql", shapes}, log_),
+      1);
+  EXPECT_NE(ServerLog().find("shapes.sql:3: unterminated literal"), std::string::npos)
+      << ServerLog();
+}
+
 TEST_F(DataserverTest, AbsentServer) {
   asio::io_context io;
   asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
