@@ -115,8 +115,14 @@ TEST_F(AttackTest, FramesBeforeLoginAreSmallSoAFloodCostsLittle) {
     flood.emplace_back(io).connect(server);
     asio::write(flood.back(), asio::buffer(largest));
   }
+  // Each is answered, or dropped first for a newer one while too many wait to log in.
   ASSERT_TRUE(test_support::Eventually(
-      [&] { return Count(ServerLog(), "bytes before login") == 300; }, 10000))
+      [&] {
+        const std::string log = ServerLog();
+        return Count(log, "bytes before login") + Count(log, "dropped for a newer connection") >=
+               300;
+      },
+      10000))
       << "the server did not answer all 300 announcements";
   const long during = ResidentKib();
   const auto login = TimeLoginAndQuery();
