@@ -22,8 +22,9 @@ void PreLoginLimit::Arrived(uint64_t id, const std::string& address, std::functi
       Forget(oldest);
     }
     while (order_.size() > overall_) {
-      dropped.push_back(std::move(order_.front().drop));
-      Forget(order_.begin());
+      const auto victim = OldestOfBusiest();
+      dropped.push_back(std::move(victim->drop));
+      Forget(victim);
     }
   }
   for (auto& d : dropped) d();
@@ -45,6 +46,19 @@ PreLoginLimit::Order::iterator PreLoginLimit::OldestOf(const std::string& addres
     if (it->address == address) return it;
   }
   return order_.end();
+}
+
+PreLoginLimit::Order::iterator PreLoginLimit::OldestOfBusiest() {
+  const std::string* busiest = nullptr;
+  size_t most = 0;
+  for (const auto& [address, count] : per_address_count_) {
+    if (count > most) {
+      most = count;
+      busiest = &address;
+    }
+  }
+  // One each: the oldest of all, which is not the newest as more than one wait.
+  return most > 1 ? OldestOf(*busiest) : order_.begin();
 }
 
 void PreLoginLimit::Forget(Order::iterator entry) {

@@ -36,6 +36,17 @@ TEST_F(PreLoginLimitTest, TheOldestOfAllMakesRoomAtTheOverallBound) {
   EXPECT_EQ(limit_.Waiting(), 4u);
 }
 
+TEST_F(PreLoginLimitTest, AtTheOverallBoundTheBusiestAddressMakesRoom) {
+  Arrive(1, "lone");
+  Arrive(2, "flood");
+  Arrive(3, "flood");
+  Arrive(4, "other");
+  Arrive(5, "other2");
+  EXPECT_EQ(dropped_, std::vector<uint64_t>{2});
+  Arrive(6, "other3");
+  EXPECT_EQ(dropped_, (std::vector<uint64_t>{2, 1}));
+}
+
 TEST_F(PreLoginLimitTest, ALoggedInConnectionNoLongerCountsAndIsNeverDropped) {
   Arrive(1, "a");
   Arrive(2, "a");
