@@ -12,9 +12,10 @@ constexpr size_t kMaxPreparedStatements = 256;
 // What the kept statements may take together, as SQLite counts their memory: a connection's
 // cache stays small whatever texts its clients send.
 constexpr size_t kMaxPreparedBytes = 4 * 1024 * 1024;
-// The longest value a statement may make or read, and the longest statement. The programs send
-// texts and values well under 1 KiB; the bound also stops a single function call (a printf
-// padding to gigabytes) as soon as its result outgrows it.
+// The longest value or row a statement may make or read, and the longest statement. The
+// programs send texts and values well under 1 KiB; the bound also stops a function asked for a
+// huge result (zeroblob, randomblob, replace) at once. printf does not stop at it, so the
+// client's authorizer refuses printf.
 constexpr int kMaxValueBytes = 64 * 1024;
 constexpr int kMaxStatementBytes = 16 * 1024;
 // The write-ahead log is cut back to this after a checkpoint, so no burst of writes leaves it
