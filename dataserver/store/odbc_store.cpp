@@ -38,6 +38,15 @@ SqlStatement PassThrough(std::string_view sql) {
   return out;
 }
 
+// Backslashes in string literals are plain characters, as the lexer that checked the client's
+// text reads them, whatever the server's or the role's default.
+void PinQuoting(const odbc::Connection& connection) {
+  odbc::Statement stmt(connection, std::chrono::seconds(10));
+  std::u16string text = u"SET standard_conforming_strings = on";
+  stmt.Check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
+                            static_cast<SQLINTEGER>(text.size())));
+}
+
 // A procedure name as the database may be asked for it: letters, digits, '_', and '.' between
 // schema and name. Anything else is no procedure of ours.
 void RequireProcedureName(std::string_view name) {
@@ -317,6 +326,7 @@ const odbc::Connection& OdbcSession::Link() {
   if (connection_ && !connection_->Alive()) connection_.reset();
   if (!connection_) {
     connection_.emplace(*env_, settings_.connection_string, settings_.login_timeout);
+    if (settings_.dialect == OdbcDialect::kPostgresql) PinQuoting(*connection_);
   }
   return *connection_;
 }
