@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dataserver/store/schema_check.h"
 #include "tests/support/child_process.h"
 
 namespace dataserver::testing {
@@ -11,7 +12,35 @@ namespace {
 
 constexpr const char* kDriverName = "HRM Scripted SQL Server";
 
+const char* TypeName(ParamType type) {
+  switch (type) {
+    case ParamType::kInteger:
+      return "int";
+    case ParamType::kDateTime:
+      return "datetime";
+    case ParamType::kText:
+      break;
+  }
+  return "text";
+}
+
 }  // namespace
+
+std::string ProgramCatalog(ParamDirection outputs) {
+  std::string script;
+  for (const ProcedureSignature& procedure : ProgramProcedures()) {
+    script += "procedure " + procedure.name + "\n";
+    for (const ParamInfo& p : procedure.params) {
+      const bool in = p.direction == ParamDirection::kIn;
+      script += "param " + p.name +
+                (in                                ? " in "
+                 : outputs == ParamDirection::kOut ? " out "
+                                                   : " inout ") +
+                TypeName(p.type) + "\n";
+    }
+  }
+  return script;
+}
 
 ScriptedSqlServer::ScriptedSqlServer(const std::string& script) {
   folder_.Write("script", script);

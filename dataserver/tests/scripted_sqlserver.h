@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "dataserver/tests/server_process.h"
+#include "dataserver/wire/messages.h"
 #include "tests/support/scratch_folder.h"
 
 namespace dataserver::testing {
+
+// The catalog entries of the procedures the programs call, in the script's form, their outputs
+// reported with `outputs` (kInOut or kOut: SQL Server's catalog says either, by driver).
+std::string ProgramCatalog(ParamDirection outputs);
 
 class ScriptedSqlServer {
  public:

@@ -24,22 +24,6 @@ using ::testing::HasSubstr;
 using Table = std::vector<std::vector<std::string>>;
 using Events = std::vector<std::string>;
 
-// The catalog as SQL Server's reports it: @okdata as output, @errorcode as input/output.
-const std::string kCatalog = R"(
-procedure saveTIMCDA
-param @saveclass in int
-param @CDA001 in int
-param @CDA002 in datetime
-param @CDA003 in text
-param @CDA004 in text
-param @CDA005 in text
-param @CDA006 in text
-param @CDA007 in int
-param @Cardno in text
-param @okdata out text
-param @errorcode inout text
-)";
-
 const std::string kDue(attendance::sql::kDueDevice);
 const std::string kSysLog(attendance::sql::kInsertSysLog);
 const std::string kRecalc(attendance::sql::kRecalculate);
@@ -105,7 +89,8 @@ class SqlServerResultStream : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(SqlServerResultStream, Request) {
   const StreamCase& c = GetParam();
-  ScriptedSqlServer sqlserver(c.script + kCatalog);
+  // Outputs reported as output only: one given a value still sends it.
+  ScriptedSqlServer sqlserver(c.script + ProgramCatalog(ParamDirection::kOut));
   const auto server = sqlserver.Serve(c.server_options);
   Client client;
   ConnectOptions options;
