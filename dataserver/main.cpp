@@ -75,12 +75,15 @@ struct StoreChoice {
     return settings;
   }
   // Opening the store fails early on a missing or unusable database, and on a SQLite file that
-  // cannot be written. Each request runs within `statement_limit`.
+  // cannot be written. Each request runs within `statement_limit`, the recalculation on an ODBC
+  // database within `recalc_limit`.
   std::shared_ptr<const dataserver::Store> Open(
-      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit) const {
+      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit,
+      std::chrono::seconds recalc_limit = dataserver::OdbcSettings{}.recalc_timeout) const {
     if (!db.empty()) return std::make_shared<dataserver::SqliteStore>(db, statement_limit);
     dataserver::OdbcSettings settings = Odbc();
     settings.query_timeout = std::chrono::ceil<std::chrono::seconds>(statement_limit);
+    settings.recalc_timeout = recalc_limit;
     return std::make_shared<dataserver::OdbcStore>(settings);
   }
 };
@@ -139,6 +142,7 @@ struct Settings {
   std::string password_file;
   bool no_password = false;
   int statement_seconds = 30;
+  int recalc_seconds = 3600;
   int idle_seconds = 1800;
   int max_connections = 200;
   std::vector<std::string> allow_sql;
@@ -162,7 +166,8 @@ int Serve(const Settings& settings) {
   for (const std::string& file : settings.allow_sql) shapes->AddFile(file);
   options.shapes = shapes;
   CheckPasswordNeed(options, settings.listen, settings.no_password);
-  options.store = settings.store.Open(options.statement_limit);
+  options.store =
+      settings.store.Open(options.statement_limit, std::chrono::seconds(settings.recalc_seconds));
   asio::io_context io;
   {
     // Ended before the io_context: it stops the statements still running and waits for them.
@@ -229,6 +234,12 @@ int main(int argc, char** argv) {
       ->add_option("--statement-seconds", settings.statement_seconds,
                    "time one request may run before it is stopped with an error")
       ->check(CLI::Range(1, 24 * 3600))
+      ->capture_default_str();
+  serve
+      ->add_option("--recalc-seconds", settings.recalc_seconds,
+                   "time the attendance recalculation (\"Exec AutoCalEmpKQ \") may run on an ODBC "
+                   "database before it is stopped with an error")
+      ->check(CLI::Range(1, 7 * 24 * 3600))
       ->capture_default_str();
   serve
       ->add_option("--idle-seconds", settings.idle_seconds,

@@ -8,10 +8,10 @@
 
 namespace platform {
 
-// A blank is a space or a control character: every byte from 1 to 32. NUL is not one, so a text
-// with an embedded NUL keeps it where it stands.
+// A blank is a space or a control character: every byte from 0 to 32. A terminal pads a short
+// text with NULs as readily as with spaces; a NUL inside a text stays where it stands.
 constexpr bool IsBlank(char c) {
-  return c != '\0' && static_cast<unsigned char>(c) <= ' ';
+  return static_cast<unsigned char>(c) <= ' ';
 }
 
 // `text` without blanks at either end.

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_program.h"
 #include "attendance/parallel_cycle.h"
 #include "attendance/record_store.h"
@@ -72,6 +73,7 @@ struct Options {
   bool udp = false;
   int terminal_timeout_ms = 5000;
   int parallel = 1;
+  std::string key_text;
 };
 
 // Terminal failures of several workers: one whole line at a time.
@@ -99,6 +101,7 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
 int Run(const Options& options) {
   punchfetchsvc::ConsoleHost host(WithSeparator(
       options.program_folder.empty() ? platform::ProgramFolder() : options.program_folder));
+  host.SetDbConKeyText(attendance::ReadDbConKeyText(options.key_text));
   const attendance::SysUserValues user = attendance::StartUserValues();
   std::unique_ptr<attendance::AttendanceTerminal> terminal;
   punchfetchsvc::ConsoleView view(StopRequested);
@@ -171,6 +174,9 @@ int main(int argc, char** argv) {
   app.add_option("--comm-key", options.comm_key,
                  "Communication key of the network terminals (default 0: none)")
       ->envname("HRM_TERMINAL_COMM_KEY");
+  app.add_option("--key-text", options.key_text,
+                 "Key text dbcon.dll was enciphered with (default: DBCON_KEY_TEXT, else the "
+                 "built-in one)");
   app.add_flag("--udp", options.udp, "Reach network terminals over UDP instead of TCP");
   app.add_option("--terminal-timeout-ms", options.terminal_timeout_ms,
                  "Time-out of a network terminal's connect and of each reply")

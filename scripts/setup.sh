@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
   socat python3 help2man systemd ccache
-  postgresql odbc-postgresql unixodbc-dev libpq-dev
+  postgresql odbc-postgresql unixodbc-dev odbcinst libpq-dev
 )
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
