@@ -1,14 +1,16 @@
 # The statements the tests send to look at and arrange the database, beyond the programs' own.
-Exec saveTIMMAC 4
-Exec nowhere
 Exec halfway
+Exec nowhere
+Exec saveTIMMAC 4
 delete from SYSLOG
 delete from TIMCDA
 delete from TIMMAC where MAC001 >= 10
+insert into EMPLOYEE values ('E901', 'a', 'b'), ('E902', 'x', 'c'), ('E903', 'y', 'd'), ('E904', 'z', 'e')
 insert into MACLINK values ('4', 'GPRS')
 insert into TIMMAC (MAC001, MAC002, MAC003, MAC004, MAC008, MAC009, MAC010, MAC011, MAC012, MAC013, MAC014) values (11, '11', 'T11', '01', '1', '1', 34839, 0, '2', '127.0.0.1', '')
 insert into TIMMAC (MAC001, MAC002, MAC003, MAC009, MAC010, MAC012, MAC013) values (4, '007', 'gate 7', '1', 4370, '2', '10.0.0.7')
 select * from nowhere
+select :missing
 select CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, CDA008, CDA009, CDA010, CDA011, CDA012, EmpCode from DINCDA
 select CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, Cardno, EmpCode from TIMCDA
 select CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, Cardno, EmpCode from TIMCDA order by CDA000
@@ -20,6 +22,7 @@ select CDA004, CDA008, CDA010, EmpCode from DINCDA
 select CDA005, Cardno, CDA002 from TIMCDA order by CDA005, CDA002, Cardno
 select CONVERT(char(5),getdate(),108)
 select Cardno, CDA002, CDA005, EmpCode from TIMCDA order by CDA002
+select Cardno, EmpCode from TIMCDA order by CDA000
 select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY
 select EmpName, ':card' as marker from EMPLOYEE where CardNo = :card or CardNo = :CARD
 select GETDATE()
@@ -27,6 +30,7 @@ select LOG002, LOG004, LOG005 from SYSLOG order by LOG001
 select LOG002, LOG004, LOG005 from SYSLOG order by LOG004
 select LOG002, LOG004, LOG005, LOG003 from SYSLOG
 select LOG002, LOG004, LOG005, LOG006, LOG007, LOG003 from SYSLOG
+select LOG004 from SYSLOG
 select LOG004 like '%x%' from SYSLOG
 select LOG005 from SYSLOG order by LOG001
 select MAC001, MAC005, MAC006 from TIMMAC order by MAC001
@@ -38,6 +42,7 @@ select count(*) from KQDAY
 select count(*) from SYSLOG
 select count(*) from TIMCDA
 select count(*) from TIMCDA where CDA005 = '12'
+select group_concat(Cardno) from TIMCDA
 select hex(zeroblob(30000)) as t from TIMMAC a, TIMMAC b, TIMMAC c, TIMMAC d
 select hex(zeroblob(600000)) as t
 select top 1 MAC001 from TIMMAC
@@ -52,4 +57,3 @@ update TIMMAC set MAC012 = '4' where MAC001 = 2
 update TIMMAC set MAC013 = '127.0.0.1', MAC010 = 33333 where MAC001 = 2
 update TIMMAC set MAC015 = 'x' where MAC001 = 3
 with recursive n(i) as (select 1 union all select i + 1 from n) select count(*) from n
-select :missing
