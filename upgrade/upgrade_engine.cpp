@@ -22,6 +22,7 @@
 #include "upgrade/md5.h"
 #include "upgrade/outdated_files.h"
 #include "upgrade/split_text.h"
+#include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
 #include "upgrade/version_file.h"
 
@@ -34,7 +35,8 @@ constexpr uint8_t kListFollows = 0;
 constexpr uint8_t kFileFollows = 1;
 constexpr size_t kChunk = 16384;
 // A list far beyond any real installation's is a broken reply, not a reason to allocate.
-constexpr int32_t kMaxListBytes = 64 << 20;
+constexpr int32_t kMaxListBytes = 16 << 20;
+constexpr size_t kMaxListEntries = 200000;
 
 std::string FileText(const std::string& path, const char* tail) {
   return texts::kFilePrefix + path + tail;
@@ -85,6 +87,7 @@ bool UpgradeEngine::CheckForUpdates() {
     error_text_ = text.data();
     return false;
   }
+  BeginTransfer();
   if (!SendCommand(kListCommand, {})) {
     error_text_ = send_failure_;
     return false;
@@ -99,6 +102,7 @@ bool UpgradeEngine::CheckForUpdates() {
       error_text_ = texts::kBadReply;
       return false;
     }
+    AllowTransfer(length);
     block.resize(static_cast<size_t>(length));
     client_.ReadExact(block.data(), block.size());
   } catch (const TransportError& error) {
@@ -166,6 +170,9 @@ bool UpgradeEngine::SendCommand(uint8_t command, const std::string& argument) {
 void UpgradeEngine::ParseFileList(const std::string& ansi_text) {
   const std::vector<std::string> lines = SplitLines(ansi_text);
   const ListHeader header = ReadListHeader(lines);
+  if (lines.size() > kMaxListEntries + 1) {
+    throw UpgradeError(texts::kBadList + std::string(texts::kTooManyFiles));
+  }
   update_mode_ = header.mode;
   server_version_ = platform::AnsiToUtf8(header.version);
   if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
@@ -195,6 +202,8 @@ bool UpgradeEngine::DownloadFile(size_t index, DigestPipe& digests) {
   }
   PrepareTarget(target);
   Notify(&UpgradeNotifications::ShowFileStarted);
+  BeginTransfer();
+  AllowTransfer(entry.file_size);
 
   bool replaced = false;
   if (!SendCommand(kFileCommand, entry.list_name)) {
@@ -227,8 +236,9 @@ bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string&
     Fail(TransportText(error, FileText(target, texts::kTransferBrokenTail)));
     return false;
   }
-  // The size is the server's word: nothing is reserved for more than the list announced.
-  if (size < 0 || size > entry.file_size) {
+  // Nothing is reserved for another size than the list announced: a shorter file could never
+  // be current and would be fetched again on every run.
+  if (size != entry.file_size) {
     client_.Close();
     Fail(FileText(target, texts::kSizeRefusedTail));
     return false;
@@ -300,12 +310,27 @@ void UpgradeEngine::Fail(std::string text) {
   error_text_ = std::move(text);
 }
 
+void UpgradeEngine::BeginTransfer() {
+  transfer_start_ = std::chrono::steady_clock::now();
+  AllowTransfer(0);
+}
+
+void UpgradeEngine::AllowTransfer(int64_t size) {
+  transfer_allowance_ =
+      options_.transfer_base + std::chrono::milliseconds(size * 1000 / options_.transfer_rate);
+  client_.SetDeadline(transfer_start_ + transfer_allowance_);
+}
+
 std::string UpgradeEngine::TransportText(const TransportError& error,
                                          const std::string& otherwise) const {
-  if (!error.TimedOut()) return otherwise;
-  const auto seconds = (options_.timeout.count() + 999) / 1000;
+  const char* format = error.TimedOut()       ? texts::kServerSilent
+                       : error.PastDeadline() ? texts::kServerTooSlow
+                                              : nullptr;
+  if (format == nullptr) return otherwise;
+  const auto limit = error.TimedOut() ? options_.timeout : transfer_allowance_;
+  const auto seconds = (limit.count() + 999) / 1000;
   std::array<char, 128> text;
-  std::snprintf(text.data(), text.size(), texts::kServerSilent, static_cast<int>(seconds));
+  std::snprintf(text.data(), text.size(), format, static_cast<int>(seconds));
   return text.data();
 }
 

@@ -43,6 +43,10 @@ struct EngineOptions {
   UpgradeNotifications* notifications = nullptr;  // none: a check-only engine
   // Where the notifications run; none: on the worker thread itself.
   platform::UiHandoff* ui = nullptr;
+  // The whole of one transfer (the list, or one file) must end within `transfer_base` plus its
+  // size at `transfer_rate` bytes per second, so a server that drips bytes is given up as well.
+  std::chrono::milliseconds transfer_base = std::chrono::seconds(30);
+  int64_t transfer_rate = 16 * 1024;
 };
 
 class UpgradeEngine {
@@ -96,6 +100,9 @@ class UpgradeEngine {
   // written and announced as soon as it is complete. False (ErrorText set) on a failure.
   bool ReceiveContents(platform::OutputFile& file, int32_t size, const std::string& target,
                        DigestPipe& digests);
+  // Starts the clock of one transfer; AllowTransfer sets its allowance for `size` bytes.
+  void BeginTransfer();
+  void AllowTransfer(int64_t size);
   void Notify(void (UpgradeNotifications::*notification)(const UpgradeEngine&));
   void Fail(std::string text);
   std::string TransportText(const TransportError& error, const std::string& otherwise) const;
@@ -112,6 +119,8 @@ class UpgradeEngine {
   TcpLink client_;
   std::string request_buffer_;
   std::string send_failure_;  // why the last SendCommand returned false
+  std::chrono::steady_clock::time_point transfer_start_;
+  std::chrono::milliseconds transfer_allowance_{0};
   uint8_t status_ = 1;
   int32_t update_count_ = 0;
   FileList files_;

@@ -19,8 +19,13 @@ inline constexpr char kSizeRefusedTail[] = "的大小与列表不符!";
 inline constexpr char kFileRefused[] = "服务器拒绝了文件";
 // Formatted with the time-out in seconds.
 inline constexpr char kServerSilent[] = "服务器在%d秒内没有响应.";
+// Formatted with the seconds a transfer was allowed.
+inline constexpr char kServerTooSlow[] = "服务器传输过慢, %d秒内未传完.";
 inline constexpr char kBadReply[] = "服务器的回复无效.";
 inline constexpr char kBadList[] = "服务器的文件列表无效: ";
 inline constexpr char kRefusedName[] = "文件名不允许: ";
+// After kBadList.
+inline constexpr char kTooManyFiles[] = "超过200000个文件";
+inline constexpr char kDuplicateName[] = "文件名重复: ";
 
 }  // namespace upgrade::texts
