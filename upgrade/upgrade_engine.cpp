@@ -19,8 +19,10 @@
 #include "upgrade/list_header.h"
 #include "upgrade/list_name.h"
 #include "upgrade/local_files.h"
+#include "upgrade/manifest.h"
 #include "upgrade/md5.h"
 #include "upgrade/outdated_files.h"
+#include "upgrade/signature.h"
 #include "upgrade/split_text.h"
 #include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
@@ -31,6 +33,8 @@ namespace {
 
 constexpr uint8_t kListCommand = 0;
 constexpr uint8_t kFileCommand = 1;
+// Sent only by a client that holds a key; older servers close the connection on it.
+constexpr uint8_t kManifestCommand = 2;
 constexpr uint8_t kListFollows = 0;
 constexpr uint8_t kFileFollows = 1;
 constexpr size_t kChunk = 16384;
@@ -55,6 +59,7 @@ UpgradeEngine::UpgradeEngine(const std::string& folder, std::string host, int32_
                              EngineOptions options)
     : app_path_(platform::WithSeparator(folder)),
       version_file_(app_path_ + "AppVersion"),
+      sequence_file_(app_path_ + "ManifestSequence"),
       local_version_(upgrade::LocalVersion(version_file_)),
       server_host_(std::move(host)),
       server_port_(port),
@@ -87,6 +92,7 @@ bool UpgradeEngine::CheckForUpdates() {
     error_text_ = text.data();
     return false;
   }
+  if (options_.public_key && !FetchManifest()) return false;
   BeginTransfer();
   if (!SendCommand(kListCommand, {})) {
     error_text_ = send_failure_;
@@ -94,6 +100,17 @@ bool UpgradeEngine::CheckForUpdates() {
   }
   uint8_t status = 0;
   std::string block;
+  if (!ReadBlock(status, block)) return false;
+  if (status != kListFollows) {
+    error_text_ = platform::AnsiToUtf8(block);
+    return false;
+  }
+  if (manifest_ && !MatchesManifest(SplitLines(block))) return false;
+  ParseFileList(block);
+  return true;
+}
+
+bool UpgradeEngine::ReadBlock(uint8_t& status, std::string& block) {
   try {
     status = client_.ReadByte();
     const int32_t length = client_.ReadInt32();
@@ -111,12 +128,84 @@ bool UpgradeEngine::CheckForUpdates() {
   }
   // The block's last byte is a terminator, not text.
   if (!block.empty()) block.pop_back();
-  if (status != kListFollows) {
-    error_text_ = platform::AnsiToUtf8(block);
+  return true;
+}
+
+bool UpgradeEngine::FetchManifest() {
+  BeginTransfer();
+  if (!SendCommand(kManifestCommand, {})) {
+    error_text_ = send_failure_;
     return false;
   }
-  ParseFileList(block);
+  uint8_t status = 0;
+  std::string block;
+  if (!ReadBlock(status, block)) {
+    // A server that does not know the request closes the connection on it.
+    if (error_text_ == texts::kNetworkError) error_text_ = texts::kNoManifest;
+    return false;
+  }
+  if (status != kListFollows) {
+    error_text_ = texts::kNoManifest;
+    return false;
+  }
+  bool bad_signature = false;
+  try {
+    manifest_ = VerifyManifest(block, *options_.public_key, &bad_signature);
+  } catch (const ManifestError& error) {
+    error_text_ =
+        bad_signature ? texts::kBadSignature : texts::kBadManifest + std::string(error.what());
+    return false;
+  }
+  const uint64_t accepted = AcceptedSequence(sequence_file_);
+  if (manifest_->sequence < accepted) {
+    std::array<char, 256> text;
+    std::snprintf(text.data(), text.size(), texts::kReplayedManifest,
+                  static_cast<unsigned long long>(manifest_->sequence),
+                  static_cast<unsigned long long>(accepted));
+    error_text_ = text.data();
+    manifest_.reset();
+    return false;
+  }
+  // Kept at once: a replay of anything older is refused even if this run never starts.
+  if (manifest_->sequence > accepted &&
+      !SaveAcceptedSequence(sequence_file_, manifest_->sequence)) {
+    error_text_ = texts::kSequenceUnsaved + sequence_file_;
+    manifest_.reset();
+    return false;
+  }
+  manifest_files_ = FilesByName(*manifest_);
   return true;
+}
+
+bool UpgradeEngine::MatchesManifest(const std::vector<std::string>& lines) {
+  size_t listed = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = SplitText(lines[i], '|');
+    // A malformed line is the list's own error, raised by its evaluation.
+    if (fields.size() < 2) continue;
+    const auto found = manifest_files_.find(fields[0]);
+    if (found == manifest_files_.end()) {
+      error_text_ = texts::kNotInManifest + platform::AnsiToUtf8(fields[0]);
+      return false;
+    }
+    if (std::to_string(found->second->size) != fields[1]) {
+      error_text_ = texts::kManifestSizeDiffers + platform::AnsiToUtf8(fields[0]);
+      return false;
+    }
+    ++listed;
+  }
+  if (listed == manifest_->files.size()) return true;
+  std::unordered_map<std::string, bool> in_list;
+  for (size_t i = 1; i < lines.size(); ++i) in_list[lines[i].substr(0, lines[i].find('|'))] = true;
+  for (const ManifestFile& file : manifest_->files) {
+    if (!in_list.contains(file.name)) {
+      error_text_ = texts::kNotInList + platform::AnsiToUtf8(file.name);
+      return false;
+    }
+  }
+  // As many matches as lines but fewer than manifest files: a name listed twice.
+  error_text_ = texts::kBadList + std::string(texts::kDuplicateName);
+  return false;
 }
 
 bool UpgradeEngine::RunUpdate() {
@@ -183,13 +272,25 @@ void UpgradeEngine::ParseFileList(const std::string& ansi_text) {
 
 void UpgradeEngine::DownloadFiles() {
   DigestPipe digests;  // one hashing thread and its buffers serve the whole run
+  // A signed run puts files in place only once every one of them matched the manifest, so it
+  // replaces all or nothing; an unsigned run replaces each file as it arrives.
+  const bool all_first = manifest_.has_value();
   for (size_t i = 0; i < files_.size(); ++i) {
-    if (!DownloadFile(i, digests)) return;
+    if (!FetchFile(i, digests)) {
+      for (size_t done = 0; all_first && done < i; ++done) {
+        platform::RemoveFile(TempName(files_[done].first));
+      }
+      return;
+    }
+    if (!all_first && !InstallFile(i)) return;
+  }
+  for (size_t i = 0; all_first && i < files_.size(); ++i) {
+    if (!InstallFile(i)) return;
   }
   status_ = 1;
 }
 
-bool UpgradeEngine::DownloadFile(size_t index, DigestPipe& digests) {
+bool UpgradeEngine::FetchFile(size_t index, DigestPipe& digests) {
   const auto& [target, entry] = files_[index];
   const std::string temp = TempName(target);
   current_index_ = static_cast<int32_t>(index);
@@ -205,18 +306,29 @@ bool UpgradeEngine::DownloadFile(size_t index, DigestPipe& digests) {
   BeginTransfer();
   AllowTransfer(entry.file_size);
 
-  bool replaced = false;
+  bool fetched = false;
   if (!SendCommand(kFileCommand, entry.list_name)) {
     Fail(send_failure_);
-  } else if (ReceiveFile(temp, target, entry, digests)) {
-    if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
-      replaced = true;
-      Notify(&UpgradeNotifications::ShowFileDone);
-      platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.attributes));
-    } else {
-      Fail(FileText(target, platform::IsDirectory(target) ? texts::kFolderInTheWayTail
-                                                          : texts::kCreateFailedTail));
-    }
+  } else {
+    fetched = ReceiveFile(temp, target, entry, digests);
+  }
+  if (!fetched && platform::IsFile(temp)) platform::RemoveFile(temp);
+  return fetched;
+}
+
+bool UpgradeEngine::InstallFile(size_t index) {
+  const auto& [target, entry] = files_[index];
+  const std::string temp = TempName(target);
+  current_index_ = static_cast<int32_t>(index);
+  current_name_ = entry.file_name;
+  bool replaced = false;
+  if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
+    replaced = true;
+    Notify(&UpgradeNotifications::ShowFileDone);
+    platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.attributes));
+  } else {
+    Fail(FileText(target, platform::IsDirectory(target) ? texts::kFolderInTheWayTail
+                                                        : texts::kCreateFailedTail));
   }
   if (platform::IsFile(temp)) platform::RemoveFile(temp);
   return replaced;
@@ -259,6 +371,14 @@ bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string&
   if (digest != platform::AsciiLower(entry.digest)) {
     Fail(FileText(target, texts::kDigestMismatchTail));
     return false;
+  }
+  if (manifest_) {
+    const auto listed = manifest_files_.find(entry.list_name);
+    const auto sha256 = Sha256OfFile(temp_path);
+    if (listed == manifest_files_.end() || !sha256 || *sha256 != listed->second->sha256) {
+      Fail(FileText(target, texts::kManifestMismatchTail));
+      return false;
+    }
   }
   return true;
 }
