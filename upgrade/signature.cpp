@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/error_text.h"
+#include "platform/file_ops.h"
 #include "platform/output_file.h"
 #include "platform/private_file.h"
 #include "platform/shared_read_file.h"
@@ -125,6 +126,12 @@ PublicKey ReadPublicKeyFile(const std::string& path) {
 
 SecretKey ReadSecretKeyFile(const std::string& path) {
   return ReadKey<64>(path, kSecretTag);
+}
+
+std::optional<PublicKey> PublicKeySetting(const std::string& value, const std::string& folder) {
+  if (value.empty()) return std::nullopt;
+  const bool rooted = value[0] == '/' || value[0] == '\\' || (value.size() > 1 && value[1] == ':');
+  return ReadPublicKeyFile(rooted ? value : platform::WithSeparator(folder) + value);
 }
 
 void WriteKeyFiles(const KeyPair& keys, const std::string& public_path,

@@ -41,6 +41,10 @@ std::optional<std::array<uint8_t, N>> FromHex(std::string_view text);
 // owner may read (mode 0600 where the system has modes) and raises when it cannot.
 PublicKey ReadPublicKeyFile(const std::string& path);
 SecretKey ReadSecretKeyFile(const std::string& path);
+// The PublicKey setting of the window and the check library: a key file's path, relative to the
+// program folder unless it starts at a root or a drive. None for an empty setting; raises
+// UpgradeError when the file cannot give a key, so a site's key is never silently dropped.
+std::optional<PublicKey> PublicKeySetting(const std::string& value, const std::string& folder);
 void WriteKeyFiles(const KeyPair& keys, const std::string& public_path,
                    const std::string& secret_path);
 

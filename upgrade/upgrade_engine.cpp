@@ -92,7 +92,10 @@ bool UpgradeEngine::CheckForUpdates() {
     error_text_ = text.data();
     return false;
   }
-  if (options_.public_key && !FetchManifest()) return false;
+  if (options_.public_key && !FetchManifest()) {
+    refused_by_key_ = true;
+    return false;
+  }
   BeginTransfer();
   if (!SendCommand(kListCommand, {})) {
     error_text_ = send_failure_;
@@ -105,7 +108,10 @@ bool UpgradeEngine::CheckForUpdates() {
     error_text_ = platform::AnsiToUtf8(block);
     return false;
   }
-  if (manifest_ && !MatchesManifest(SplitLines(block))) return false;
+  if (manifest_ && !MatchesManifest(SplitLines(block))) {
+    refused_by_key_ = true;
+    return false;
+  }
   ParseFileList(block);
   return true;
 }
@@ -377,6 +383,7 @@ bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string&
     const auto sha256 = Sha256OfFile(temp_path);
     if (listed == manifest_files_.end() || !sha256 || *sha256 != listed->second->sha256) {
       Fail(FileText(target, texts::kManifestMismatchTail));
+      refused_by_key_ = true;
       return false;
     }
   }

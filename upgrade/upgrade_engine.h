@@ -80,6 +80,8 @@ class UpgradeEngine {
   // UI thread: the run hands its notifications to it. One run per engine.
   bool RunUpdate();
 
+  // The last failure was a refusal by the public key's rules (manifest or file at odds with it).
+  bool RefusedByKey() const { return refused_by_key_; }
   uint8_t Status() const { return status_; }
   const std::string& ErrorText() const { return error_text_; }
   int32_t UpdateCount() const { return update_count_; }
@@ -143,6 +145,7 @@ class UpgradeEngine {
   std::chrono::steady_clock::time_point transfer_start_;
   std::chrono::milliseconds transfer_allowance_{0};
   uint8_t status_ = 1;
+  bool refused_by_key_ = false;
   int32_t update_count_ = 0;
   FileList files_;
   std::optional<Manifest> manifest_;  // kept only when a public key accepted it
