@@ -70,6 +70,14 @@ bool Verify(std::string_view message, const Signature& signature, const PublicKe
                                              message.size(), key.data()) == 0;
 }
 
+Sha256 Sha256Of(std::string_view bytes) {
+  Initialise();
+  Sha256 digest;
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size());
+  return digest;
+}
+
 std::optional<Sha256> Sha256OfFile(const std::string& path) {
   Initialise();
   const auto file = platform::SharedReadFile::Open(path);

@@ -24,6 +24,7 @@ KeyPair GenerateKeyPair();
 Signature Sign(std::string_view message, const SecretKey& key);
 bool Verify(std::string_view message, const Signature& signature, const PublicKey& key);
 
+Sha256 Sha256Of(std::string_view bytes);
 // SHA-256 of a file's bytes; none when it cannot be read.
 std::optional<Sha256> Sha256OfFile(const std::string& path);
 

@@ -1,12 +1,13 @@
 // The manifest text: what signing writes reads back, and every malformed or foreign text is
 // refused.
-#include "tests/support/scratch_folder.h"
 #include "upgrade/manifest.h"
-#include "upgrade/upgrade_error.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/support/scratch_folder.h"
+#include "upgrade/upgrade_error.h"
 
 namespace upgrade {
 namespace {

@@ -13,6 +13,7 @@
 #include "upgrade/manifest.h"
 #include "upgrade/tests/list_peer.h"
 #include "upgrade/tests/raw_peer.h"
+#include "upgrade/tests/signed_peer.h"
 #include "upgrade/upgrade_engine.h"
 
 namespace upgrade {
@@ -21,53 +22,12 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::ScratchFolder;
 using testing::FileReply;
+using testing::Hostile;
 using testing::Line;
+using testing::ListOf;
+using testing::ManifestOf;
 using testing::RawPeer;
-using Socket = RawPeer::Socket;
-
-Sha256 Sha256Of(const std::string& bytes) {
-  ScratchFolder scratch;
-  return *Sha256OfFile(scratch.Write("x", bytes));
-}
-
-struct Served {
-  std::string name, content;
-};
-
-Manifest ManifestOf(uint64_t sequence, const std::vector<Served>& files) {
-  Manifest manifest{sequence, "2027-01-04T07:00:00Z", {}};
-  for (const Served& file : files) {
-    manifest.files.push_back(
-        {file.name, static_cast<int64_t>(file.content.size()), Sha256Of(file.content)});
-  }
-  return manifest;
-}
-
-std::string ListOf(const std::vector<Served>& files) {
-  std::string list = "1|2027.1\r\n";
-  for (const Served& file : files) list += Line(file.name, file.content);
-  return list;
-}
-
-// Answers the manifest request (when `manifest` is given; else the connection is closed on it,
-// as an older server does), then the list, then each file request with the next reply.
-RawPeer::Script Hostile(std::optional<std::string> manifest, std::string list,
-                        std::vector<std::string> replies) {
-  return [=](RawPeer& peer, Socket& socket) {
-    const std::string first = peer.ReadRequest(socket);
-    if (first[4] == 2) {
-      if (!manifest) return;
-      RawPeer::SendList(socket, 0, *manifest);
-      peer.ReadRequest(socket);
-    }
-    RawPeer::SendList(socket, 0, list);
-    for (const std::string& reply : replies) {
-      peer.ReadRequest(socket);
-      RawPeer::Send(socket, reply);
-    }
-    RawPeer::ReadUntilClosed(socket);
-  };
-}
+using testing::Served;
 
 class SignedEngineTest : public ::testing::Test {
  protected:
@@ -127,61 +87,16 @@ TEST_F(SignedEngineTest, ClientWithoutAKeyUpgradesFromASigningServerAsBefore) {
 }
 
 TEST_F(SignedEngineTest, HostileServersAreRefusedAndReplaceNothing) {
-  const KeyPair other = GenerateKeyPair();
-  const std::string list = ListOf(files_);
-  const std::vector<std::string> replies = {FileReply("new a"), FileReply("new b")};
-  // Same size and MD5 as the list says, other bytes than the manifest's.
-  const std::vector<Served> tampered = {{"a.dll", "new a"}, {"b.dll", "evil!"}};
-  struct Case {
-    std::string name;
-    std::optional<std::string> manifest;
-    std::string list;
-    std::vector<std::string> replies;
-    std::string error;
-  };
-  const std::string sha_mismatch = "文件" + folder_.Path("b.dll") + "与签名的文件清单不符!";
-  const Case cases[] = {
-      {"no manifest", std::nullopt, list, {}, "服务器没有签名的文件清单, 不能升级."},
-      {"another key",
-       SignManifest(ManifestOf(9, files_), other.secret_key),
-       list,
-       {},
-       "文件清单的签名无效, 不能升级."},
-      {"older sequence replayed",
-       SignManifest(ManifestOf(4, files_), site_.secret_key),
-       list,
-       {},
-       "文件清单的序号4低于已接受的5, 不能升级."},
-      {"bytes differ from the manifest",
-       SignManifest(ManifestOf(9, files_), site_.secret_key),
-       ListOf(tampered),
-       {FileReply("new a"), FileReply("evil!")},
-       sha_mismatch},
-      {"listed file missing from the manifest",
-       SignManifest(ManifestOf(9, {files_[0]}), site_.secret_key), list, replies,
-       "文件清单中没有列表的文件: b.dll"},
-      {"extra file in the manifest",
-       SignManifest(ManifestOf(9, {files_[0], files_[1], {"c.dll", "c"}}), site_.secret_key), list,
-       replies, "文件清单中有列表没有的文件: c.dll"},
-      {"size other than the list's",
-       SignManifest(ManifestOf(9, {files_[0], {"b.dll", "longer b"}}), site_.secret_key), list,
-       replies, "文件清单中的大小与列表不符: b.dll"},
-      {"unsigned text",
-       FormatManifestBody(ManifestOf(9, files_)),
-       list,
-       {},
-       "文件清单无效: no signature"},
-  };
-  for (const Case& c : cases) {
+  for (const testing::HostileCase& c : testing::HostileCases(site_)) {
     SCOPED_TRACE(c.name);
     folder_.Write("ManifestSequence", "5\r\n");
     RawPeer peer(Hostile(c.manifest, c.list, c.replies));
-    EXPECT_EQ(CheckAndRun(peer, site_.public_key), c.error);
+    EXPECT_EQ(CheckAndRun(peer, site_.public_key),
+              c.file_refused ? "文件" + folder_.Path("b.dll") + c.error : c.error);
     ExpectOldFiles();
     // A manifest of the site's own key is taken as the newest even where the list fails it.
-    const bool genuine = c.manifest && c.manifest->find("sequence 9") != std::string::npos &&
-                         c.name != "another key" && c.name != "unsigned text";
-    EXPECT_EQ(ScratchFolder::Read(folder_.Path("ManifestSequence")), genuine ? "9\r\n" : "5\r\n");
+    EXPECT_EQ(ScratchFolder::Read(folder_.Path("ManifestSequence")),
+              c.sequence_taken ? "9\r\n" : "5\r\n");
   }
 }
 
