@@ -454,8 +454,10 @@ std::string UpgradeEngine::TransportText(const TransportError& error,
                        : error.PastDeadline() ? texts::kServerTooSlow
                                               : nullptr;
   if (format == nullptr) return otherwise;
-  const auto limit = error.TimedOut() ? options_.timeout : transfer_allowance_;
-  const auto seconds = (limit.count() + 999) / 1000;
+  // The time-out is said rounded up, the allowance (30 s and a fraction) to the nearest second.
+  const auto seconds = error.TimedOut()
+                           ? (options_.timeout.count() + 999) / 1000
+                           : std::max<int64_t>(1, (transfer_allowance_.count() + 500) / 1000);
   std::array<char, 128> text;
   std::snprintf(text.data(), text.size(), format, static_cast<int>(seconds));
   return text.data();
