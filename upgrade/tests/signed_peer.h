@@ -44,12 +44,7 @@ inline RawPeer::Script Hostile(std::optional<std::string> manifest, std::string 
       RawPeer::SendList(socket, 0, *manifest);
       peer.ReadRequest(socket);
     }
-    RawPeer::SendList(socket, 0, list);
-    for (const std::string& reply : replies) {
-      peer.ReadRequest(socket);
-      RawPeer::Send(socket, reply);
-    }
-    RawPeer::ReadUntilClosed(socket);
+    AnswerList(peer, socket, list, replies);
   };
 }
 
