@@ -13,6 +13,7 @@
 #include "platform/private_file.h"
 #include "platform/shared_read_file.h"
 #include "upgrade/upgrade_error.h"
+#include "upgrade/upgrade_texts.h"
 
 namespace upgrade {
 namespace {
@@ -27,10 +28,10 @@ void Initialise() {
 // The file's first line, at most a few hundred bytes: a key file is never larger.
 std::string FirstLine(const std::string& path) {
   const auto file = platform::SharedReadFile::Open(path);
-  if (!file) throw UpgradeError("key file " + path + " cannot be read");
+  if (!file) throw UpgradeError(texts::kKeyFilePrefix + path + texts::kKeyUnreadableTail);
   std::string text(512, '\0');
   const auto got = file->Read(text.data(), text.size());
-  if (!got) throw UpgradeError("key file " + path + " cannot be read");
+  if (!got) throw UpgradeError(texts::kKeyFilePrefix + path + texts::kKeyUnreadableTail);
   text.resize(*got);
   return text.substr(0, text.find_first_of("\r\n"));
 }
@@ -41,8 +42,8 @@ std::array<uint8_t, N> ReadKey(const std::string& path, const std::string& tag) 
   if (line.compare(0, tag.size(), tag) == 0) {
     if (auto key = FromHex<N>(std::string_view(line).substr(tag.size()))) return *key;
   }
-  throw UpgradeError("key file " + path + " does not hold a " + tag.substr(0, tag.size() - 1) +
-                     " key");
+  throw UpgradeError(texts::kKeyFilePrefix + path + texts::kKeyWrongKindTail +
+                     tag.substr(0, tag.size() - 1));
 }
 
 }  // namespace
@@ -146,14 +147,14 @@ void WriteKeyFiles(const KeyPair& keys, const std::string& public_path,
                    const std::string& secret_path) {
   std::error_code reason;
   if (!platform::WritePrivateFile(secret_path, kSecretTag + Hex(keys.secret_key) + "\n", &reason))
-    throw UpgradeError("key file " + secret_path +
-                       " cannot be written: " + platform::ErrorText(reason));
+    throw UpgradeError(texts::kKeyFilePrefix + secret_path + texts::kKeyUnwritableTail +
+                       platform::ErrorText(reason));
   const std::string text = kPublicTag + Hex(keys.public_key) + "\n";
   const auto file = platform::OutputFile::Create(public_path, &reason);
   const bool written = file && file->Write(text.data(), text.size(), &reason);
   if (!written || !file->Close(&reason))
-    throw UpgradeError("key file " + public_path +
-                       " cannot be written: " + platform::ErrorText(reason));
+    throw UpgradeError(texts::kKeyFilePrefix + public_path + texts::kKeyUnwritableTail +
+                       platform::ErrorText(reason));
 }
 
 }  // namespace upgrade

@@ -38,6 +38,11 @@ inline constexpr char kSequenceUnsaved[] = "无法保存文件清单的序号: "
 inline constexpr char kNotInManifest[] = "文件清单中没有列表的文件: ";
 inline constexpr char kManifestSizeDiffers[] = "文件清单中的大小与列表不符: ";
 inline constexpr char kNotInList[] = "文件清单中有列表没有的文件: ";
+// "密钥文件" + path + a tail (kKeyWrongKindTail: + the kind it should hold).
+inline constexpr char kKeyFilePrefix[] = "密钥文件";
+inline constexpr char kKeyUnreadableTail[] = "无法读取!";
+inline constexpr char kKeyWrongKindTail[] = "不是所需的密钥: ";
+inline constexpr char kKeyUnwritableTail[] = "无法写入: ";
 // "文件" + full path + kManifestMismatchTail.
 inline constexpr char kManifestMismatchTail[] = "与签名的文件清单不符!";
 

@@ -136,8 +136,7 @@ TEST_F(UpgradeEndToEnd, SignedFolderServesClientsWithAndWithoutTheKey) {
 
   run = Client("check", app_, server.port(), {"--public-key", log_.Path("missing.pub")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
-            "tarnwick-upgrade: key file " + log_.Path("missing.pub") + " cannot be read\n");
+  EXPECT_EQ(run.output, "tarnwick-upgrade: 密钥文件" + log_.Path("missing.pub") + "无法读取!\n");
 }
 
 TEST_F(UpgradeEndToEnd, RefusedNamesFailTheCheckAndFetchNothing) {

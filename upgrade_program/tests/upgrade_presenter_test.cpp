@@ -366,9 +366,9 @@ TEST_F(UpgradePresenterTest, PublicKeyRefusalsShowTheirReasonAndStartNothing) {
       {"server without a manifest", "-PublicKey=site.pub", "服务器没有签名的文件清单, 不能升级.",
        1},
       {"key file missing", "-PublicKey=missing.pub",
-       "key file " + folder_.Path("missing.pub") + " cannot be read", 0},
+       "密钥文件" + folder_.Path("missing.pub") + "无法读取!", 0},
       {"private key given", "-PublicKey=" + folder_.Path("site.key"),
-       "key file " + folder_.Path("site.key") + " does not hold a ed25519-public key", 0},
+       "密钥文件" + folder_.Path("site.key") + "不是所需的密钥: ed25519-public", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
