@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <span>
+#include <unordered_set>
 
 #include "platform/codepage.h"
 #include "platform/file_attributes.h"
@@ -184,7 +185,7 @@ bool UpgradeEngine::FetchManifest() {
 }
 
 bool UpgradeEngine::MatchesManifest(const std::vector<std::string>& lines) {
-  size_t listed = 0;
+  std::unordered_set<std::string> listed;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> fields = SplitText(lines[i], '|');
     // A malformed line is the list's own error, raised by its evaluation.
@@ -198,20 +199,15 @@ bool UpgradeEngine::MatchesManifest(const std::vector<std::string>& lines) {
       error_text_ = texts::kManifestSizeDiffers + platform::AnsiToUtf8(fields[0]);
       return false;
     }
-    ++listed;
+    listed.insert(fields[0]);
   }
-  if (listed == manifest_->files.size()) return true;
-  std::unordered_map<std::string, bool> in_list;
-  for (size_t i = 1; i < lines.size(); ++i) in_list[lines[i].substr(0, lines[i].find('|'))] = true;
   for (const ManifestFile& file : manifest_->files) {
-    if (!in_list.contains(file.name)) {
+    if (!listed.contains(file.name)) {
       error_text_ = texts::kNotInList + platform::AnsiToUtf8(file.name);
       return false;
     }
   }
-  // As many matches as lines but fewer than manifest files: a name listed twice.
-  error_text_ = texts::kBadList + std::string(texts::kDuplicateName);
-  return false;
+  return true;
 }
 
 bool UpgradeEngine::RunUpdate() {
