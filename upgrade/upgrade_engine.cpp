@@ -97,14 +97,9 @@ bool UpgradeEngine::CheckForUpdates() {
     refused_by_key_ = true;
     return false;
   }
-  BeginTransfer();
-  if (!SendCommand(kListCommand, {})) {
-    error_text_ = send_failure_;
-    return false;
-  }
   uint8_t status = 0;
   std::string block;
-  if (!ReadBlock(status, block)) return false;
+  if (!RequestBlock(kListCommand, status, block)) return false;
   if (status != kListFollows) {
     error_text_ = platform::AnsiToUtf8(block);
     return false;
@@ -117,7 +112,12 @@ bool UpgradeEngine::CheckForUpdates() {
   return true;
 }
 
-bool UpgradeEngine::ReadBlock(uint8_t& status, std::string& block) {
+bool UpgradeEngine::RequestBlock(uint8_t command, uint8_t& status, std::string& block) {
+  BeginTransfer();
+  if (!SendCommand(command, {})) {
+    error_text_ = send_failure_;
+    return false;
+  }
   try {
     status = client_.ReadByte();
     const int32_t length = client_.ReadInt32();
@@ -139,14 +139,9 @@ bool UpgradeEngine::ReadBlock(uint8_t& status, std::string& block) {
 }
 
 bool UpgradeEngine::FetchManifest() {
-  BeginTransfer();
-  if (!SendCommand(kManifestCommand, {})) {
-    error_text_ = send_failure_;
-    return false;
-  }
   uint8_t status = 0;
   std::string block;
-  if (!ReadBlock(status, block)) {
+  if (!RequestBlock(kManifestCommand, status, block)) {
     // A server that does not know the request closes the connection on it.
     if (error_text_ == texts::kNetworkError) error_text_ = texts::kNoManifest;
     return false;

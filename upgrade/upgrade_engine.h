@@ -99,9 +99,10 @@ class UpgradeEngine {
   void Execute();
   // `argument` goes as it is: bytes of the ANSI code page.
   bool SendCommand(uint8_t command, const std::string& argument);
-  // Reads a reply of a status byte and a block (list or manifest) within the transfer's deadline;
-  // false with ErrorText set when the transport failed or the length is out of bounds.
-  bool ReadBlock(uint8_t& status, std::string& block);
+  // Sends `command` (list or manifest) and reads its reply of a status byte and a block within
+  // the transfer's deadline; false with ErrorText set when the transport failed or the length is
+  // out of bounds.
+  bool RequestBlock(uint8_t command, uint8_t& status, std::string& block);
   // Fetches the manifest, checks its signature and sequence number and keeps it; false with
   // ErrorText set when it is refused.
   bool FetchManifest();
