@@ -2,7 +2,10 @@
 #include "dataserver/server/connection.h"
 
 #include <chrono>
+#include <optional>
+#include <span>
 
+#include "dataserver/server/request_allowlist.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/byte_codec.h"
 #include "dataserver/wire/login_proof.h"
@@ -11,8 +14,9 @@
 namespace dataserver {
 namespace {
 
-// A client that connects but does not log in is dropped after this long.
-constexpr std::chrono::seconds kLoginTimeout{15};
+// A client that connects but does not log in is dropped after this long: a login takes one
+// round trip, and a silent connection must not hold its place.
+constexpr std::chrono::seconds kLoginTimeout{5};
 
 std::string AddressOf(const asio::ip::tcp::socket& socket) {
   std::error_code error;
@@ -32,6 +36,36 @@ std::string Seconds(std::chrono::milliseconds time) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) + " s";
 }
 
+// The window's answers in its order: a request of a shape clients may not send gets its refusal
+// in its own place, the others run on the session as one window.
+std::vector<Message> ServeAllowed(const StatementShapes& shapes, StoreSession& session,
+                                  std::span<const Message> window) {
+  std::vector<std::optional<Message>> refused(window.size());
+  bool any_refused = false;
+  for (size_t i = 0; i < window.size(); ++i) {
+    try {
+      CheckAllowed(shapes, window[i]);
+    } catch (const StoreError& e) {
+      refused[i] = ErrorReply::Of(e.code(), e.what());
+      any_refused = true;
+    }
+  }
+  if (!any_refused) return session.ServeWindow(window);
+  std::vector<Message> allowed;
+  for (size_t i = 0; i < window.size(); ++i) {
+    if (!refused[i]) allowed.push_back(window[i]);
+  }
+  std::vector<Message> served;
+  if (!allowed.empty()) served = session.ServeWindow(allowed);
+  std::vector<Message> answers;
+  answers.reserve(window.size());
+  size_t next = 0;
+  for (auto& answer : refused) {
+    answers.push_back(answer ? std::move(*answer) : std::move(served[next++]));
+  }
+  return answers;
+}
+
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, uint64_t id,
@@ -44,6 +78,10 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t id,
       id_(id),
       address_(AddressOf(socket_)) {}
 
+Connection::~Connection() {
+  shared_->pre_login.Left(id_);
+}
+
 void Connection::Log(const std::string& line) const {
   shared_->log("connection " + std::to_string(id_) + ": " + line);
 }
@@ -52,6 +90,13 @@ void Connection::Start() {
   Log("accepted from " + Describe(socket_));
   std::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  shared_->pre_login.Arrived(id_, address_, [weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    asio::post(self->socket_.get_executor(), [self] {
+      if (!self->logged_in_) self->Close("dropped for a newer connection not logged in yet");
+    });
+  });
   timer_.expires_after(kLoginTimeout);
   timer_.async_wait([self = shared_from_this()](std::error_code error) {
     if (!error && !self->logged_in_) self->Fail(kErrorLoginRequired, "login timed out");
@@ -185,6 +230,8 @@ void Connection::CheckLogin(const Login& login) {
     return;
   }
   if (password) shared_->login_throttle.Succeeded(address_);
+  logged_in_ = true;
+  shared_->pre_login.Left(id_);
   timer_.cancel();
   const uint16_t window = version_ >= 2 ? std::max<uint16_t>(shared_->options.window, 1) : 1;
   // Opening the database may wait for a lock: on a store thread.
@@ -206,7 +253,6 @@ void Connection::OnStore(std::function<Message()> work) {
     }
     asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)] {
       if (const auto* accepted = std::get_if<LoginAccepted>(&reply)) {
-        self->logged_in_ = true;
         self->window_ = accepted->window;
         self->Answer(reply);
         return;
@@ -235,7 +281,7 @@ void Connection::ServeWaiting() {
   asio::post(shared_->store_threads, [self = shared_from_this(), window = std::move(window)] {
     std::vector<Message> answers;
     try {
-      answers = self->session_->ServeWindow(window);
+      answers = ServeAllowed(*self->shared_->options.shapes, *self->session_, window);
     } catch (const std::exception& e) {
       answers.assign(window.size(), ErrorReply::Of(kErrorServer, e.what()));
     }
@@ -303,6 +349,7 @@ void Connection::Fail(int32_t code, const std::string& message) {
 
 void Connection::Close(const std::string& why) {
   if (!socket_.is_open()) return;
+  shared_->pre_login.Left(id_);
   timer_.cancel();
   login_delay_.cancel();
   std::error_code ignored;

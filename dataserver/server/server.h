@@ -11,6 +11,8 @@
 #include <string>
 
 #include "dataserver/server/login_throttle.h"
+#include "dataserver/server/prelogin_limit.h"
+#include "dataserver/store/statement_shapes.h"
 #include "dataserver/store/store.h"
 #include "dataserver/wire/protocol.h"
 #include "server_support/accept_loop.h"
@@ -34,6 +36,9 @@ struct ServerOptions {
   // and the requests one client may have in flight on a newer link.
   uint8_t protocol_version = kProtocolVersion;
   uint16_t window = kDefaultWindow;
+  // What clients may send, whatever the store.
+  std::shared_ptr<const StatementShapes> shapes =
+      std::make_shared<const StatementShapes>(LexRules::kTsql);
 };
 
 // One line for the log, without its end of line. Called from any server thread.
@@ -47,6 +52,8 @@ struct ServerShared {
   // statement or a writer waiting for the lock holds only its own client.
   asio::thread_pool store_threads;
   LoginThrottle login_throttle;
+  // Connections not logged in yet: a few per address, a few dozen in all.
+  PreLoginLimit pre_login{16, 64};
   server_support::ConnectionCount connections;
 
   ServerShared(ServerOptions o, LogSink l);

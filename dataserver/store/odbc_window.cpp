@@ -3,17 +3,9 @@
 
 #include "dataserver/store/odbc_store.h"
 #include "dataserver/wire/protocol.h"
-#include "platform/unicode.h"
 
 namespace dataserver {
 namespace {
-
-void Run(const odbc::Connection& link, std::chrono::seconds timeout, const std::string& sql) {
-  odbc::Statement stmt(link, timeout);
-  std::u16string text = platform::Utf8ToUtf16(sql);
-  stmt.Check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
-                            static_cast<SQLINTEGER>(text.size())));
-}
 
 ErrorReply LinkLost() {
   return ErrorReply{kErrorSql, "the link to the database was lost; the transaction was undone"};
@@ -51,17 +43,14 @@ std::vector<Message> OdbcSession::ServeWindow(std::span<const Message> requests)
 bool OdbcSession::InSavepoint(const Message& request, const std::string& name, Message& answer,
                               std::optional<ErrorReply>& broken) {
   const SavepointTexts texts = SavepointsOf(settings_.dialect, name);
-  const auto run = [&](const std::string& sql) {
-    Guard([&] { Run(Link(), settings_.query_timeout, sql); });
-  };
   try {
-    run(texts.set);
+    RunOwn(texts.set);
     answer = ServeRequest(*this, request);
     if (!connection_) {
       broken = LinkLost();
       return false;
     }
-    if (std::holds_alternative<ErrorReply>(answer)) run(texts.undo);
+    if (std::holds_alternative<ErrorReply>(answer)) RunOwn(texts.undo);
   } catch (const StoreError& e) {
     broken = ErrorReply::Of(e.code(), e.what());
     return false;

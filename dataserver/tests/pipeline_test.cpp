@@ -93,7 +93,7 @@ TEST_F(PipelineTest, AnswersComeInOrderUnderAFullWindow) {
   EXPECT_EQ(StoredTimes(client), expected_times);
 }
 
-// A call that fails, in the middle of a full window.
+// A call that fails, or is refused, in the middle of a full window.
 struct FailingCall {
   const char* name;
   std::string procedure;
@@ -140,6 +140,8 @@ const FailingCall kFailingCalls[] = {
     {"MistypedParameter", "saveTIMCDA",
      testing::PunchParams("10025", {2013, 4, 2, 8, 0, 0, 0}, std::string("x")), kErrorParameter},
     {"MissingProcedure", "saveNothing", {}, kErrorNoSuchProcedure},
+    // Refused before the store: its refusal takes its place among the answers.
+    {"ProcedureNotAllowed", "sp_configure", {}, kErrorSql},
     {"MissingParameter", "saveTIMCDA",
      [] {
        auto params = testing::PunchParams("10025", {2013, 4, 2, 9, 0, 0, 0});
@@ -169,6 +171,9 @@ class WireVersionTest : public PipelineTest, public ::testing::WithParamInterfac
     options.listen = {asio::ip::make_address("127.0.0.1"), 0};
     options.protocol_version = version;
     options.window = window;
+    auto shapes = std::make_shared<StatementShapes>(LexRules::kTsql);
+    shapes->AddFile(testing::TestShapesFile());
+    options.shapes = shapes;
     inproc_.emplace(io_, options, [this](const std::string& line) {
       std::lock_guard lock(log_mutex_);
       log_lines_.push_back(line);
