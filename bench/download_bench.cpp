@@ -98,8 +98,7 @@ void Download(benchmark::State& state, Served served, int punches) {
     }
     AlongsideTerminal terminal(std::move(config), raw);
     attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
-                                            parts.records, parts.clock, served.folder,
-                                            attendance::kServiceCycle);
+                                            parts.clock, served.folder, attendance::kServiceCycle);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ProcessCpuSeconds();
     presenter.RunCycle();
@@ -110,7 +109,7 @@ void Download(benchmark::State& state, Served served, int punches) {
     cpu_seconds += ProcessCpuSeconds() - cpu_start - terminal.raw_cpu_seconds;
     raw_seconds += terminal.raw_seconds;
     raw_rows += terminal.raw_rows;
-    if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
+    if (presenter.LastDownload().CorrectCount != punches || !terminal.Punches().empty()) {
       state.SkipWithError(("download incomplete: " + parts.view.last_line).c_str());
       break;
     }

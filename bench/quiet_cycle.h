@@ -59,7 +59,6 @@ struct QuietCycleParts {
   const attendance::SysUserValues user;
   attendance::RecordStore store;
   QuietView view;
-  attendance::MemoryRecordList records;
   FixedClock clock;
   dataserver::Client admin;
 };

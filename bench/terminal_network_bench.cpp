@@ -81,13 +81,12 @@ void Download(benchmark::State& state, Served served, bool network) {
                         ", MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
                         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 2");
     attendance::DownloadPresenter presenter(parts.dm, parts.store, *terminal, parts.view,
-                                            parts.records, parts.clock, served.folder,
-                                            attendance::kServiceCycle);
+                                            parts.clock, served.folder, attendance::kServiceCycle);
     state.ResumeTiming();
     const double cpu_start = ThreadCpuSeconds();
     presenter.RunCycle();
     cpu_seconds += ThreadCpuSeconds() - cpu_start;
-    if (presenter.LastCounts().correct != kPunches) {
+    if (presenter.LastDownload().CorrectCount != kPunches) {
       state.SkipWithError(("download incomplete: " + parts.view.last_line).c_str());
       break;
     }

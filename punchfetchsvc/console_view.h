@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "attendance/download_view.h"
+#include "attendance/download_core.h"
 
 namespace punchfetchsvc {
 
-class ConsoleView : public attendance::DownloadView {
+class ConsoleView : public attendance::TimedView {
  public:
+  ConsoleView() : TimedView(true) {}
+
   void AppendLog(const std::string& line) override;
-  // Enabling a disabled timer starts its interval anew from now, as a window timer does.
-  void SetTimerEnabled(bool enabled) override;
   void SetButtonEnabled(bool) override {}  // the service has no button
   void DelayPumping(int milliseconds) override;
 
@@ -22,7 +22,11 @@ class ConsoleView : public attendance::DownloadView {
   std::optional<std::chrono::steady_clock::time_point> TakeRestart();
 
  private:
-  bool timer_enabled_ = true;
+  void StartTimer(std::chrono::milliseconds) override {
+    restart_ = std::chrono::steady_clock::now();
+  }
+  void StopTimer() override {}
+
   std::optional<std::chrono::steady_clock::time_point> restart_;
 };
 

@@ -14,11 +14,12 @@ source tests/support/listening_port.sh
 bash scripts/setup.sh --native
 build=${HRM_DEMO_BUILD_DIR:-build/native}
 cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" --target dataserver dbcon punchfetchsvc terminal-sim >/dev/null
+cmake --build "$build" --target dataserver dbcon punchfetchsvc punchfetchsvc-sim terminal-sim >/dev/null
 dataserver=$build/dataserver/dataserver
 dbcon=$build/tools/dbcon/dbcon
 punchfetchsvc=$build/punchfetchsvc/punchfetchsvc
 terminal_sim=$build/sim/terminal/terminal-sim
+punchfetchsvc_sim=$build/sim/terminal/punchfetchsvc-sim
 
 work=$(mktemp -d)
 server_pid=
@@ -117,7 +118,7 @@ cat "$work/terminal-listening"
 run_sql "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $terminal_port where MAC001 = 2"
 sql "select MAC001, MAC002, MAC012_Name as link, MAC013 as address, MAC010 as port from vTIMMAC where MAC001 = 2"
 
-echo "== terminal 1 (RS232/RS485): no serial port here, so its file plays it (--terminal-folder)"
+echo "== terminal 1 (RS232/RS485): no serial port here, so its file plays it (punchfetchsvc-sim)"
 mkdir -p "$work/terminals"
 cat >"$work/terminals/gate.ini" <<'INI'
 ; terminal 1 at the gate: serial port 1, integer enrolment numbers
@@ -132,8 +133,8 @@ enrolment = number
 10026 2012-06-05 07:59:02
 INI
 
-echo "== punchfetchsvc --foreground --once --terminal-folder (first run: terminal 1 from its file)"
-"$punchfetchsvc" --foreground --once --program-folder "$prog" --terminal-folder "$work/terminals" 2>&1
+echo "== punchfetchsvc-sim --foreground --once --terminal-folder (first run: terminal 1 from its file)"
+"$punchfetchsvc_sim" --foreground --once --program-folder "$prog" --terminal-folder "$work/terminals" 2>&1
 echo "== punchfetchsvc --foreground --once (second run: terminal 2 over the network protocol)"
 "$punchfetchsvc" --foreground --once --program-folder "$prog" 2>&1
 

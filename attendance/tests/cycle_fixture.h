@@ -107,7 +107,7 @@ class CycleFixture : public ::testing::Test {
   // A presenter over `terminal` as the given program would run it.
   std::unique_ptr<DownloadPresenter> Presenter(AttendanceTerminal& terminal,
                                                CyclePolicy policy = kTrayCycle) {
-    return std::make_unique<DownloadPresenter>(dm_, store_, terminal, view_, records_, clock_,
+    return std::make_unique<DownloadPresenter>(dm_, store_, terminal, view_, clock_,
                                                ProgramFolder(), policy);
   }
 
@@ -185,7 +185,6 @@ class CycleFixture : public ::testing::Test {
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
   RecordingView view_;
-  MemoryRecordList records_;
   FixedClock clock_;
   dataserver::Client admin_;
 };

@@ -76,7 +76,8 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   MakeDue(2);
   HookedTerminal terminal(
       Terminal(2, {Punch("10025", 58, 13), Punch("10026", 59, 2), Punch("123456789012", 59, 30)}));
-  Presenter(terminal)->RunCycle();
+  const auto presenter = Presenter(terminal);
+  presenter->RunCycle();
 
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"127.0.0.1\", 4370)", "PostConnectCall(2, 65535)",
@@ -106,7 +107,13 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
   EXPECT_FALSE(dm_.Connection().Connected());
-  EXPECT_EQ(records_.Count(), 0u);
+  // The device's download: its counts and the lines of its text copy.
+  EXPECT_EQ(presenter->LastDownload().DeviceRecordCount, 3);
+  EXPECT_EQ(presenter->LastDownload().CorrectCount, 3);
+  EXPECT_EQ(presenter->LastDownload().ErrorCount, 0);
+  EXPECT_EQ(presenter->LastDownload().OkFlag, "1");  // the store's answer to the last punch
+  EXPECT_TRUE(presenter->LastDownload().done);
+  EXPECT_EQ(presenter->LastDownload().memoGLog.Count(), 3u);
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
 }
