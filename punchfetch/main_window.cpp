@@ -31,9 +31,8 @@ constexpr int kToolBarWidth = 256;
 constexpr COLORREF kCream = RGB(255, 251, 240);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// The timer that starts a download 51 s after the last one ended.
+// The timer that starts a download an interval after the last one ended.
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kTimerMilliseconds = 51000;
 
 // Control and menu item identifiers.
 constexpr int kBtnDown = 101;
@@ -59,7 +58,8 @@ class FlagScope {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), icon_(ProgramIcon(instance)) {
+MainWindow::MainWindow(HINSTANCE instance)
+    : TimedView(false), instance_(instance), icon_(ProgramIcon(instance)) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   // Nothing raised may cross into the system: the application's general error handler shows it.
@@ -159,14 +159,12 @@ void MainWindow::AppendLog(const std::string& line) {
   SendMessageW(memoLog_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void MainWindow::SetTimerEnabled(bool enabled) {
-  if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
-  timer_enabled_ = enabled;
-  if (enabled) {
-    SetTimer(window_, kTimerId, kTimerMilliseconds, nullptr);
-  } else {
-    KillTimer(window_, kTimerId);
-  }
+void MainWindow::StartTimer(std::chrono::milliseconds interval) {
+  SetTimer(window_, kTimerId, static_cast<UINT>(interval.count()), nullptr);
+}
+
+void MainWindow::StopTimer() {
+  KillTimer(window_, kTimerId);
 }
 
 void MainWindow::SetButtonEnabled(bool enabled) {
@@ -239,8 +237,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       Close();
       return 0;
     case WM_DESTROY:
-      KillTimer(window_, kTimerId);
-      timer_enabled_ = false;
+      SetTimerEnabled(false);
       TrayAutoDown_.reset();
       presenter_ = nullptr;
       PostQuitMessage(0);  // the main window: its end is the program's
@@ -253,7 +250,6 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 void MainWindow::FormShow() {
-  user_values_ = attendance::StartUserValues();
   if (!in_cycle_) SetTimerEnabled(true);  // the cycle enables it again at its end
 }
 

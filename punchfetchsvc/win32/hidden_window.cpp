@@ -19,11 +19,8 @@ constexpr UINT kStopMessage = WM_APP + 2;
 
 }  // namespace
 
-HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log,
-                           attendance::network::StopRequested stop_requested)
-    : interval_ms_(interval_ms),
-      log_(std::move(log)),
-      terminal_fallback_(*this, log_clock_, {.stop_requested = std::move(stop_requested)}) {
+HiddenWindow::HiddenWindow(std::chrono::milliseconds interval, LogSink log)
+    : TimedView(false, interval), log_(std::move(log)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = platform::win32::WindowProcedure<&HiddenWindow::Handle>;
@@ -59,14 +56,12 @@ void HiddenWindow::AppendErrorLog(const std::string& line) {
   platform::WriteSystemLogError(attendance::texts::kServiceName, line);
 }
 
-void HiddenWindow::SetTimerEnabled(bool enabled) {
-  if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
-  timer_enabled_ = enabled;
-  if (enabled) {
-    SetTimer(window_, kTimerId, interval_ms_, nullptr);
-  } else {
-    KillTimer(window_, kTimerId);
-  }
+void HiddenWindow::StartTimer(std::chrono::milliseconds interval) {
+  SetTimer(window_, kTimerId, static_cast<UINT>(interval.count()), nullptr);
+}
+
+void HiddenWindow::StopTimer() {
+  KillTimer(window_, kTimerId);
 }
 
 LRESULT HiddenWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
