@@ -18,7 +18,7 @@
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/network/network_terminal.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_file.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
 #include "dataserver/client/client.h"

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
 
 namespace attendance::testing {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "attendance/terminal/network/protocol.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/misbehaviour.h"
 
 namespace sim {

@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
+#include "sim/terminal/simulated_device.h"
 #include "sim/terminal/misbehaviour.h"
 
 namespace sim {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_device.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_file.h"
 
 namespace sim {

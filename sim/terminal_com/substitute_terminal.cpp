@@ -303,10 +303,25 @@ const Table& SubstituteTable() {
   return table;
 }
 
-// The folder named by kTerminalFolderVariable, as UTF-8; empty when it names none.
+// The folder named by kTerminalFolderVariable, else by kTerminalFolderValue, as UTF-8; empty when
+// neither names one.
 std::string TerminalFolderPath() {
   const DWORD size = GetEnvironmentVariableW(kTerminalFolderVariable, nullptr, 0);
-  if (size == 0) return {};
+  if (size == 0) {
+    DWORD bytes = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kTerminalFolderKey, kTerminalFolderValue, RRF_RT_REG_SZ,
+                     nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+      return {};
+    }
+    std::wstring wide(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kTerminalFolderKey, kTerminalFolderValue, RRF_RT_REG_SZ,
+                     nullptr, wide.data(), &bytes) != ERROR_SUCCESS) {
+      return {};
+    }
+    wide.resize(wcsnlen(wide.c_str(), wide.size()));
+    return platform::win32::Narrow(wide);
+  }
   std::wstring wide(size, L'\0');
   wide.resize(GetEnvironmentVariableW(kTerminalFolderVariable, wide.data(), size));
   return platform::win32::Narrow(wide);

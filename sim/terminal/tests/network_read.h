@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "attendance/terminal/network/network_terminal.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace sim {
 

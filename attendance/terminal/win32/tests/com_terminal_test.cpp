@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/com_apartment.h"

@@ -1,6 +1,6 @@
 // The in-memory terminal: what each SDK call answers, the SDK calls each cycle operation makes,
 // the configured refusals and failures, the log.
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

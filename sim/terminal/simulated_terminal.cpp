@@ -1,5 +1,5 @@
 // The cycle's operations as the SDK calls its binding makes, on the device an open reached.
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 #include <exception>
 #include <string>

@@ -1,5 +1,5 @@
 // The in-memory terminal: state changes of the SDK's calls, refusals, failures and the call log.
-#include "attendance/terminal/simulated_device.h"
+#include "sim/terminal/simulated_device.h"
 
 #include <algorithm>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
+#include "sim/terminal/simulated_device.h"
 
 namespace attendance {
 
