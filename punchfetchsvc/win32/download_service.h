@@ -22,8 +22,9 @@ inline constexpr wchar_t kSettingsKey[] =
 // Its DWORD value "parallel": the terminals downloaded at once (absent: 1, one terminal per
 // tick). Throws std::invalid_argument with the text for the operator when it cannot be used.
 int ParallelSetting();
-// Its DWORD value "interval": timeAutoDown's interval in milliseconds, from 1 to 51000 (absent:
-// 51000), shorter where a site or a test wants downloads sooner. Throws as ParallelSetting does.
+// Its DWORD value "interval": timeAutoDown's interval in milliseconds, from 1 to kTickInterval
+// (absent: kTickInterval), shorter where a site or a test wants downloads sooner. Throws as
+// ParallelSetting does.
 std::chrono::milliseconds IntervalSetting();
 
 // Call everything on one thread inside a COM apartment.
