@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "attendance/attendance_texts.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/panel.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
@@ -70,12 +72,10 @@ MainWindow::MainWindow(HINSTANCE instance)
   font_ = ProgramFont(12);
   title_font_ = ProgramFont(16, FW_BOLD);
   // Centred on the screen's work area.
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int x = work.left + (work.right - work.left - kWidth) / 2;
-  const int y = work.top + (work.bottom - work.top - kHeight) / 2;
-  CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), WS_OVERLAPPEDWINDOW, x, y,
-                  kWidth, kHeight, nullptr, nullptr, instance, this);
+  const POINT origin =
+      platform::win32::CentredOrigin(kWidth, kHeight, platform::win32::CentreOn::kWorkArea);
+  CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), WS_OVERLAPPEDWINDOW, origin.x,
+                  origin.y, kWidth, kHeight, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
   CreateControls();
   TrayAutoDown_ =
@@ -94,11 +94,9 @@ void MainWindow::CreateControls() {
   const auto child = [this](const wchar_t* window_class, const std::string& text, DWORD style,
                             DWORD extended, HWND parent, int id, int x, int y, int width,
                             int height) {
-    const HWND control = CreateWindowExW(
-        extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-        height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    return control;
+    return platform::win32::CreateChildControl(
+        instance_, parent, font_.get(),
+        {window_class, text, style, extended, id, x, y, width, height});
   };
   pnlTitle_ = CreatePanel(window_, PlainLook(kCream), 0, 0, client.right, kTitleHeight);
   lbTitle_ = child(L"STATIC", std::string(texts::kMainCaption), SS_LEFT, 0, pnlTitle_, 0, 10, 12,

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "platform/shell_open.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
@@ -61,10 +63,9 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   // Centred on the desktop.
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  CreateWindowExW(0, kWindowClass, Wide(texts::kDesignedCaption).c_str(), kStyle, x, y, width,
-                  height, nullptr, nullptr, instance, this);
+  const POINT origin = platform::win32::CentredOrigin(width, height);
+  CreateWindowExW(0, kWindowClass, Wide(texts::kDesignedCaption).c_str(), kStyle, origin.x,
+                  origin.y, width, height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
   CreateControls();
 }
@@ -77,11 +78,9 @@ MainWindow::~MainWindow() {
 void MainWindow::CreateControls() {
   const auto child = [this](const wchar_t* window_class, const std::string& text, DWORD style,
                             DWORD extended, int id, int x, int y, int width, int height) {
-    const HWND control = CreateWindowExW(
-        extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-        height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    return control;
+    return platform::win32::CreateChildControl(
+        instance_, window_, font_.get(),
+        {window_class, text, style, extended, id, x, y, width, height});
   };
   lbInfo_ = child(L"STATIC", texts::kChecking, SS_LEFT | SS_NOPREFIX, 0, 0, 4, 6, 420, 14);
   lvUpgradeFiles_ =

@@ -8,6 +8,8 @@
 
 #include "camsnap/camsnap_texts.h"
 #include "camsnap/win32/picture_box.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/panel.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
@@ -96,10 +98,9 @@ MainWindow::MainWindow(HINSTANCE instance, const CaptureFactory& make_capture,
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExtended);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  CreateWindowExW(kExtended, kWindowClass, Wide(texts::kTitle).c_str(), kStyle, x, y, width, height,
-                  nullptr, nullptr, instance, this);
+  const POINT origin = platform::win32::CentredOrigin(width, height);
+  CreateWindowExW(kExtended, kWindowClass, Wide(texts::kTitle).c_str(), kStyle, origin.x, origin.y,
+                  width, height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
   CreateControls();
   capture_ = make_capture(VCap_);
@@ -116,12 +117,9 @@ MainWindow::~MainWindow() {
 
 HWND MainWindow::Button(HWND parent, std::string_view text, int id, HFONT font, int x, int y,
                         int width, int height) {
-  const HWND button = CreateWindowExW(
-      0, L"BUTTON", Wide(text).c_str(),
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, x, y, width, height,
-      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return button;
+  return platform::win32::CreateChildControl(
+      instance_, parent, font,
+      {L"BUTTON", text, WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, id, x, y, width, height});
 }
 
 void MainWindow::CreateControls() {
@@ -146,10 +144,9 @@ void MainWindow::CreateControls() {
   Button(window_, texts::kButtonOk, kBtnOk, bold_button_font_.get(), 466, 264, 75, 25);
 
   // The cut's working area lies under the bottom bar, unseen.
-  const HWND GroupBox1 = CreateWindowExW(0, L"BUTTON", Wide(texts::kCutGroup).c_str(),
-                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 16,
-                                         334, 377, 265, window_, nullptr, instance_, nullptr);
-  SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  const HWND GroupBox1 = platform::win32::CreateChildControl(
+      instance_, window_, font_.get(),
+      {L"BUTTON", texts::kCutGroup, WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0, 16, 334, 377, 265});
   Panel1_ =
       CreatePanel(GroupBox1, PlainLook(kGrey), 10, 17, kPreviewSize.width, kPreviewSize.height);
   PanelLook cut_frame;

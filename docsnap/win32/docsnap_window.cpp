@@ -11,6 +11,8 @@
 #include "docsnap/win32/cam_ocx.h"
 #include "docsnap/win32/docsnap_commands.h"
 #include "platform/shell_open.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
@@ -97,10 +99,9 @@ DocSnapWindow::DocSnapWindow(HINSTANCE instance, const std::string& program_fold
   RECT frame{0, 0, kClientWidth, ClientHeight()};
   AdjustWindowRect(&frame, style, FALSE);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  CreateWindowExW(0, kWindowClass, Wide(texts::kWindowCaption).c_str(), style,
-                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr,
-                  instance, this);
+  const POINT origin = platform::win32::CentredOrigin(width, height);
+  CreateWindowExW(0, kWindowClass, Wide(texts::kWindowCaption).c_str(), style, origin.x, origin.y,
+                  width, height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the DocSnap window cannot be created");
   CreateControls();
 
@@ -123,11 +124,8 @@ DocSnapWindow::~DocSnapWindow() {
 
 HWND DocSnapWindow::Child(const wchar_t* window_class, std::string_view text, DWORD style, int id,
                           int x, int y, int width, int height) {
-  const HWND control = CreateWindowExW(
-      0, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height,
-      window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-  return control;
+  return platform::win32::CreateChildControl(
+      instance_, window_, font_.get(), {window_class, text, style, 0, id, x, y, width, height});
 }
 
 void DocSnapWindow::CreateControls() {
