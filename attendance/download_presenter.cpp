@@ -57,10 +57,9 @@ dataserver::DateTime ToDateTime(const platform::LocalDateTime& t) {
 
 }  // namespace
 
-DownloadPresenter::DownloadPresenter(DataModule& dm, RecordStore& store,
-                                     AttendanceTerminal& terminal, DownloadView& view,
-                                     DownloadClock& clock, std::string program_folder,
-                                     CyclePolicy policy)
+DownloadPresenter::DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
+                                     DownloadView& view, DownloadClock& clock,
+                                     std::string program_folder, CyclePolicy policy)
     : dm_(dm),
       store_(store),
       terminal_(terminal),
@@ -84,7 +83,7 @@ std::vector<DownloadPresenter::DueDevice> DownloadPresenter::SelectDueDevices() 
   terminal_disabled_ = false;
   std::vector<DueDevice> devices;
   try {
-    DbQuery& query = dm_.CycleQuery();
+    DbQuery& query = dm_.qryCom_AutoQry();
     query.Close();
     query.SetSQL(sql::DueDevices());
     query.Open();
@@ -102,7 +101,7 @@ const DeviceDownload& DownloadPresenter::DownloadDevice(const DueDevice& device)
   terminal_disabled_ = false;
   last_ = {};
   try {
-    if (!dm_.Connection().Connected()) dm_.ConnectDatabase();
+    if (!dm_.adoCon().Connected()) dm_.ConnectDatabase();
     HandleDevice(device, last_);
   } catch (const std::exception& e) {
     Recover(e.what());
@@ -126,14 +125,14 @@ DownloadPresenter::DueDevice DownloadPresenter::ReadDueDevice(const DbQuery& que
 void DownloadPresenter::DownloadDueTerminal() {
   if (policy_.disables_before_select) SetControlsEnabled(false);
   last_ = {};
-  if (policy_.connects_before_select && !dm_.Connection().Connected()) {
+  if (policy_.connects_before_select && !dm_.adoCon().Connected()) {
     dm_.ConnectDatabase();
-    if (!dm_.Connection().Connected()) {
+    if (!dm_.adoCon().Connected()) {
       SetControlsEnabled(true);
       return;
     }
   }
-  DbQuery& query = dm_.CycleQuery();
+  DbQuery& query = dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(std::string(sql::kDueDevice));
   query.Open();
@@ -149,7 +148,7 @@ void DownloadPresenter::DownloadDueTerminal() {
   }
   if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
   if (policy_.recalculates && last_.CorrectCount > 0) Recalculate();
-  if (policy_.closes_link) dm_.Connection().Close();
+  if (policy_.closes_link) dm_.adoCon().Close();
   SetControlsEnabled(true);
 }
 
@@ -246,7 +245,7 @@ bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& e
 
 void DownloadPresenter::Recalculate() {
   Log(texts::kLogRecalculationStart);
-  DbQuery& query = dm_.CycleQuery();
+  DbQuery& query = dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(std::string(sql::kRecalculate));
   query.ExecSQL();
@@ -290,9 +289,9 @@ void DownloadPresenter::Recover(const std::string& error) {
   }
   terminal_linked_ = false;
   terminal_disabled_ = false;
-  dm_.CycleQuery().Close();
-  dm_.Query().Close();
-  dm_.Connection().Close();
+  dm_.qryCom_AutoQry().Close();
+  dm_.qryCom().Close();
+  dm_.adoCon().Close();
   SetControlsEnabled(true);
 }
 

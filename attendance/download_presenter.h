@@ -52,7 +52,7 @@ class DownloadPresenter {
   };
 
   // `program_folder` ends in the path separator; the text copies go to Rec below it.
-  DownloadPresenter(DataModule& dm, RecordStore& store, AttendanceTerminal& terminal,
+  DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
                     DownloadView& view, DownloadClock& clock, std::string program_folder,
                     CyclePolicy policy);
 
@@ -104,7 +104,7 @@ class DownloadPresenter {
   std::string NowText();
   std::string Summary(std::int32_t machine_number, const DeviceDownload& download);
 
-  DataModule& dm_;
+  TdllDM& dm_;
   RecordStore& store_;
   AttendanceTerminal& terminal_;
   DownloadView& view_;

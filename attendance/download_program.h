@@ -45,7 +45,7 @@ class DownloadProgram {
   DownloadProgram(DataModuleHost& host, const SysUserValues& user)
       : dllDM_(host), store_(dllDM_, user) {}
 
-  DataModule dllDM_;
+  TdllDM dllDM_;
   RecordStore store_;
   SystemClock system_clock_;
   DownloadClock* clock_ = &system_clock_;

@@ -80,7 +80,7 @@ void ParallelCycle::Stop() {
 
 void ParallelCycle::Work() {
   // Everything of the worker is its own and lives on its thread.
-  DataModule dm(host_);
+  TdllDM dm(host_);
   RecordStore store(dm, user_);
   const std::shared_ptr<AttendanceTerminal> terminal = make_terminal_();
   DownloadPresenter presenter(dm, store, *terminal, view_, clock_, host_.ProgramFolder(), policy_);

@@ -55,7 +55,7 @@ struct QuietCycleParts {
   }
 
   BenchHost host;
-  attendance::DataModule dm;
+  attendance::TdllDM dm;
   const attendance::SysUserValues user;
   attendance::RecordStore store;
   QuietView view;

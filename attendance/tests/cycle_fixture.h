@@ -20,11 +20,11 @@
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
-#include "sim/terminal/simulated_terminal.h"
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace attendance::testing {
 
@@ -181,7 +181,7 @@ class CycleFixture : public ::testing::Test {
 
   DemoServer server_;
   RecordingHost host_{server_.dir()};
-  DataModule dm_{host_};
+  TdllDM dm_{host_};
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
   RecordingView view_;

@@ -63,7 +63,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(view_.errors, std::vector<std::string>{view_.log[1]}) << "reported as an error";
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
   EXPECT_FALSE(terminal.Connected());
   EXPECT_TRUE(terminal.Enabled());  // its keypad is not left locked
   EXPECT_THAT(terminal.Calls(), ::testing::Not(::testing::Contains("ClearAttendanceLog(2)")));
@@ -133,8 +133,7 @@ TEST_F(CycleFixture, ImpossiblePunchTimeEndsTheCycleWithTheTerminalUncleared) {
   EXPECT_EQ(view_.log.back(),
             kNow + " 下载出错:terminal 2 delivered an impossible punch time 2012-13-5 8:0:1");
   EXPECT_TRUE(view_.timer);
-  EXPECT_FALSE(
-      dm_.Connection().Connected());  // the service's link too: its next command reopens it
+  EXPECT_FALSE(dm_.adoCon().Connected());  // the service's link too: its next command reopens it
   EXPECT_EQ(terminal.Punches().size(), 2u);
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "1");
   EXPECT_TRUE(TextCopies().empty());

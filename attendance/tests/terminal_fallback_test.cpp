@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sim/terminal/simulated_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace attendance::testing {
 namespace {
