@@ -44,8 +44,15 @@ class MainWindow final : public attendance::TimedView {
   void CreateControls();
   void Layout();
   void AddHint(HWND control, const std::string& hint);
+  // The window's handlers, which call the presenter and the window's own routines.
   void FormShow();
-  void RunCycle();
+  void FormClose();
+  // The download cycle from the button or the timer; the presenter's RunCycle, never two at once.
+  void btnDownClick();
+  void timeAutoDownTimer();
+  void btnExitClick();
+  void popSysTimeClick();
+  void popShowFormClick();
   void Close();
   void Restore();
   void TrayMouse(UINT mouse_message);
@@ -56,15 +63,15 @@ class MainWindow final : public attendance::TimedView {
   platform::win32::Font font_;
   platform::win32::Font title_font_;
   HICON icon_ = nullptr;
-  HWND pnlTitle_ = nullptr;
-  HWND lbTitle_ = nullptr;
-  HWND pnlToolBar_ = nullptr;
-  HWND btnDown_ = nullptr;
-  HWND btnExit_ = nullptr;
-  HWND memoLog_ = nullptr;
+  HWND pnlTitle = nullptr;
+  HWND lbTitle = nullptr;
+  HWND pnlToolBar = nullptr;
+  HWND btnDown = nullptr;
+  HWND btnExit = nullptr;
+  HWND memoLog = nullptr;
   HWND hints_ = nullptr;
-  HMENU popMore_ = nullptr;
-  std::unique_ptr<TrayIcon> TrayAutoDown_;
+  HMENU popMore = nullptr;
+  std::unique_ptr<TrayIcon> TrayAutoDown;
   attendance::DownloadPresenter* presenter_ = nullptr;
 
   // A cycle is running: its waits handle messages, so the timer, a shown window or a close can

@@ -64,16 +64,19 @@ void HiddenWindow::StopTimer() {
   KillTimer(window_, kTimerId);
 }
 
+void HiddenWindow::timeAutoDownTimer() {
+  if (!tick_) return;
+  try {
+    tick_();  // raises nothing; kept off the system all the same
+  } catch (const std::exception& e) {
+    platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
+  }
+}
+
 LRESULT HiddenWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (tick_ && wparam == kTimerId) {
-        try {
-          tick_();  // raises nothing; kept off the system all the same
-        } catch (const std::exception& e) {
-          platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
-        }
-      }
+      if (wparam == kTimerId) timeAutoDownTimer();
       return 0;
     case kStopMessage:
       PostQuitMessage(0);

@@ -41,6 +41,8 @@ class HiddenWindow final : public attendance::TimedView {
   void StartTimer(std::chrono::milliseconds interval) override;
   void StopTimer() override;
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // timeAutoDown elapsed: the service's download cycle.
+  void timeAutoDownTimer();
 
   HWND window_ = nullptr;
   LogSink log_;
