@@ -51,14 +51,14 @@ std::chrono::milliseconds IntervalSetting() {
       Setting(L"interval", 1, most, most, attendance::texts::kServiceIntervalBad));
 }
 
-DownloadService::DownloadService(bool console, attendance::network::StopRequested stop_requested)
+TQXPunchFetchSvc::TQXPunchFetchSvc(bool console, attendance::network::StopRequested stop_requested)
     : console_(console), stop_requested_(std::move(stop_requested)), host_(console) {}
 
-DownloadService::~DownloadService() {
+TQXPunchFetchSvc::~TQXPunchFetchSvc() {
   ServiceStop();
 }
 
-bool DownloadService::ServiceStart() {
+bool TQXPunchFetchSvc::ServiceStart() {
   int parallel = attendance::kMinParallel;
   std::chrono::milliseconds interval = attendance::kTickInterval;
   try {
@@ -96,7 +96,7 @@ bool DownloadService::ServiceStart() {
   return true;
 }
 
-void DownloadService::Run() {
+void TQXPunchFetchSvc::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -104,7 +104,7 @@ void DownloadService::Run() {
   }
 }
 
-void DownloadService::ServiceStop() {
+void TQXPunchFetchSvc::ServiceStop() {
   core_.reset();
   frmMain_.reset();
   log_file_.reset();

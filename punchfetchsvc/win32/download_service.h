@@ -1,5 +1,5 @@
-// DownloadService: the download service's start and stop — the data module and the hidden window
-// whose timer runs the service's download cycle — on the thread that calls them.
+// TQXPunchFetchSvc: the download service's start and stop — the hidden window whose timer runs
+// the download core's ticks, and the core with the data module — on the thread that calls them.
 #pragma once
 
 #include <windows.h>
@@ -28,13 +28,13 @@ int ParallelSetting();
 std::chrono::milliseconds IntervalSetting();
 
 // Call everything on one thread inside a COM apartment.
-class DownloadService {
+class TQXPunchFetchSvc {
  public:
   // Log lines go to the daily file Log\PunchFetchSvc-YYYYMMDD.log below the program folder, and
   // errors also to the event log. `console`: run by hand; log lines and start-up texts also go to
   // the console. `stop_requested`: the service's stop request, which ends network downloads early.
-  DownloadService(bool console, attendance::network::StopRequested stop_requested);
-  ~DownloadService();
+  TQXPunchFetchSvc(bool console, attendance::network::StopRequested stop_requested);
+  ~TQXPunchFetchSvc();
 
   // Creates the hidden window, then the download core (the data module, which connects and
   // probes, and in parallel mode the workers), then starts the window's timer. False when the

@@ -53,7 +53,7 @@ DWORD WINAPI Control(DWORD control, DWORD, void*, void*) {
 bool RunService(bool console) {
   // Before the window: its terminal control lives in this apartment.
   platform::ComApartment apartment;
-  DownloadService service(console, [] { return stop_requested.load(); });
+  TQXPunchFetchSvc service(console, [] { return stop_requested.load(); });
   if (!service.ServiceStart()) return false;
   running_window = service.Window();
   if (!console) Report(SERVICE_RUNNING);
