@@ -16,7 +16,7 @@ namespace {
 
 struct Candidate {
   std::string path;
-  ListEntry entry;
+  TTWFileObject entry;
   bool current = false;
   std::exception_ptr error;  // raised while the local copy was judged
 };
@@ -46,11 +46,11 @@ FileList OutdatedFiles(const std::vector<std::string>& lines, const std::string&
   LinkCheck links(app_path);
   for (size_t i = 1; i < lines.size(); ++i) {
     try {
-      ListEntry entry;
+      TTWFileObject entry;
       entry.LoadFromLine(platform::AnsiToUtf8(lines[i]));
       entry.list_name = lines[i].substr(0, lines[i].find('|'));
-      if (links.Leaves(entry.file_name)) throw UpgradeError(texts::kRefusedName + entry.file_name);
-      std::string path = LocalPath(app_path, entry.file_name);
+      if (links.Leaves(entry.FileName)) throw UpgradeError(texts::kRefusedName + entry.FileName);
+      std::string path = LocalPath(app_path, entry.FileName);
       candidates.push_back({std::move(path), std::move(entry), false, nullptr});
     } catch (const UpgradeError&) {
       bad_line = std::current_exception();

@@ -21,7 +21,7 @@ int32_t CheckServer(const std::string& folder, const std::string& host, int32_t 
     // Host programs written for the library's earlier releases use COM on the calling thread after
     // a check without entering it themselves.
     platform::EnterComApartment();
-    upgrade::UpgradeEngine engine(folder, host, port);
+    upgrade::TTarnwickUpgrade engine(folder, host, port);
     return engine.CheckForUpdates() ? engine.UpdateCount() : kCheckFailed;
   } catch (...) {
     // A malformed list, an unreadable local file, no memory: the host only learns "failed".

@@ -54,9 +54,9 @@ int Run(HINSTANCE instance, int show_command) {
   // However Run ends, the window no longer calls a presenter that is going.
   const std::unique_ptr<upgrade_program::MainWindow, void (*)(upgrade_program::MainWindow*)> detach(
       &window, [](upgrade_program::MainWindow* attached) { attached->Attach(nullptr); });
-  presenter.Prepare();
+  window.FormCreate();
   // The check runs before the window first appears; it may end the program at once.
-  presenter.Check();
+  window.FormShow();
   window.Show(show_command);
   return RunMessageLoop();
 }
