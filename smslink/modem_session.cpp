@@ -51,22 +51,23 @@ std::string ModemSession::Read(size_t size) {
 
 void ModemSession::Pump() {
   if (pump_) pump_();
-  if (!timer_enabled_) return;
-  for (auto now = std::chrono::steady_clock::now(); next_tick_ <= now; next_tick_ += kTickPeriod) {
-    CountTick();
+  if (!Timer.enabled) return;
+  for (auto now = std::chrono::steady_clock::now(); Timer.next_tick <= now;
+       Timer.next_tick += kTickPeriod) {
+    TimerTimer();
   }
 }
 
 void ModemSession::StartTimer() {
-  timer_enabled_ = true;
-  next_tick_ = std::chrono::steady_clock::now() + kTickPeriod;
+  Timer.enabled = true;
+  Timer.next_tick = std::chrono::steady_clock::now() + kTickPeriod;
 }
 
 void ModemSession::StopTimer() {
-  timer_enabled_ = false;
+  Timer.enabled = false;
 }
 
-void ModemSession::CountTick() {
+void ModemSession::TimerTimer() {
   ++values_.TimerTicks;
 }
 
@@ -75,7 +76,7 @@ void ModemSession::StartWaitingForOk() {
   last_seen_ = 0;
 }
 
-void ModemSession::WatchForOk() {
+void ModemSession::XCommData() {
   if (values_.SmsMode != 1 || !values_.WaitingForOk || values_.OkReceived) return;
   const std::string chunk = Read(kDataChunk);
   if (chunk.empty()) return;

@@ -42,17 +42,20 @@ class ModemSession {
   void StartWaitingForOk();
   // While a send waits for its confirmation: reads up to 80 bytes and looks for "OK". A split
   // "O" / "K" across two reads counts too.
-  void WatchForOk();
+  void XCommData();
 
  private:
   // Adds one to TimerTicks; Pump calls it once for each second the timer has run.
-  void CountTick();
+  void TimerTimer();
 
   std::unique_ptr<platform::SerialPort> port_;
   ProcessValues& values_;
   MessagePump pump_;
-  bool timer_enabled_ = false;
-  std::chrono::steady_clock::time_point next_tick_;
+  // The one-second tick of a send's wait, counted as Pump finds it due.
+  struct {
+    bool enabled = false;
+    std::chrono::steady_clock::time_point next_tick;
+  } Timer;
   char last_seen_ = 0;
 };
 
