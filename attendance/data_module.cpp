@@ -46,7 +46,7 @@ void TdllDM::ConnectDatabase() {
   adoCon_.Open();
 }
 
-bool TdllDM::StartUp() {
+bool TdllDM::DataModuleCreate() {
   try {
     ConnectDatabase();
   } catch (const ConnectionSettingsError& e) {

@@ -53,7 +53,7 @@ class TdllDM {
   void ConnectDatabase();
   // The start-up: connects and probes; on failure tells the user, starts RelayHub.exe where that
   // helps, and ends the program through the host. True when the link is up and answered.
-  bool StartUp();
+  bool DataModuleCreate();
 
  private:
   std::string SettingsPath() const;

@@ -10,7 +10,7 @@ std::unique_ptr<DownloadProgram> DownloadProgram::Start(DataModuleHost& host,
                                                         DownloadClock* clock) {
   std::unique_ptr<DownloadProgram> program(new DownloadProgram(host, user));
   if (clock != nullptr) program->clock_ = clock;
-  if (!program->dllDM_.StartUp()) return nullptr;
+  if (!program->dllDM_.DataModuleCreate()) return nullptr;
   const CycleParts parts = make_parts(*program->clock_);
   program->presenter_.emplace(program->dllDM_, program->store_, parts.terminal, parts.view,
                               *program->clock_, host.ProgramFolder(), policy);

@@ -48,7 +48,7 @@ class FixedClock : public attendance::DownloadClock {
 struct QuietCycleParts {
   QuietCycleParts(std::string folder, std::uint16_t port)
       : host(std::move(folder)), dm(host), user(attendance::StartUserValues()), store(dm, user) {
-    dm.StartUp();
+    dm.DataModuleCreate();
     dataserver::ConnectOptions options;
     options.port = port;
     admin.Connect(options);

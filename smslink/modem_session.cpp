@@ -23,29 +23,29 @@ ModemSession::ModemSession(ProcessValues& values, MessagePump pump)
     : values_(values), pump_(std::move(pump)) {}
 
 void ModemSession::Open(const std::string& device_name) {
-  port_ = platform::SerialPort::Open(device_name, PortSettings());
+  XComm = platform::SerialPort::Open(device_name, PortSettings());
 }
 
 void ModemSession::Close() {
   if (!IsOpen()) return;
-  port_->DiscardInput();
-  port_->DiscardOutput();
-  port_.reset();
+  XComm->DiscardInput();
+  XComm->DiscardOutput();
+  XComm.reset();
 }
 
 void ModemSession::Command(std::string_view bytes) {
-  port_->DiscardOutput();
-  port_->DiscardInput();
+  XComm->DiscardOutput();
+  XComm->DiscardInput();
   Write(bytes);
 }
 
 void ModemSession::Write(std::string_view bytes) {
-  port_->Write(bytes);
+  XComm->Write(bytes);
 }
 
 std::string ModemSession::Read(size_t size) {
   std::string reply(size, '\0');
-  reply.resize(port_->Read(reply.data(), size));
+  reply.resize(XComm->Read(reply.data(), size));
   return reply;
 }
 

@@ -21,9 +21,9 @@ class ModemSession {
   // 9600 8N1, no flow control, 500 ms read and write time-outs, 4096-byte buffers.
   // Throws platform::SerialPortError "Cannot open device NAME".
   void Open(const std::string& device_name);
-  bool IsOpen() const { return port_ != nullptr; }
+  bool IsOpen() const { return XComm != nullptr; }
   // The open port, for what a call does on it beyond a command and its reply.
-  platform::SerialPort& Port() { return *port_; }
+  platform::SerialPort& Port() { return *XComm; }
   void Close();
 
   // Pending output and then pending input are discarded before every command, so that each
@@ -48,7 +48,7 @@ class ModemSession {
   // Adds one to TimerTicks; Pump calls it once for each second the timer has run.
   void TimerTimer();
 
-  std::unique_ptr<platform::SerialPort> port_;
+  std::unique_ptr<platform::SerialPort> XComm;
   ProcessValues& values_;
   MessagePump pump_;
   // The one-second tick of a send's wait, counted as Pump finds it due.

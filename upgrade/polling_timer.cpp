@@ -14,9 +14,9 @@ struct TThreadTimer::State {
   std::atomic<bool> enabled{false};
   std::atomic<int32_t> interval{1000};
   std::atomic<bool> abandoned{false};
-  std::mutex mutex;  // guards callback and changes; the sleep waits on it so it can be woken
+  std::mutex mutex;  // guards OnTimer and changes; the sleep waits on it so it can be woken
   std::condition_variable wake;
-  Callback callback;
+  Callback OnTimer;
   // Counts switches and interval changes: each one starts the sleep anew with the current
   // interval, so a timer switched on calls back after its interval, not after a longer one that
   // an earlier sleep began with.
@@ -51,8 +51,8 @@ void Poll(std::shared_ptr<TThreadTimer::State> state) {
                              [&] { return state->abandoned.load() || state->changes != changes; });
     if (state->abandoned) return;
     if (changed) continue;
-    if (!state->enabled || !state->callback) continue;
-    TThreadTimer::Callback callback = state->callback;
+    if (!state->enabled || !state->OnTimer) continue;
+    TThreadTimer::Callback callback = state->OnTimer;
     lock.unlock();
     try {
       callback(sender);
@@ -72,7 +72,7 @@ TThreadTimer::~TThreadTimer() {
   std::lock_guard lock(state_->mutex);
   state_->enabled = false;
   state_->abandoned = true;
-  state_->callback = nullptr;  // what it captured goes with the timer, not with its thread
+  state_->OnTimer = nullptr;  // what it captured goes with the timer, not with its thread
   state_->wake.notify_all();
 }
 
@@ -93,7 +93,7 @@ int32_t TThreadTimer::Interval() const {
 
 void TThreadTimer::SetOnTimer(Callback callback) {
   std::lock_guard lock(state_->mutex);
-  state_->callback = std::move(callback);
+  state_->OnTimer = std::move(callback);
 }
 
 }  // namespace upgrade

@@ -96,7 +96,7 @@ class CycleFixture : public ::testing::Test {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
-    dm_.StartUp();
+    dm_.DataModuleCreate();
     dataserver::ConnectOptions options;
     options.port = server_.port();
     admin_.Connect(options);

@@ -186,7 +186,7 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     WriteSettings(c.file);
     RecordingHost host(folder_);
     TdllDM dm(host);
-    EXPECT_EQ(dm.StartUp(), c.connected);
+    EXPECT_EQ(dm.DataModuleCreate(), c.connected);
     if (c.message.empty()) {
       EXPECT_TRUE(host.messages.empty());
       EXPECT_EQ(host.ends, 0);

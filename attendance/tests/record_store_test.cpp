@@ -25,7 +25,7 @@ class RecordStoreTest : public ::testing::Test {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
-    dm_.StartUp();
+    dm_.DataModuleCreate();
     ASSERT_TRUE(dm_.adoCon().Connected());
   }
 
