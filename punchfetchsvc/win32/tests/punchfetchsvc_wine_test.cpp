@@ -418,20 +418,32 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
 }
 
 // A bad setting stops the start with a text naming the value and what it must be.
-TEST_F(ServiceTest, ConsoleRunRefusesABadParallelSetting) {
+TEST_F(ServiceTest, ConsoleRunRefusesABadSetting) {
+  const struct {
+    const wchar_t* name;
+    DWORD value;
+    const char* text;
+  } cases[] = {
+      {L"parallel", 0,
+       "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+       "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256"},
+      {L"interval", 51001,
+       "下载间隔设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+       "QXPunchFetchSvc\\Parameters\\interval,应为DWORD值,从1到51000"},
+  };
   world_.WriteSettings(world_.port());
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  SetSetting(L"parallel", 0);
-  const test_support::NativeRun run = test_support::RunNativeProgram(
-      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
-      {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
-  EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find(WineDebugText(
-                "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-                "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256")),
-            std::string::npos)
-      << run.output;
-  EXPECT_FALSE(RelayHubStarted());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::win32::Narrow(c.name));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    SetSetting(c.name, c.value);
+    const test_support::NativeRun run = test_support::RunNativeProgram(
+        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+        {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(WineDebugText(c.text)), std::string::npos) << run.output;
+    EXPECT_FALSE(RelayHubStarted());
+  }
 }
 
 // How the parallel mode reaches its terminals.
