@@ -17,13 +17,13 @@
 #include "attendance/disk_host.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
-#include "sim/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
 #include "bench/quiet_cycle.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace {
 

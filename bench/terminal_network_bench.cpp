@@ -18,7 +18,6 @@
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/network/network_terminal.h"
-#include "sim/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
@@ -26,6 +25,7 @@
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
 #include "sim/terminal/network_server.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "attendance/terminal/network/protocol.h"
-#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/misbehaviour.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace sim {
 

@@ -30,8 +30,8 @@
 #include <string_view>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "sim/terminal/simulated_device.h"
 #include "sim/terminal/misbehaviour.h"
+#include "sim/terminal/simulated_device.h"
 
 namespace sim {
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/terminal/simulated_terminal.h"
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/com_apartment.h"
 #include "platform/console_text.h"
 #include "platform/program_file.h"
 #include "platform/unicode.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_folder.h"
 #include "tests/support/child_process.h"
 
