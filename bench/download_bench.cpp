@@ -40,12 +40,12 @@ double ProcessCpuSeconds() {
 // The terminal of the benchmark, which stores a slice of raw SQLite rows now and then between two
 // punches, timed on their own: a reference measured in the very seconds of the download, so a
 // change of the disk's or the machine's pace weighs on both.
-class AlongsideTerminal : public attendance::SimulatedTerminal {
+class AlongsideTerminal : public sim::SimulatedTerminal {
  public:
   static constexpr int kEvery = 1000;  // punches between two slices
   static constexpr int kSlice = 100;   // raw rows per slice
 
-  AlongsideTerminal(attendance::SimulatedTerminalConfig config, bench::RawInsert& raw)
+  AlongsideTerminal(sim::SimulatedTerminalConfig config, bench::RawInsert& raw)
       : SimulatedTerminal(std::move(config)), raw_(raw) {}
 
   std::optional<attendance::PunchRecord> NextRecord(int32_t machine_number) override {
@@ -89,9 +89,9 @@ void Download(benchmark::State& state, Served served, int punches) {
     parts.admin.Execute(
         "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
-    attendance::SimulatedTerminalConfig config;
+    sim::SimulatedTerminalConfig config;
     config.machine_number = 1;
-    config.mode = attendance::EnrolmentMode::kNumber;
+    config.mode = sim::EnrolmentMode::kNumber;
     for (int i = 0; i < punches; ++i) {
       const auto t = bench::PunchTime(n++);
       config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});

@@ -49,9 +49,9 @@ struct Served {
 };
 
 // A fresh terminal of kPunches punches of card 10025, at punch times no round used before.
-attendance::SimulatedTerminalConfig Terminal() {
+sim::SimulatedTerminalConfig Terminal() {
   static int64_t n = 0;
-  attendance::SimulatedTerminalConfig config;
+  sim::SimulatedTerminalConfig config;
   config.machine_number = kMachine;
   for (int i = 0; i < kPunches; ++i) {
     const auto t = bench::PunchTime(n++);
@@ -75,7 +75,7 @@ void Download(benchmark::State& state, Served served, bool network) {
       port = server->Port();
       terminal = std::make_unique<attendance::network::NetworkTerminal>();
     } else {
-      terminal = std::make_unique<attendance::SimulatedTerminal>(Terminal());
+      terminal = std::make_unique<sim::SimulatedTerminal>(Terminal());
     }
     parts.admin.Execute("update TIMMAC set MAC010 = " + std::to_string(port) +
                         ", MAC007 = CONVERT(char(5),getdate(),108) || ',' || "

@@ -28,6 +28,12 @@
 
 namespace attendance::testing {
 
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
+using sim::SimulatedTerminal;
+using sim::SimulatedTerminalConfig;
+
 // What the window would show: log lines, and the timer, button and waits as events in order.
 class RecordingView : public DownloadView {
  public:

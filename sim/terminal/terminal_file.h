@@ -56,7 +56,7 @@ struct TerminalLink {
 
 struct TerminalFile {
   TerminalLink link;
-  attendance::SimulatedTerminalConfig terminal;
+  sim::SimulatedTerminalConfig terminal;
   // Only a terminal served over the network protocol misbehaves; the SDK's view ignores it.
   Misbehaviour misbehaviour = Misbehaviour::kNone;
 

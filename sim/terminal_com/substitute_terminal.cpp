@@ -20,12 +20,12 @@
 namespace sim {
 namespace {
 
-using attendance::EnrolmentMode;
 using attendance::LinkKind;
 using attendance::SdkMethodOf;
 using attendance::SdkTableEntry;
-using attendance::SimulatedDevice;
 using attendance::TerminalCall;
+using sim::EnrolmentMode;
+using sim::SimulatedDevice;
 using Table = std::array<SdkTableEntry, attendance::kTerminalSdkTableSize>;
 
 std::atomic<long> live_terminals{0};
@@ -57,7 +57,7 @@ class SubstituteTerminal {
     return current_ != nullptr && current_->OpenLink(link, baud_rate);
   }
   // The terminal the last open reached; none after CloseLink.
-  attendance::SimulatedDevice* Current() { return current_; }
+  sim::SimulatedDevice* Current() { return current_; }
   void Unlink() { current_ = nullptr; }
 
   ULONG AddRef() { return ++references_; }
@@ -71,7 +71,7 @@ class SubstituteTerminal {
   Face face_;
   std::atomic<ULONG> references_{1};
   TerminalFolder folder_;
-  attendance::SimulatedDevice* current_ = nullptr;
+  sim::SimulatedDevice* current_ = nullptr;
 };
 
 // Leaves `text` as this thread's error information, for the caller's GetErrorInfo.

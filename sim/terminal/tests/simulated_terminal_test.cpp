@@ -9,8 +9,20 @@
 #include <string>
 #include <vector>
 
-namespace attendance {
+namespace sim {
 namespace {
+
+using attendance::AttendanceTerminal;
+using attendance::kPostConnectValue;
+using attendance::kRecordCountStatusItem;
+using attendance::kSerialBaudRate;
+using attendance::kTerminalCalls;
+using attendance::LinkKind;
+using attendance::PunchRecord;
+using attendance::PunchTime;
+using attendance::TerminalCall;
+using attendance::TerminalCallError;
+using attendance::TerminalLink;
 
 using ::testing::ElementsAre;
 
@@ -272,4 +284,4 @@ TEST(SimulatedTerminalTest, ADownloadStoppedByAFailureLeavesThePunchesForTheNext
 }
 
 }  // namespace
-}  // namespace attendance
+}  // namespace sim
