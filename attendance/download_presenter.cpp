@@ -183,7 +183,11 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device, DeviceDownload
     // On the disk before the terminal may be cleared: a power cut in between loses no punch.
     WriteTextCopy(folder, path, download.memoGLog.Lines());
   }
-  if (static_cast<std::int64_t>(download.memoGLog.Count()) == download.DeviceRecordCount) {
+  // A stopped download may have left records unread: only a whole one clears.
+  const bool whole =
+      !view_.StopRequested() &&
+      static_cast<std::int64_t>(download.memoGLog.Count()) == download.DeviceRecordCount;
+  if (whole) {
     terminal_.ClearRecords(machine);
     Log(Join({texts::kLogMachine, device.number, texts::kLogCompleteAfter,
               std::to_string(download.DeviceRecordCount),
@@ -203,14 +207,19 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device, DeviceDownload
 void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004,
                                     DeviceDownload& download) {
   const std::int32_t machine = device.machine_number;
-  while (const std::optional<PunchRecord> record = terminal_.NextRecord(machine)) {
+  while (true) {
+    // Between records, so that a stop ends even a long store within a moment.
+    if (view_.StopRequested()) return;
+    const std::optional<PunchRecord> record = terminal_.NextRecord(machine);
+    if (!record) return;
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
-    const std::string trimmed(platform::TrimBlanks(record->enrolment_number));
-    if (trimmed.empty()) {
+    // The store gets the number as the text copy shows it.
+    const std::string number = CardNumberText(platform::TrimBlanks(record->enrolment_number));
+    if (number.empty()) {
       download.OkFlag = std::string(texts::kPunchBlank);
       download.Count(false);
     } else {
-      download.Count(StorePunch(device, trimmed, punch, mac004, download));
+      download.Count(StorePunch(device, number, punch, mac004, download));
     }
   }
 }

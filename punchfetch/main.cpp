@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_core.h"
 #include "attendance/download_policy.h"
 #include "attendance/sdk_terminal.h"
@@ -29,6 +30,7 @@ int Run(HINSTANCE instance, int show_command) {
   platform::ComApartment apartment;
   punchfetch::MainWindow frmMain(instance);
   punchfetch::WindowHost host(frmMain.handle());
+  host.SetDbConKeyText(attendance::ReadDbConKeyText());
   std::unique_ptr<attendance::DownloadCore> core;
   try {
     core = attendance::DownloadCore::Start(

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_core.h"
 #include "attendance/download_policy.h"
 #include "attendance/terminal/network/network_terminal.h"
@@ -36,14 +37,18 @@ extern "C" void RequestStop(int) {
   stop_requested = 1;
 }
 
+bool StopRequested() {
+  return stop_requested != 0;
+}
+
 std::string WithSeparator(std::string folder) {
   if (folder.empty() || folder.back() != platform::kPathSeparator)
     folder.push_back(platform::kPathSeparator);
   return folder;
 }
 
-// Waits until `deadline`; false when a stop was requested first. A cycle is interrupted only by
-// the network terminal, which gives up its download on a stop request.
+// Waits until `deadline`; false when a stop was requested first. A cycle under way gives up its
+// download on a stop request too: the network terminal while it waits, the cycle between records.
 bool WaitUntil(Clock::time_point deadline) {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     if (stop_requested) return false;
@@ -63,7 +68,8 @@ void ReportTerminalFailure(const std::string& line) {
 int Run(const Options& options, const MakeBinding& make) {
   ConsoleHost host(WithSeparator(options.program_folder.empty() ? platform::ProgramFolder()
                                                                 : options.program_folder));
-  ConsoleView view;
+  host.SetDbConKeyText(attendance::ReadDbConKeyText(options.key_text));
+  ConsoleView view(StopRequested);
   const auto core = attendance::DownloadCore::Start(
       host, view,
       {attendance::kServiceCycle, options.parallel,
@@ -98,7 +104,7 @@ std::unique_ptr<attendance::AttendanceTerminal> NetworkBinding(const Options& op
   settings.comm_key = options.comm_key;
   settings.connect_timeout = settings.reply_timeout =
       std::chrono::milliseconds(options.terminal_timeout_ms);
-  settings.stop_requested = [] { return stop_requested != 0; };
+  settings.stop_requested = StopRequested;
   return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
 }
 
@@ -114,6 +120,9 @@ void AddServiceOptions(CLI::App& app, Options& options) {
   app.add_option("--comm-key", options.comm_key,
                  "Communication key of the network terminals (default 0: none)")
       ->envname("HRM_TERMINAL_COMM_KEY");
+  app.add_option("--key-text", options.key_text,
+                 "Key text dbcon.dll was enciphered with (default: DBCON_KEY_TEXT, else the "
+                 "built-in one)");
   app.add_flag("--udp", options.udp, "Reach network terminals over UDP instead of TCP");
   app.add_option("--terminal-timeout-ms", options.terminal_timeout_ms,
                  "Time-out of a network terminal's connect and of each reply")

@@ -20,6 +20,7 @@ struct Options {
   bool udp = false;
   int terminal_timeout_ms = 5000;
   int parallel = 1;
+  std::string key_text;
 };
 
 // Makes a terminal binding from the options: once for the program, once per parallel worker.

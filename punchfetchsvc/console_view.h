@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "attendance/download_core.h"
 
@@ -12,11 +14,14 @@ namespace punchfetchsvc {
 
 class ConsoleView : public attendance::TimedView {
  public:
-  ConsoleView() : TimedView(true) {}
+  // `stop_requested`: the program's stop request (SIGTERM, SIGINT), asked between records.
+  explicit ConsoleView(std::function<bool()> stop_requested = {})
+      : TimedView(true), stop_requested_(std::move(stop_requested)) {}
 
   void AppendLog(const std::string& line) override;
   void SetButtonEnabled(bool) override {}  // the service has no button
   void DelayPumping(int milliseconds) override;
+  bool StopRequested() override { return stop_requested_ && stop_requested_(); }
 
   // When the timer was last enabled again after being disabled; empty when it stayed on.
   std::optional<std::chrono::steady_clock::time_point> TakeRestart();
@@ -27,6 +32,7 @@ class ConsoleView : public attendance::TimedView {
   }
   void StopTimer() override {}
 
+  std::function<bool()> stop_requested_;
   std::optional<std::chrono::steady_clock::time_point> restart_;
 };
 

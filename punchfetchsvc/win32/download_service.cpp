@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attendance/attendance_texts.h"
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_policy.h"
 #include "attendance/sdk_terminal.h"
 #include "platform/console_text.h"
@@ -51,6 +52,22 @@ std::chrono::milliseconds IntervalSetting() {
       Setting(L"interval", 1, most, most, attendance::texts::kServiceIntervalBad));
 }
 
+std::string KeyTextSetting() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"DbConKeyText", RRF_RT_REG_SZ, nullptr,
+                   nullptr, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"DbConKeyText", RRF_RT_REG_SZ, nullptr,
+                   text.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return platform::win32::Narrow(text);
+}
+
 TQXPunchFetchSvc::TQXPunchFetchSvc(bool console, attendance::network::StopRequested stop_requested)
     : console_(console), stop_requested_(std::move(stop_requested)), host_(console) {}
 
@@ -68,6 +85,7 @@ bool TQXPunchFetchSvc::ServiceStart() {
     host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
     return false;
   }
+  host_.SetDbConKeyText(attendance::ReadDbConKeyText(KeyTextSetting()));
   // The log's own failures can only go to the event log (the box of the data module's host).
   log_file_ = std::make_unique<DailyLogFile>(
       host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
@@ -84,7 +102,7 @@ bool TQXPunchFetchSvc::ServiceStart() {
       std::fflush(stdout);
     }
   };
-  frmMain_ = std::make_unique<HiddenWindow>(interval, std::move(log));
+  frmMain_ = std::make_unique<HiddenWindow>(interval, std::move(log), stop_requested_);
   core_ = attendance::DownloadCore::Start(
       host_, *frmMain_,
       {attendance::kServiceCycle, parallel,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "attendance/download_core.h"
 #include "attendance/terminal/network/packet_link.h"
@@ -26,13 +27,16 @@ int ParallelSetting();
 // (absent: kTickInterval), shorter where a site or a test wants downloads sooner. Throws as
 // ParallelSetting does.
 std::chrono::milliseconds IntervalSetting();
+// Its string value "DbConKeyText": the key text of the site's dbcon.dll; empty when absent.
+std::string KeyTextSetting();
 
 // Call everything on one thread inside a COM apartment.
 class TQXPunchFetchSvc {
  public:
   // Log lines go to the daily file Log\PunchFetchSvc-YYYYMMDD.log below the program folder, and
   // errors also to the event log. `console`: run by hand; log lines and start-up texts also go to
-  // the console. `stop_requested`: the service's stop request, which ends network downloads early.
+  // the console. `stop_requested`: the service's stop request, which ends downloads early, storing
+  // included.
   TQXPunchFetchSvc(bool console, attendance::network::StopRequested stop_requested);
   ~TQXPunchFetchSvc();
 

@@ -19,8 +19,9 @@ constexpr UINT kStopMessage = WM_APP + 2;
 
 }  // namespace
 
-HiddenWindow::HiddenWindow(std::chrono::milliseconds interval, LogSink log)
-    : TimedView(false, interval), log_(std::move(log)) {
+HiddenWindow::HiddenWindow(std::chrono::milliseconds interval, LogSink log,
+                           attendance::network::StopRequested stop_requested)
+    : TimedView(false, interval), log_(std::move(log)), stop_requested_(std::move(stop_requested)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = platform::win32::WindowProcedure<&HiddenWindow::Handle>;

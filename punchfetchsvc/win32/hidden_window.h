@@ -9,6 +9,7 @@
 #include <string>
 
 #include "attendance/download_core.h"
+#include "attendance/terminal/network/packet_link.h"
 
 namespace punchfetchsvc {
 
@@ -18,7 +19,9 @@ class HiddenWindow final : public attendance::TimedView {
   using LogSink = std::function<void(const std::string& line)>;
 
   // `interval`: timeAutoDown's interval. `log`: where memoLog's lines go (nowhere when empty).
-  HiddenWindow(std::chrono::milliseconds interval, LogSink log);
+  // `stop_requested`: the service's stop request, which ends a download early, storing included.
+  HiddenWindow(std::chrono::milliseconds interval, LogSink log,
+               attendance::network::StopRequested stop_requested);
   ~HiddenWindow() override;
   HiddenWindow(const HiddenWindow&) = delete;
   HiddenWindow& operator=(const HiddenWindow&) = delete;
@@ -36,6 +39,7 @@ class HiddenWindow final : public attendance::TimedView {
   void AppendErrorLog(const std::string& line) override;
   void SetButtonEnabled(bool) override {}  // the service has no button
   void DelayPumping(int) override {}       // the service's cycle has no waits
+  bool StopRequested() override { return stop_requested_ && stop_requested_(); }
 
  private:
   void StartTimer(std::chrono::milliseconds interval) override;
@@ -46,6 +50,7 @@ class HiddenWindow final : public attendance::TimedView {
 
   HWND window_ = nullptr;
   LogSink log_;
+  attendance::network::StopRequested stop_requested_;
   std::function<void()> tick_;
 };
 

@@ -67,9 +67,10 @@ std::string DownloadWorld::Install(const std::string& program) const {
   return copy;
 }
 
-void DownloadWorld::WriteSettings(std::uint16_t port) const {
+void DownloadWorld::WriteSettings(std::uint16_t port, const std::string& key_text) const {
   const std::string bytes = attendance::WriteDbConRecord(
-      {"127.0.0.1", port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
+      {"127.0.0.1", port, "", 0},
+      platform::Utf8ToAnsi(key_text.empty() ? std::string(attendance::DbConKeyText) : key_text));
   std::ofstream(fs::path(Wide(ProgramFolder() + "dbcon.dll")), std::ios::binary) << bytes;
 }
 

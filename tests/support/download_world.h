@@ -45,8 +45,9 @@ class DownloadWorld {
   // The program folder (Windows path ending in '\') and the copy of `program` placed in it.
   std::string ProgramFolder() const { return folder_.windows_path() + "app\\"; }
   std::string Install(const std::string& program) const;
-  // dbcon.dll in the program folder for the server (no password), or for a port nobody serves.
-  void WriteSettings(std::uint16_t port) const;
+  // dbcon.dll in the program folder for the server (no password), or for a port nobody serves,
+  // enciphered with the key text (UTF-8; empty: the built-in one).
+  void WriteSettings(std::uint16_t port, const std::string& key_text = {}) const;
   std::uint16_t port() const { return server_->port(); }
 
   // The terminal files' folder (Windows path) for HRM_TERMINAL_FOLDER, and one file in it.
