@@ -11,7 +11,6 @@
 #include "platform/com_apartment.h"
 #include "platform/system_log.h"
 #include "platform/win32/wide_text.h"
-#include "punchfetchsvc/start_setting.h"
 #include "punchfetchsvc/win32/download_service.h"
 
 namespace punchfetchsvc {
@@ -54,7 +53,7 @@ DWORD WINAPI Control(DWORD control, DWORD, void*, void*) {
 bool RunService(bool console) {
   // Before the window: its terminal control lives in this apartment.
   platform::ComApartment apartment;
-  DownloadService service(console, [] { return stop_requested.load(); });
+  TQXPunchFetchSvc service(console, [] { return stop_requested.load(); });
   if (!service.ServiceStart()) return false;
   running_window = service.Window();
   if (!console) Report(SERVICE_RUNNING);
@@ -66,20 +65,7 @@ bool RunService(bool console) {
   return true;
 }
 
-// Start parameters NAME=VALUE (given to StartService, never stored) set the service's own
-// settings for this run only: how a diagnosis or a test reaches a service, which inherits no
-// environment from whoever starts it. Any other parameter sets nothing.
-void ApplyStartParameters(DWORD argc, wchar_t** argv) {
-  for (DWORD i = 1; i < argc; ++i) {
-    if (const auto setting = StartSetting(platform::win32::Narrow(argv[i]))) {
-      SetEnvironmentVariableW(platform::win32::Wide(setting->first).c_str(),
-                              platform::win32::Wide(setting->second).c_str());
-    }
-  }
-}
-
-void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
-  ApplyStartParameters(argc, argv);
+void WINAPI ServiceMain(DWORD, wchar_t**) {
   status_handle = RegisterServiceCtrlHandlerExW(
       platform::win32::Wide(attendance::texts::kServiceName).c_str(), Control, nullptr);
   if (status_handle == nullptr) return;
