@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,26 @@ unsigned PoolSize() {
   return std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
+// The one server run of the process, for stop requests from other threads.
+std::mutex run_mutex;
+asio::io_context* running_io = nullptr;
+bool stop_requested = false;
+
+// Registers `io` as the run to stop; false when a stop was requested already.
+bool Register(asio::io_context* io) {
+  std::lock_guard lock(run_mutex);
+  if (io != nullptr && stop_requested) return false;
+  running_io = io;
+  return true;
+}
+
 }  // namespace
+
+void RequestServerStop() {
+  std::lock_guard lock(run_mutex);
+  stop_requested = true;
+  if (running_io != nullptr) running_io->stop();
+}
 
 void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready) {
 #ifdef SIGPIPE
@@ -24,11 +44,13 @@ void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready)
 #endif
   asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&io](std::error_code, int) { io.stop(); });
+  if (!Register(&io)) return;
   ready();
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < PoolSize(); ++i) pool.emplace_back([&io] { io.run(); });
   io.run();
   for (std::thread& thread : pool) thread.join();
+  Register(nullptr);
 }
 
 }  // namespace server_support

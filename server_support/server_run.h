@@ -1,4 +1,4 @@
-// Runs a server's io_context on a pool of threads until SIGINT or SIGTERM.
+// Runs a server's io_context on a pool of threads until SIGINT, SIGTERM or a stop request.
 #pragma once
 
 #include <asio.hpp>
@@ -11,5 +11,9 @@ namespace server_support {
 // port), then runs `io` on a few threads and returns once a signal has stopped it. The handlers
 // come first, so whoever reads the announcement may stop the server at once.
 void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready);
+
+// Stops the run of RunUntilSignalled as a signal would, from any thread: how a Windows service's
+// stop request reaches the server. A request before the run begins ends it as soon as it has.
+void RequestServerStop();
 
 }  // namespace server_support

@@ -1,5 +1,6 @@
 // upgrade-server: serves a folder to the upgrade clients, or prints the list it would serve.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio.hpp>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/binary_stdout.h"
+#include "platform/service_program.h"
 #include "server_support/listen_address.h"
 #include "server_support/server_run.h"
 #include "upgrade_server/file_catalog.h"
@@ -60,9 +62,8 @@ int PrintList(const ListOptions& options) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line without the program name, as a console gives it or the service's settings.
+int RunCommandLine(std::vector<std::string> args) {
   CLI::App app("Serves a folder to the upgrade clients.", "upgrade-server");
   app.require_subcommand(1);
 
@@ -81,7 +82,12 @@ int main(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "print the list text exactly as it is served");
   AddListOptions(*list, list_options);
 
-  CLI11_PARSE(app, argc, argv);
+  std::reverse(args.begin(), args.end());
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
   try {
     if (serve->parsed()) return Serve(serve_options, listen, idle_seconds);
     return PrintList(list_options);
@@ -89,4 +95,18 @@ int main(int argc, char** argv) {
     std::cerr << "upgrade-server: " << failure.what() << "\n";
     return 2;
   }
+}
+
+const platform::ServiceProgram kService{"HrmUpgradeServer",
+                                        "HRM upgrade server",
+                                        "Serves the program folder to the upgrade clients.",
+                                        "serve",
+                                        RunCommandLine,
+                                        server_support::RequestServerStop};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto status = platform::RunServiceProgram(argc, argv, kService)) return *status;
+  return RunCommandLine({argv + 1, argv + argc});
 }

@@ -2,14 +2,12 @@
 // every failed call turned into an odbc::Error carrying the driver's diagnostics.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "dataserver/store/store_error.h"
+#include "platform/odbc_headers.h"
 
 namespace dataserver::odbc {
 
