@@ -255,7 +255,8 @@ const platform::ServiceProgram kService{
     "Serves the HRM database to the attendance download programs.",
     "serve",
     RunCommandLine,
-    server_support::RequestServerStop};
+    server_support::RequestServerStop,
+    server_support::OnServerStarted};
 
 }  // namespace
 

@@ -20,6 +20,8 @@ struct ServiceProgram {
   std::function<int(const std::vector<std::string>& args)> run;
   // Ends a run of `command`; from any thread, also before the run has begun.
   std::function<void()> request_stop;
+  // Has the run of `command` call the function given once it serves.
+  std::function<void(std::function<void()>)> on_started;
 };
 
 // The account the servers' services run under: no rights beyond a user's, nothing on the network

@@ -19,6 +19,7 @@ unsigned PoolSize() {
 std::mutex run_mutex;
 asio::io_context* running_io = nullptr;
 bool stop_requested = false;
+std::function<void()> started_hook;
 
 // Registers `io` as the run to stop; false when a stop was requested already.
 bool Register(asio::io_context* io) {
@@ -36,6 +37,11 @@ void RequestServerStop() {
   if (running_io != nullptr) running_io->stop();
 }
 
+void OnServerStarted(std::function<void()> started) {
+  std::lock_guard lock(run_mutex);
+  started_hook = std::move(started);
+}
+
 void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready) {
 #ifdef SIGPIPE
   // A client that goes while its answer is written must end only its own connection: sending
@@ -46,6 +52,12 @@ void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready)
   signals.async_wait([&io](std::error_code, int) { io.stop(); });
   if (!Register(&io)) return;
   ready();
+  std::function<void()> started;
+  {
+    std::lock_guard lock(run_mutex);
+    started.swap(started_hook);
+  }
+  if (started) started();
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < PoolSize(); ++i) pool.emplace_back([&io] { io.run(); });
   io.run();

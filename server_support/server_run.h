@@ -16,4 +16,8 @@ void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready)
 // stop request reaches the server. A request before the run begins ends it as soon as it has.
 void RequestServerStop();
 
+// Calls `started` (once) when the next run of RunUntilSignalled has called `ready`: how a Windows
+// service tells the service manager it is running only once it serves.
+void OnServerStarted(std::function<void()> started);
+
 }  // namespace server_support

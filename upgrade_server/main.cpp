@@ -102,7 +102,8 @@ const platform::ServiceProgram kService{"HrmUpgradeServer",
                                         "Serves the program folder to the upgrade clients.",
                                         "serve",
                                         RunCommandLine,
-                                        server_support::RequestServerStop};
+                                        server_support::RequestServerStop,
+                                        server_support::OnServerStarted};
 
 }  // namespace
 

@@ -146,7 +146,7 @@ unsigned long RunService(const ServiceProgram& program, const std::function<void
   int status = 1;
   try {
     const std::vector<std::string> args = ServiceArguments(program);
-    running();
+    program.on_started(running);
     status = program.run(args);
   } catch (const std::exception& e) {
     std::cerr << program.name << ": " << e.what() << "\n";
