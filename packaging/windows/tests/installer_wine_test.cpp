@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <asio.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,9 @@ fs::path StartMenuFolder() {
   return fs::path(programs) / L"HRM Tools";
 }
 
+// The components installed into the servers' own folder.
+const std::set<std::string> kServers = {"DataServer", "UpgradeServer"};
+
 // The components that are programs with a window, and so have a Start-menu entry.
 const std::set<std::string> kWindowPrograms = {"PunchFetch", "DocSnap", "CamSnap",
                                                "TarnwickUpgrade"};
@@ -141,8 +145,9 @@ std::wstring UninstallValue(const wchar_t* name) {
 
 class Service {
  public:
-  Service() : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
-    if (manager_ != nullptr) service_ = OpenServiceW(manager_, kServiceName, SERVICE_ALL_ACCESS);
+  explicit Service(const wchar_t* name = kServiceName)
+      : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+    if (manager_ != nullptr) service_ = OpenServiceW(manager_, name, SERVICE_ALL_ACCESS);
   }
   ~Service() {
     if (service_ != nullptr) CloseServiceHandle(service_);
@@ -185,6 +190,44 @@ class Service {
   std::vector<BYTE> config_;
 };
 
+constexpr wchar_t kDataService[] = L"HrmDataServer";
+constexpr wchar_t kUpgradeService[] = L"HrmUpgradeServer";
+
+std::wstring ParametersKey(const wchar_t* service) {
+  return std::wstring(L"SYSTEM\\CurrentControlSet\\Services\\") + service + L"\\Parameters";
+}
+
+// A text value of a service's Parameters key, "(none)" when it has none.
+std::string Parameter(const wchar_t* service, const wchar_t* name) {
+  wchar_t value[1024] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str(), name, RRF_RT_REG_SZ, nullptr,
+                   value, &size) != ERROR_SUCCESS) {
+    return "(none)";
+  }
+  return Narrow(value);
+}
+
+// The server services' listen settings on free loopback ports, as a site's own settings that the
+// setup keeps: no test takes a fixed port.
+void SetFreeListenPorts() {
+  for (const wchar_t* service : {kDataService, kUpgradeService}) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    const std::wstring listen = L"127.0.0.1:" + std::to_wstring(acceptor.local_endpoint().port());
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str(), L"listen", REG_SZ,
+                    listen.c_str(), static_cast<DWORD>((listen.size() + 1) * sizeof(wchar_t)));
+  }
+}
+
+// The server services gone with their settings, for a test that failed half way.
+void RemoveServers() {
+  for (const wchar_t* service : {kDataService, kUpgradeService}) {
+    Service(service).Remove();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str());
+  }
+}
+
 // dbcon.dll of the site: the test's dataserver, with the idle minutes the site chose.
 std::string SiteSettings(std::uint16_t port, std::int32_t idle_minutes) {
   return attendance::WriteDbConRecord({"127.0.0.1", port, "", idle_minutes},
@@ -201,6 +244,8 @@ class InstallerTest : public ::testing::Test {
 
   void SetUp() override {
     Service().Remove();  // one a crashed earlier run may have left
+    RemoveServers();
+    SetFreeListenPorts();
     ASSERT_TRUE(sdk_.registered());
     ASSERT_TRUE(built_.count("PunchFetchSvc")) << "the build has no PunchFetchSvc.exe";
     fs::create_directories(Path("Rec"));
@@ -209,6 +254,7 @@ class InstallerTest : public ::testing::Test {
   void TearDown() override {
     Service().Remove();
     if (fs::exists(Path("Uninstall.exe"))) RunUninstaller(folder_);
+    RemoveServers();
   }
 
   fs::path Path(const std::string& name) const { return fs::path(Wide(folder_ + "\\" + name)); }
@@ -219,7 +265,7 @@ class InstallerTest : public ::testing::Test {
   // Every file of these components is in the folder as built; those of the others are not.
   void ExpectInstalled(const std::set<std::string>& ids) const {
     for (const auto& [id, built] : built_) {
-      const fs::path installed = Path(FileName(built));
+      const fs::path installed = Path((kServers.count(id) ? "Servers\\" : "") + FileName(built));
       if (ids.count(id)) {
         EXPECT_TRUE(fs::exists(installed)) << id << ": " << installed.string() << " missing";
         EXPECT_TRUE(ReadBytes(installed) == ReadBytes(fs::path(Wide(built))))
@@ -374,8 +420,8 @@ TEST_P(ComponentChoiceTest, InstallsExactlyTheChosenComponents) {
 INSTANTIATE_TEST_SUITE_P(
     Silent, ComponentChoiceTest,
     ::testing::Values(
-        // The substitute camera control is the one component that is off unless chosen.
-        Choice{"Default", "", {}, {"DocCamera"}},
+        // The substitute camera control and the servers are off unless chosen.
+        Choice{"Default", "", {}, {"DocCamera", "DataServer", "UpgradeServer"}},
         Choice{"TwoLibraries",
                "/COMPONENTS=SmsLink,TarnwickUpgradeLib",
                {"SmsLink", "TarnwickUpgradeLib"},
@@ -479,6 +525,97 @@ INSTANTIATE_TEST_SUITE_P(
                       Rights{"TarnwickUpgrade", "TarnwickUpgrade", {""}},
                       Rights{"Libraries", "SmsLink,TarnwickUpgradeLib", {}}),
     test_support::CaseName());
+
+// The Unix path of a path on Wine's Z: drive.
+std::string UnixPath(std::string wine_path) {
+  wine_path.erase(0, 2);
+  std::replace(wine_path.begin(), wine_path.end(), '\\', '/');
+  return wine_path;
+}
+
+// A one-machine site: the silent setup with the tray program, both servers and the demo database
+// puts the servers into their protected folder, registers them under the local service account
+// with their settings, starts them, and writes the tray program's dbcon.dll for the local
+// dataserver with its new password; a download goes through it. The uninstaller stops and removes
+// both services and keeps the data. The access lists show on Wine's trace, as above.
+TEST_F(InstallerTest, ServersOfAOneMachineSiteServeADownloadAndAreRemoved) {
+  ASSERT_TRUE(built_.count("DataServer") && built_.count("UpgradeServer"))
+      << "the build has no servers";
+  const test_support::SharedFolder work("installer-servers");
+  const test_support::NativeRun setup = test_support::RunNativeProgram(
+      "/bin/sh", work,
+      {"-c",
+       "WINEDEBUG=trace+advapi,trace+security exec wine $0 /S /COMPONENTS=$1 /DEMODB /D=$2 2>&1",
+       test_support::WinePath(SETUP_PROGRAM_PATH), "PunchFetch,DataServer,UpgradeServer", folder_});
+  ASSERT_EQ(setup.status, 0) << setup.output.substr(0, 4000);
+  const auto traced = [&](const std::string& text) {
+    return setup.output.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(traced("SetNamedSecurityInfoW L\"" + WineDebugPath(folder_ + "\\Servers") +
+                     "\" 1 -2147483644 "))
+      << "the servers' folder is not protected from what it inherits";
+  EXPECT_TRUE(traced("D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"));
+  EXPECT_TRUE(traced("SetNamedSecurityInfoW L\"" + WineDebugPath(folder_ + "\\Servers\\Data") +
+                     "\" 1 536870916 "));
+  EXPECT_TRUE(traced("D:(A;OICI;0x1301bf;;;LS)")) << "the service may not write its data";
+  EXPECT_TRUE(traced("D:P(A;;FA;;;BA)(A;;FR;;;LS)")) << "the password file's access list";
+  ExpectInstalled({"PunchFetch", "DataServer", "UpgradeServer"});
+
+  for (const auto& [name, program] : {std::pair{kDataService, "dataserver.exe"},
+                                      std::pair{kUpgradeService, "upgrade-server.exe"}}) {
+    SCOPED_TRACE(Narrow(name));
+    Service service(name);
+    ASSERT_TRUE(service.exists());
+    const QUERY_SERVICE_CONFIGW* config = service.Config();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(Narrow(config->lpBinaryPathName), "\"" + folder_ + "\\Servers\\" + program + "\"");
+    EXPECT_EQ(Narrow(config->lpServiceStartName), "NT AUTHORITY\\LocalService");
+    EXPECT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000)) << "state " << service.State();
+  }
+  const std::string data = folder_ + "\\Servers\\Data\\";
+  EXPECT_EQ(Parameter(kDataService, L"db"), data + "hrm.db");
+  EXPECT_EQ(Parameter(kDataService, L"password-file"), data + "dataserver.password");
+  EXPECT_EQ(Parameter(kUpgradeService, L"root"), folder_ + "\\Servers\\Upgrades");
+  ASSERT_TRUE(fs::exists(Path("dbcon.dll"))) << "no dbcon.dll for the local dataserver";
+
+  // Device 2 of the demo database due now at a terminal served by the native terminal-sim.
+  const test_support::SharedFolder terminal("installer-terminal");
+  terminal.Write("office.ini",
+                 "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                 "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n"
+                 "10025 2012-06-05 07:58:13\n10026 2012-06-05 07:59:01\n");
+  const test_support::NativeServer sim(
+      *test_support::NativeProgram("sim/terminal/terminal-sim"), terminal,
+      test_support::NativeServer::Arguments{
+          {"serve", "--listen", "127.0.0.1:0", terminal.unix_path() + "/office.ini"}});
+  const std::string db = UnixPath(data + "hrm.db");
+  const auto sql = [&](const std::string& statement) {
+    return test_support::RunNativeProgram("/usr/bin/sqlite3", work,
+                                          {"-cmd", ".timeout 10000", db, statement});
+  };
+  ASSERT_EQ(sql("update TIMMAC set MAC007 = ''; update TIMMAC set MAC012 = '2', "
+                "MAC013 = '127.0.0.1', MAC010 = " +
+                std::to_string(sim.port()) +
+                ", MAC007 = strftime('%H:%M', 'now', 'localtime') || ',' || "
+                "strftime('%H:%M', 'now', 'localtime', '+1 minute') where MAC001 = 2")
+                .status,
+            0);
+  const std::optional<std::string> punchfetchsvc =
+      test_support::NativeProgram("punchfetchsvc/punchfetchsvc");
+  ASSERT_TRUE(punchfetchsvc) << "no native punchfetchsvc";
+  const test_support::NativeRun download = test_support::RunNativeProgram(
+      *punchfetchsvc, work, {"--foreground", "--once", "--program-folder", UnixPath(folder_)});
+  EXPECT_EQ(download.status, 0) << download.output;
+  EXPECT_NE(download.output.find("机器2的数据下载完成,共2..."), std::string::npos)
+      << download.output;
+  EXPECT_EQ(sql("select count(*) from TIMCDA where CDA005 = 2").output, "2\n");
+
+  ASSERT_TRUE(RunUninstaller(folder_));
+  EXPECT_FALSE(Service(kDataService).exists()) << "HrmDataServer is still registered";
+  EXPECT_FALSE(Service(kUpgradeService).exists()) << "HrmUpgradeServer is still registered";
+  ExpectInstalled({});
+  EXPECT_TRUE(fs::exists(Path("Servers\\Data\\hrm.db"))) << "the site's database went";
+}
 
 }  // namespace
 
