@@ -10,9 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
 #include "platform/win32/wide_text.h"
 #include "tests/support/child_process.h"
@@ -126,6 +128,65 @@ TEST_F(WindowsDataserver, CheckTellsWhatTheDatabaseLacks) {
       RunToEnd({kDataserver, "check", "--db", world_.DatabaseWindowsPath()});
   EXPECT_EQ(lacking.status, 1) << lacking.output;
   EXPECT_NE(lacking.output.find("vTIMMAC"), std::string::npos) << lacking.output;
+}
+
+// dataserver.exe over ODBC: Wine's odbc32 hands the calls to the host's unixODBC, which reaches a
+// private PostgreSQL cluster through psqlODBC. check finds the demo schema complete, and the native
+// punchfetchsvc stores a terminal's punches in PostgreSQL through the server.
+TEST(WindowsDataserverOverOdbc, ChecksAndServesADownloadIntoPostgresql) {
+  const std::optional<std::string> cluster_program =
+      test_support::NativeProgram("tests/support/postgres-cluster");
+  if (!cluster_program) GTEST_SKIP() << "no native postgres-cluster";
+  const test_support::SharedFolder work("windows-dataserver-odbc");
+  const test_support::NativeServer cluster(
+      *cluster_program, work,
+      test_support::NativeServer::Arguments{
+          {"hrm", DEMO_POSTGRESQL_SQL, work.unix_path() + "/odbc.txt"}});
+  const std::string odbc_file = work.windows_path() + "odbc.txt";
+  const auto psql = [&](const std::string& sql) {
+    return test_support::RunNativeProgram(
+        "/usr/bin/env", work,
+        {"PGPASSWORD=hrm-Test-pw7", "psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-h",
+         "127.0.0.1", "-p", std::to_string(cluster.port()), "-U", "hrm", "-d", "hrm", "-c", sql});
+  };
+
+  const test_support::RunResult check =
+      RunToEnd({kDataserver, "check", "--odbc-file", odbc_file, "--dialect", "postgresql"});
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("all objects the programs use are present in ODBC "),
+            std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.output.find("hrm-Test-pw7"), std::string::npos) << "the password shown";
+
+  const test_support::SharedFolder terminal("windows-dataserver-odbc-terminal");
+  terminal.Write("office.ini", kTerminal);
+  const test_support::NativeServer sim(
+      *test_support::NativeProgram("sim/terminal/terminal-sim"), terminal,
+      test_support::NativeServer::Arguments{
+          {"serve", "--listen", "127.0.0.1:0", terminal.unix_path() + "/office.ini"}});
+  ASSERT_EQ(
+      psql("update TIMMAC set MAC007 = ''; update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " +
+           std::to_string(sim.port()) +
+           ", MAC007 = to_char(localtimestamp, 'HH24:MI') || ',' || "
+           "to_char(localtimestamp + interval '1 minute', 'HH24:MI') where MAC001 = 2")
+          .status,
+      0);
+
+  test_support::ChildProcess server({kDataserver, "serve", "--odbc-file", odbc_file, "--dialect",
+                                     "postgresql", "--listen", "127.0.0.1:0"});
+  const std::string line = server.FirstLine("dataserver.exe's listening line");
+  ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
+  const auto port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+  terminal.Write("app\\dbcon.dll",
+                 attendance::WriteDbConRecord({"127.0.0.1", port, "", 0},
+                                              platform::Utf8ToAnsi(attendance::DbConKeyText)));
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      *test_support::NativeProgram("punchfetchsvc/punchfetchsvc"), terminal,
+      {"--foreground", "--once", "--program-folder", terminal.unix_path() + "/app"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("机器2的数据下载完成,共2..."), std::string::npos) << run.output;
+  EXPECT_EQ(psql("select CDA005, Cardno, CDA002 from TIMCDA order by CDA002").output,
+            "2|10025|2012-06-05 07:58:13\n2|10026|2012-06-05 07:59:01\n");
 }
 
 // The service control manager's view of one service, closed with the object.
