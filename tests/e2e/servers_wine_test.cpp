@@ -1,7 +1,7 @@
 // The servers built for Windows under Wine against native peers: dataserver.exe serving a SQLite
-// file to the native punchfetchsvc and to PunchFetchSvc.exe, its check, both servers as services
-// with their settings in the registry, and upgrade-server.exe upgrading a folder for the native
-// tarnwick-upgrade.
+// file to the native punchfetchsvc and to PunchFetchSvc.exe, its check, the same over ODBC into
+// PostgreSQL, upgrade-server.exe upgrading folders for the native tarnwick-upgrade and for
+// TarnwickUpgrade.exe, and both servers as services with their settings in the registry.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -187,6 +187,42 @@ TEST(WindowsDataserverOverOdbc, ChecksAndServesADownloadIntoPostgresql) {
   EXPECT_NE(run.output.find("机器2的数据下载完成,共2..."), std::string::npos) << run.output;
   EXPECT_EQ(psql("select CDA005, Cardno, CDA002 from TIMCDA order by CDA002").output,
             "2|10025|2012-06-05 07:58:13\n2|10026|2012-06-05 07:59:01\n");
+}
+
+// upgrade-server.exe serve makes two folders equal to its root: one for the native
+// tarnwick-upgrade, one for TarnwickUpgrade.exe's automatic run.
+TEST(WindowsUpgradeServer, ServeUpgradesAFolderForBothClients) {
+  const test_support::SharedFolder root("windows-upgrade-serve-root");
+  root.Write("PunchFetch.exe", std::string(70000, 'p'));
+  root.Write("Sub\\note.txt", "a note\r\n");
+  test_support::ChildProcess server(
+      {kUpgradeServer, "serve", "--root", root.path().string(), "--listen", "127.0.0.1:0"});
+  const std::string line = server.FirstLine("upgrade-server.exe's listening line");
+  ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
+  const std::string port = line.substr(line.rfind(':') + 1);
+  const auto expect_upgraded = [&](const test_support::SharedFolder& folder) {
+    EXPECT_EQ(folder.Read("PunchFetch.exe"), std::string(70000, 'p'));
+    EXPECT_EQ(folder.Read("Sub\\note.txt"), "a note\r\n");
+  };
+
+  const test_support::SharedFolder native("windows-upgrade-serve-native");
+  native.Write("PunchFetch.exe", "old");
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      *test_support::NativeProgram("tools/tarnwick-upgrade/tarnwick-upgrade"), native,
+      {"run", "--dir", native.unix_path(), "--host", "127.0.0.1", "--port", port});
+  EXPECT_EQ(run.status, 0) << run.output;
+  expect_upgraded(native);
+
+  const test_support::SharedFolder windows("windows-upgrade-serve-program");
+  windows.Write("PunchFetch.exe", "old");
+  const std::string program = windows.windows_path() + "TarnwickUpgrade.exe";
+  ASSERT_TRUE(CopyFileW(Wide(test_support::WinePath(TARNWICK_UPGRADE_EXE_PATH)).c_str(),
+                        Wide(program).c_str(), FALSE));
+  test_support::ChildProcess upgrade({program, "-ServerHost=127.0.0.1", "-ServerPort=" + port,
+                                      "-AppName=HRM", "-AutoUpgrade=true", "-AutoExit=true"});
+  ASSERT_TRUE(upgrade.WaitForExit(std::chrono::milliseconds(60000)))
+      << "TarnwickUpgrade.exe did not end by itself within a minute";
+  expect_upgraded(windows);
 }
 
 // The service control manager's view of one service, closed with the object.
