@@ -21,10 +21,15 @@ asio::io_context* running_io = nullptr;
 bool stop_requested = false;
 std::function<void()> started_hook;
 
-// Registers `io` as the run to stop; false when a stop was requested already.
+// Registers `io` as the run to stop; false when a stop was requested already. A request is used
+// up by the run it ends.
 bool Register(asio::io_context* io) {
   std::lock_guard lock(run_mutex);
-  if (io != nullptr && stop_requested) return false;
+  if (io != nullptr && stop_requested) {
+    stop_requested = false;
+    return false;
+  }
+  if (io == nullptr) stop_requested = false;
   running_io = io;
   return true;
 }

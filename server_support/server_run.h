@@ -13,7 +13,8 @@ namespace server_support {
 void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready);
 
 // Stops the run of RunUntilSignalled as a signal would, from any thread: how a Windows service's
-// stop request reaches the server. A request before the run begins ends it as soon as it has.
+// stop request reaches the server. A request before the run begins ends it as soon as it has;
+// each request ends one run.
 void RequestServerStop();
 
 // Calls `started` (once) when the next run of RunUntilSignalled has called `ready`: how a Windows
