@@ -261,6 +261,5 @@ const platform::ServiceProgram kService{
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = platform::RunServiceProgram(argc, argv, kService)) return *status;
-  return RunCommandLine({argv + 1, argv + argc});
+  return platform::RunServerMain(argc, argv, kService);
 }

@@ -38,4 +38,7 @@ inline constexpr char kServiceAccount[] = "NT AUTHORITY\\LocalService";
 // line. POSIX: always nullopt.
 std::optional<int> RunServiceProgram(int argc, char** argv, const ServiceProgram& program);
 
+// A server's main: RunServiceProgram, else `program.run` with the command line.
+int RunServerMain(int argc, char** argv, const ServiceProgram& program);
+
 }  // namespace platform
