@@ -249,14 +249,9 @@ int RunCommandLine(std::vector<std::string> args) {
   }
 }
 
-const platform::ServiceProgram kService{
-    "HrmDataServer",
-    "HRM data-access server",
-    "Serves the HRM database to the attendance download programs.",
-    "serve",
-    RunCommandLine,
-    server_support::RequestServerStop,
-    server_support::OnServerStarted};
+const platform::ServiceProgram kService = server_support::ServerService(
+    "HrmDataServer", "HRM data-access server",
+    "Serves the HRM database to the attendance download programs.", RunCommandLine);
 
 }  // namespace
 

@@ -70,4 +70,11 @@ void RunUntilSignalled(asio::io_context& io, const std::function<void()>& ready)
   Register(nullptr);
 }
 
+platform::ServiceProgram ServerService(std::string name, std::string display_name,
+                                       std::string description,
+                                       std::function<int(const std::vector<std::string>&)> run) {
+  return {std::move(name), std::move(display_name), std::move(description), "serve",
+          std::move(run),  RequestServerStop,       OnServerStarted};
+}
+
 }  // namespace server_support

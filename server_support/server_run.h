@@ -3,6 +3,10 @@
 
 #include <asio.hpp>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/service_program.h"
 
 namespace server_support {
 
@@ -20,5 +24,11 @@ void RequestServerStop();
 // Calls `started` (once) when the next run of RunUntilSignalled has called `ready`: how a Windows
 // service tells the service manager it is running only once it serves.
 void OnServerStarted(std::function<void()> started);
+
+// A server program as a service: its `serve` run through RunUntilSignalled, stopped by
+// RequestServerStop and reported running through OnServerStarted.
+platform::ServiceProgram ServerService(std::string name, std::string display_name,
+                                       std::string description,
+                                       std::function<int(const std::vector<std::string>&)> run);
 
 }  // namespace server_support

@@ -97,13 +97,9 @@ int RunCommandLine(std::vector<std::string> args) {
   }
 }
 
-const platform::ServiceProgram kService{"HrmUpgradeServer",
-                                        "HRM upgrade server",
-                                        "Serves the program folder to the upgrade clients.",
-                                        "serve",
-                                        RunCommandLine,
-                                        server_support::RequestServerStop,
-                                        server_support::OnServerStarted};
+const platform::ServiceProgram kService = server_support::ServerService(
+    "HrmUpgradeServer", "HRM upgrade server", "Serves the program folder to the upgrade clients.",
+    RunCommandLine);
 
 }  // namespace
 
