@@ -29,7 +29,8 @@ struct ServiceProgram {
 inline constexpr char kServiceAccount[] = "NT AUTHORITY\\LocalService";
 
 // Windows: /INSTALL or /UNINSTALL (either with /SILENT; / or -, any case) register the service
-// under kServiceAccount or remove it; /NEWSECRET FILE creates FILE holding a random password,
+// under kServiceAccount (a registered one is pointed at this program, its settings kept) or remove
+// it; /NEWSECRET FILE creates FILE holding a random password,
 // readable by the service's account and administrators alone (an existing FILE is kept); without
 // arguments the program is the service: `command` with one `--NAME VALUE` for each value of the
 // key HKLM\SYSTEM\CurrentControlSet\Services\NAME\Parameters (text or DWORD), its standard error

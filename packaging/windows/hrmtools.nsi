@@ -262,9 +262,9 @@ SectionEnd
   ${EndIf}
 !macroend
 
-; A server's program registered (again) as its service; $0 is 0 when that worked.
+; A server's program registered as its service, or an earlier registration pointed at it with its
+; settings kept; $0 is 0 when that worked.
 !macro RegisterServer program service
-  ExecWait '"${SERVERS}\${program}" /UNINSTALL /SILENT'
   ExecWait '"${SERVERS}\${program}" /INSTALL /SILENT' $0
 !macroend
 

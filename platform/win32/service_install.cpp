@@ -39,6 +39,22 @@ class ServiceHandle {
   SC_HANDLE handle_;
 };
 
+// Removing and creating it again would take its Parameters key with the site's settings along.
+int Update(SC_HANDLE manager, const ServiceRegistration& registration, const std::wstring& command,
+           const ServiceInstallTexts& texts, bool silent) {
+  const ServiceHandle service(
+      OpenServiceW(manager, Wide(registration.name).c_str(), SERVICE_CHANGE_CONFIG));
+  const std::wstring account = Wide(registration.account);
+  if (service.get() == nullptr ||
+      !ChangeServiceConfigW(service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                            SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr,
+                            account.empty() ? nullptr : account.c_str(),
+                            account.empty() ? nullptr : L"", nullptr)) {
+    return Report(texts, silent, false, texts.install_failed + SystemErrorText(GetLastError()));
+  }
+  return Report(texts, silent, true, texts.installed);
+}
+
 }  // namespace
 
 int InstallService(const ServiceRegistration& registration, const ServiceInstallTexts& texts,
@@ -59,7 +75,11 @@ int InstallService(const ServiceRegistration& registration, const ServiceInstall
                      command.c_str(), nullptr, nullptr, nullptr,
                      account.empty() ? nullptr : account.c_str(), account.empty() ? nullptr : L""));
   if (service.get() == nullptr) {
-    return Report(texts, silent, false, texts.install_failed + SystemErrorText(GetLastError()));
+    const DWORD error = GetLastError();
+    if (error == ERROR_SERVICE_EXISTS && registration.update_existing) {
+      return Update(manager.get(), registration, command, texts, silent);
+    }
+    return Report(texts, silent, false, texts.install_failed + SystemErrorText(error));
   }
   if (!registration.description.empty()) {
     std::wstring description = Wide(registration.description);

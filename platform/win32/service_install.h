@@ -14,6 +14,9 @@ struct ServiceRegistration {
   std::string description;
   // The account it runs under, e.g. "NT AUTHORITY\LocalService"; empty: LocalSystem.
   std::string account;
+  // A service of that name already there is pointed at this program and account, keeping its
+  // registry key with its settings; otherwise installing it again is refused.
+  bool update_existing = false;
 };
 
 // What the boxes and standard error say (the failure texts are followed by the system's reason).

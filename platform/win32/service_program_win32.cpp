@@ -218,7 +218,7 @@ std::optional<int> RunServiceProgram(int argc, char** argv, const ServiceProgram
   const bool silent = HasSwitch(argc, argv, "SILENT");
   if (HasSwitch(argc, argv, "INSTALL")) {
     return win32::InstallService(
-        {program.name, program.display_name, program.description, kServiceAccount},
+        {program.name, program.display_name, program.description, kServiceAccount, true},
         InstallTexts(program), silent);
   }
   if (HasSwitch(argc, argv, "UNINSTALL")) {

@@ -338,12 +338,13 @@ TEST_F(ServerService, DataserverRunsAsAServiceWithItsRegistrySettings) {
   EXPECT_EQ(kept.substr(0, password.size()), password) << "a second run keeps the password";
 
   ASSERT_EQ(RunToEnd({kDataserver, "/INSTALL", "/SILENT"}).status, 0);
-  EXPECT_EQ(RunToEnd({kDataserver, "/INSTALL", "/SILENT"}).status, 1) << "installed twice";
   const std::uint16_t port = FreePort();
   SetText(L"HrmDataServer", L"db", world_.DatabaseWindowsPath());
   SetText(L"HrmDataServer", L"listen", "127.0.0.1:" + std::to_string(port));
   SetText(L"HrmDataServer", L"password-file", secret);
   SetNumber(L"HrmDataServer", L"statement-seconds", 20);
+  // Installed again (a second setup): the registration is kept with its settings.
+  ASSERT_EQ(RunToEnd({kDataserver, "/INSTALL", "/SILENT"}).status, 0);
   {
     const Service service(L"HrmDataServer");
     ASSERT_NE(service.get(), nullptr);

@@ -536,8 +536,9 @@ std::string UnixPath(std::string wine_path) {
 // A one-machine site: the silent setup with the tray program, both servers and the demo database
 // puts the servers into their protected folder, registers them under the local service account
 // with their settings, starts them, and writes the tray program's dbcon.dll for the local
-// dataserver with its new password; a download goes through it. The uninstaller stops and removes
-// both services and keeps the data. The access lists show on Wine's trace, as above.
+// dataserver with its new password; a download goes through it. A second setup keeps the site's
+// settings; the uninstaller stops and removes both services and keeps the data. The access lists
+// show on Wine's trace, as above.
 TEST_F(InstallerTest, ServersOfAOneMachineSiteServeADownloadAndAreRemoved) {
   ASSERT_TRUE(built_.count("DataServer") && built_.count("UpgradeServer"))
       << "the build has no servers";
@@ -609,6 +610,27 @@ TEST_F(InstallerTest, ServersOfAOneMachineSiteServeADownloadAndAreRemoved) {
   EXPECT_NE(download.output.find("机器2的数据下载完成,共2..."), std::string::npos)
       << download.output;
   EXPECT_EQ(sql("select count(*) from TIMCDA where CDA005 = 2").output, "2\n");
+
+  // A second setup over the running servers keeps the site's settings and the password.
+  const DWORD idle_seconds = 600;
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, ParametersKey(kDataService).c_str(),
+                            L"idle-seconds", REG_DWORD, &idle_seconds, sizeof idle_seconds),
+            ERROR_SUCCESS);
+  const std::string password = ReadBytes(Path("Servers\\Data\\dataserver.password"));
+  ASSERT_TRUE(RunSetup("/COMPONENTS=PunchFetch,DataServer,UpgradeServer", folder_));
+  {
+    SCOPED_TRACE("second setup");
+    DWORD kept = 0;
+    DWORD size = sizeof kept;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, ParametersKey(kDataService).c_str(), L"idle-seconds",
+                           RRF_RT_REG_DWORD, nullptr, &kept, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(kept, idle_seconds);
+    EXPECT_EQ(Parameter(kDataService, L"db"), data + "hrm.db");
+    EXPECT_EQ(ReadBytes(Path("Servers\\Data\\dataserver.password")), password);
+    EXPECT_TRUE(Service(kDataService).WaitFor(SERVICE_RUNNING, 30000));
+    EXPECT_TRUE(Service(kUpgradeService).WaitFor(SERVICE_RUNNING, 30000));
+  }
 
   ASSERT_TRUE(RunUninstaller(folder_));
   EXPECT_FALSE(Service(kDataService).exists()) << "HrmDataServer is still registered";
