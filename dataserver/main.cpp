@@ -191,7 +191,7 @@ int Check(const StoreChoice& choice) {
 
 // The command line without the program name, as a console gives it or the service's settings.
 int RunCommandLine(std::vector<std::string> args) {
-  CLI::App app{"dataserver: the HRM data-access server"};
+  CLI::App app{"dataserver: the HRM data-access server", "dataserver"};
   app.require_subcommand(1);
   Settings settings;
   StoreChoice& store = settings.store;
