@@ -19,7 +19,8 @@ void DataModule::ReadConnectionSettings() {
   try {
     const auto bytes = host_.ReadFileStart(path, kDbConRecordSize);
     if (!bytes) return;
-    fields = DecipherDbConRecord(ParseDbConRecord(*bytes), platform::Utf8ToAnsi(DbConKeyText));
+    fields =
+        DecipherDbConRecord(ParseDbConRecord(*bytes), platform::Utf8ToAnsi(host_.DbConKeyText()));
   } catch (const std::runtime_error& e) {
     throw ConnectionSettingsError(path + ": " + e.what());
   }

@@ -196,7 +196,10 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
     // On the disk before the terminal may be cleared: a power cut in between loses no punch.
     WriteTextCopy(folder, path, records_.Lines());
   }
-  if (static_cast<std::int64_t>(records_.Count()) == device_record_count_) {
+  // A stopped download may have left records unread: only a whole one clears.
+  const bool whole =
+      !view_.StopRequested() && static_cast<std::int64_t>(records_.Count()) == device_record_count_;
+  if (whole) {
     terminal_.ClearRecords(machine);
     Log(Join({texts::kLogMachine, device.number, texts::kLogCompleteAfter,
               std::to_string(device_record_count_),
@@ -217,14 +220,19 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
 
 void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004) {
   const std::int32_t machine = device.machine_number;
-  while (const std::optional<PunchRecord> record = terminal_.NextRecord(machine)) {
+  while (true) {
+    // Between records, so that a stop ends even a long store within a moment.
+    if (view_.StopRequested()) return;
+    const std::optional<PunchRecord> record = terminal_.NextRecord(machine);
+    if (!record) return;
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
-    const std::string trimmed(platform::TrimBlanks(record->enrolment_number));
-    if (trimmed.empty()) {
+    // The store gets the number as the text copy shows it.
+    const std::string number = CardNumberText(platform::TrimBlanks(record->enrolment_number));
+    if (number.empty()) {
       ok_flag_ = std::string(texts::kPunchBlank);
       Count(false);
     } else {
-      Count(StorePunch(device, trimmed, punch, mac004));
+      Count(StorePunch(device, number, punch, mac004));
     }
   }
 }

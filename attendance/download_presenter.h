@@ -57,7 +57,8 @@ class DownloadPresenter {
   // One download cycle, from the timer or the button. It raises nothing: an error ends the cycle
   // with one log line, the terminal enabled and disconnected, the database link closed and the
   // timer and button enabled again. Punches stored so far stay stored; the terminal keeps its
-  // records, which its next download reads again.
+  // records, which its next download reads again. So it does after the view's stop request,
+  // which ends the reading between two records: the download is logged as failed, never cleared.
   void RunCycle();
 
   // The parallel mode's two halves of a cycle. Every device due now, in the view's order; none

@@ -29,6 +29,10 @@ class DownloadView {
   // Returns after `milliseconds` on the tick counter, handling the window's pending messages
   // meanwhile.
   virtual void DelayPumping(int milliseconds) = 0;
+  // True once the program is asked to stop (a service stop, SIGTERM): the cycle then reads and
+  // stores no further punch and leaves the terminal's records where they are. Asked between
+  // records, so it answers at once, and from any thread (the parallel mode's workers ask too).
+  virtual bool StopRequested() { return false; }
 };
 
 // memoGLog: the lines of one terminal's download, which are both the count of records read and

@@ -52,8 +52,8 @@ class ParallelCycle {
   void RunTick();
   // Blocks until nothing is queued or downloading, and every finished tick's summary is logged.
   void WaitIdle();
-  // Drops what is queued and waits for the downloads under way (a stop request given to the
-  // terminal bindings ends theirs early); no tick may run after it.
+  // Drops what is queued and waits for the downloads under way (the program's stop request, seen
+  // by the terminal bindings and through the view, ends theirs early); no tick may run after it.
   void Stop();
 
  private:

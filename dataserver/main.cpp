@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "dataserver/server/server.h"
+#include "dataserver/store/account_check.h"
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/odbc_store.h"
 #include "dataserver/store/schema_check.h"
@@ -63,6 +64,11 @@ struct StoreChoice {
   std::string odbc_file;
   std::string dialect = "sqlserver";
 
+  // How client texts are read: PostgreSQL has quoting of its own.
+  dataserver::LexRules Rules() const {
+    return db.empty() && dialect == "postgresql" ? dataserver::LexRules::kPostgresql
+                                                 : dataserver::LexRules::kTsql;
+  }
   dataserver::OdbcSettings Odbc() const {
     dataserver::OdbcSettings settings;
     settings.connection_string = odbc_file.empty() ? odbc : FirstLineOf(odbc_file, "connection");
@@ -71,12 +77,15 @@ struct StoreChoice {
     return settings;
   }
   // Opening the store fails early on a missing or unusable database, and on a SQLite file that
-  // cannot be written. Each request runs within `statement_limit`.
+  // cannot be written. Each request runs within `statement_limit`, the recalculation on an ODBC
+  // database within `recalc_limit`.
   std::shared_ptr<const dataserver::Store> Open(
-      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit) const {
+      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit,
+      std::chrono::seconds recalc_limit = dataserver::OdbcSettings{}.recalc_timeout) const {
     if (!db.empty()) return std::make_shared<dataserver::SqliteStore>(db, statement_limit);
     dataserver::OdbcSettings settings = Odbc();
     settings.query_timeout = std::chrono::ceil<std::chrono::seconds>(statement_limit);
+    settings.recalc_timeout = recalc_limit;
     return std::make_shared<dataserver::OdbcStore>(settings);
   }
 };
@@ -135,8 +144,10 @@ struct Settings {
   std::string password_file;
   bool no_password = false;
   int statement_seconds = 30;
+  int recalc_seconds = 3600;
   int idle_seconds = 1800;
   int max_connections = 200;
+  std::vector<std::string> allow_sql;
 };
 
 int Serve(const Settings& settings) {
@@ -153,8 +164,12 @@ int Serve(const Settings& settings) {
   options.statement_limit = std::chrono::seconds(settings.statement_seconds);
   options.idle_limit = std::chrono::seconds(settings.idle_seconds);
   options.max_connections = static_cast<size_t>(settings.max_connections);
+  auto shapes = std::make_shared<dataserver::StatementShapes>(settings.store.Rules());
+  for (const std::string& file : settings.allow_sql) shapes->AddFile(file);
+  options.shapes = shapes;
   CheckPasswordNeed(options, settings.listen, settings.no_password);
-  options.store = settings.store.Open(options.statement_limit);
+  options.store =
+      settings.store.Open(options.statement_limit, std::chrono::seconds(settings.recalc_seconds));
   asio::io_context io;
   {
     // Ended before the io_context: it stops the statements still running and waits for them.
@@ -162,7 +177,8 @@ int Serve(const Settings& settings) {
     server_support::RunUntilSignalled(io, [&] {
       const std::string where = server_support::ListenAddressText(server.local_endpoint());
       log("serving " + options.store->Describe() + " on " + where +
-          (options.password ? ", password required" : ", no password"));
+          (options.password ? ", password required" : ", no password") + "; clients may send " +
+          std::to_string(options.shapes->Texts().size()) + " statement shapes");
       server_support::AnnounceListening(server.local_endpoint());
     });
   }
@@ -182,6 +198,12 @@ int Check(const StoreChoice& choice) {
   const auto session = store->OpenSession();
   const auto missing = dataserver::MissingObjects(*session);
   for (const std::string& line : missing) std::cout << line << "\n";
+  if (choice.db.empty()) {
+    if (const auto warning =
+            dataserver::PrivilegedAccountWarning(*session, choice.Odbc().dialect)) {
+      std::cout << *warning << "\n";
+    }
+  }
   if (missing.empty()) {
     std::cout << "all objects the programs use are present in " << store->Describe() << "\n";
   }
@@ -215,6 +237,12 @@ int RunCommandLine(std::vector<std::string> args) {
       ->check(CLI::Range(1, 24 * 3600))
       ->capture_default_str();
   serve
+      ->add_option("--recalc-seconds", settings.recalc_seconds,
+                   "time the attendance recalculation (\"Exec AutoCalEmpKQ \") may run on an ODBC "
+                   "database before it is stopped with an error")
+      ->check(CLI::Range(1, 7 * 24 * 3600))
+      ->capture_default_str();
+  serve
       ->add_option("--idle-seconds", settings.idle_seconds,
                    "close a logged-in connection silent this long (the client reopens it)")
       ->check(CLI::Range(1, 7 * 24 * 3600))
@@ -225,6 +253,12 @@ int RunCommandLine(std::vector<std::string> args) {
                    "about four file descriptors)")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
+  serve
+      ->add_option("--allow-sql", settings.allow_sql,
+                   "file of further statement shapes clients may send, one per line as a "
+                   "program sends it (its literals and :name markers stand for any value; lines "
+                   "starting with # are skipped); may be given again")
+      ->check(CLI::ExistingFile);
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
   init->add_option("FILE", demo_file, "the database file to create")->required();

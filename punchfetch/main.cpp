@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_policy.h"
 #include "attendance/download_program.h"
 #include "attendance/download_view.h"
@@ -29,6 +30,7 @@ int Run(HINSTANCE instance, int show_command) {
   platform::ComApartment apartment;
   punchfetch::MainWindow frmMain(instance);
   punchfetch::WindowHost host(frmMain.handle());
+  host.SetDbConKeyText(attendance::ReadDbConKeyText());
   std::unique_ptr<attendance::DownloadProgram> program;
   try {
     program = attendance::DownloadProgram::Start(

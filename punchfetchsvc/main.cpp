@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_program.h"
 #include "attendance/parallel_cycle.h"
 #include "attendance/record_store.h"
@@ -43,14 +44,18 @@ extern "C" void RequestStop(int) {
   stop_requested = 1;
 }
 
+bool StopRequested() {
+  return stop_requested != 0;
+}
+
 std::string WithSeparator(std::string folder) {
   if (folder.empty() || folder.back() != platform::kPathSeparator)
     folder.push_back(platform::kPathSeparator);
   return folder;
 }
 
-// Waits until `deadline`; false when a stop was requested first. A cycle is interrupted only by
-// the network terminal, which gives up its download on a stop request.
+// Waits until `deadline`; false when a stop was requested first. A cycle under way gives up its
+// download on a stop request too: the network terminal while it waits, the cycle between records.
 bool WaitUntil(Clock::time_point deadline) {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     if (stop_requested) return false;
@@ -68,6 +73,7 @@ struct Options {
   bool udp = false;
   int terminal_timeout_ms = 5000;
   int parallel = 1;
+  std::string key_text;
 };
 
 // Terminal failures of several workers: one whole line at a time.
@@ -88,16 +94,17 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
   settings.comm_key = options.comm_key;
   settings.connect_timeout = settings.reply_timeout =
       std::chrono::milliseconds(options.terminal_timeout_ms);
-  settings.stop_requested = [] { return stop_requested != 0; };
+  settings.stop_requested = StopRequested;
   return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
 }
 
 int Run(const Options& options) {
   punchfetchsvc::ConsoleHost host(WithSeparator(
       options.program_folder.empty() ? platform::ProgramFolder() : options.program_folder));
+  host.SetDbConKeyText(attendance::ReadDbConKeyText(options.key_text));
   const attendance::SysUserValues user = attendance::StartUserValues();
   std::unique_ptr<attendance::AttendanceTerminal> terminal;
-  punchfetchsvc::ConsoleView view;
+  punchfetchsvc::ConsoleView view(StopRequested);
   // In parallel mode every presenter logs through it, and the timer is the tick's alone.
   attendance::SharedLogView shared_view(view);
   const bool parallel = options.parallel > 1;
@@ -167,6 +174,9 @@ int main(int argc, char** argv) {
   app.add_option("--comm-key", options.comm_key,
                  "Communication key of the network terminals (default 0: none)")
       ->envname("HRM_TERMINAL_COMM_KEY");
+  app.add_option("--key-text", options.key_text,
+                 "Key text dbcon.dll was enciphered with (default: DBCON_KEY_TEXT, else the "
+                 "built-in one)");
   app.add_flag("--udp", options.udp, "Reach network terminals over UDP instead of TCP");
   app.add_option("--terminal-timeout-ms", options.terminal_timeout_ms,
                  "Time-out of a network terminal's connect and of each reply")

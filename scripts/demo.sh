@@ -52,13 +52,20 @@ if [ $postgresql = 1 ]; then
     as_owner=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   fi
   pg_data=$work/pg/data
-  "${as_owner[@]}" "$pg_bin/initdb" -D "$pg_data" -U hrm --pwfile="$work/pg/password" \
+  # The cluster's superuser only makes the HRM account: an ordinary role that owns the HRM objects.
+  "${as_owner[@]}" "$pg_bin/initdb" -D "$pg_data" -U hrm_admin --pwfile="$work/pg/password" \
     --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
   rm "$work/pg/password"
   "${as_owner[@]}" "$pg_bin/pg_ctl" start -w -t 30 -D "$pg_data" -l "$work/pg/server.log" \
     -o "-c listen_addresses=127.0.0.1 -p $pg_port -k ''" >/dev/null
-  psql_() { PGPASSWORD=$pg_password "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U hrm "$@"; }
-  psql_ -d postgres -c "create database hrm"
+  psql_as() { local user=$1; shift; PGPASSWORD=$pg_password "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U "$user" "$@"; }
+  psql_() { psql_as hrm "$@"; }
+  # From a file, so the password is on no command line.
+  (umask 077; printf "create role hrm login nosuperuser nocreatedb nocreaterole password '%s';\n" \
+    "$pg_password" >"$work/pg/role.sql")
+  psql_as hrm_admin -d postgres -f "$work/pg/role.sql"
+  rm "$work/pg/role.sql"
+  psql_as hrm_admin -d postgres -c "create database hrm owner hrm"
   psql_ -d hrm -f dataserver/store/demo_postgresql.sql
   # The connection string in a file readable by us only: no password on a command line.
   (umask 077; printf 'Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%s;Database=hrm;Uid=hrm;Pwd={%s};\n' \

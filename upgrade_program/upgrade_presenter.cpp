@@ -8,6 +8,8 @@
 
 #include "platform/com_apartment.h"
 #include "platform/file_ops.h"
+#include "upgrade/signature.h"
+#include "upgrade/upgrade_error.h"
 #include "upgrade_program/size_text.h"
 #include "upgrade_program/upgrade_program_texts.h"
 #include "upgrade_program/upgrade_settings.h"
@@ -51,9 +53,16 @@ void UpgradePresenter::Prepare() {
   auto_run_list_ = SplitAutoRunApps(settings.AutoRunApps);
   server_host_ = settings.ServerHost;
   server_port_ = PortSetting(settings.ServerPort);
-  engine_ = std::make_shared<upgrade::UpgradeEngine>(
-      FolderOf(place_.program_file), server_host_, server_port_,
-      upgrade::EngineOptions{.notifications = this, .ui = ui_.get()});
+  upgrade::EngineOptions options{.notifications = this, .ui = ui_.get()};
+  key_failure_.clear();
+  try {
+    options.public_key =
+        upgrade::PublicKeySetting(settings.PublicKey, FolderOf(place_.program_file));
+  } catch (const upgrade::UpgradeError& error) {
+    key_failure_ = error.what();
+  }
+  engine_ = std::make_shared<upgrade::UpgradeEngine>(FolderOf(place_.program_file), server_host_,
+                                                     server_port_, options);
   run_timer_ = std::make_unique<upgrade::PollingTimer>();
   run_timer_->SetInterval(kRunTimerInterval);
   run_timer_->SetOnTimer(
@@ -61,6 +70,12 @@ void UpgradePresenter::Prepare() {
 }
 
 void UpgradePresenter::Check() {
+  if (!key_failure_.empty()) {
+    // Without the site's key nothing is taken from the server at all.
+    view_.SetInfo(key_failure_);
+    SetButton(texts::kClose, true);
+    return;
+  }
   bool checked = false;
   try {
     checked = engine_->CheckForUpdates();

@@ -77,6 +77,7 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
   // cannot free the engine under it; engine_mutex_ orders the two.
   std::shared_ptr<upgrade::UpgradeEngine> engine_;
   std::mutex engine_mutex_;
+  std::string key_failure_;     // why the PublicKey setting gave no key; the check then stops
   bool button_closes_ = false;  // the button's caption is 关闭
   bool closed_ = false;         // Finish ran: nothing more may touch the window
 };

@@ -17,7 +17,8 @@ namespace attendance {
 enum class EnrolmentMode { kText, kNumber };
 
 // One attendance record. The terminal's mode picks which enrolment number it delivers: the text
-// (UTF-8, may be blank or hold control characters) or the integer.
+// (UTF-8, may be blank or hold control characters; a byte that makes no UTF-8 character is a
+// terminal's byte its code page does not know) or the integer.
 struct SimulatedPunch {
   std::string enrolment_text;
   std::int32_t enrolment_number = 0;

@@ -3,8 +3,31 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+
+#include "platform/plain_text.h"
+#include "platform/unicode.h"
 
 namespace attendance {
+namespace {
+
+// The core takes UTF-8 only: a byte that makes no UTF-8 character (a terminal's byte its code
+// page does not know) comes as \xNN, as the network binding gives it.
+std::string DeliveredText(std::string_view text) {
+  std::string delivered;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = platform::Utf8CharLength(text.substr(i));
+    if (length == 0) {
+      delivered += platform::ByteEscape(static_cast<unsigned char>(text[i++]));
+    } else {
+      delivered.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return delivered;
+}
+
+}  // namespace
 
 SimulatedDevice* SimulatedLink::Current() {
   if (!reached_) {
@@ -52,7 +75,7 @@ std::optional<PunchRecord> SimulatedLink::NextRecord(std::int32_t machine_number
   if (device == nullptr) return std::nullopt;
   const std::optional<SimulatedPunch> punch = device->NextPunch(machine_number, mode_);
   if (!punch) return std::nullopt;
-  return PunchRecord{mode_ == EnrolmentMode::kText ? punch->enrolment_text
+  return PunchRecord{mode_ == EnrolmentMode::kText ? DeliveredText(punch->enrolment_text)
                                                    : std::to_string(punch->enrolment_number),
                      punch->time};
 }

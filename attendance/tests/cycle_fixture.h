@@ -28,7 +28,8 @@
 
 namespace attendance::testing {
 
-// What the window would show: log lines, and the timer, button and waits as events in order.
+// What the window would show: log lines, and the timer, button and waits as events in order;
+// the program's stop request as a test sets it.
 class RecordingView : public DownloadView {
  public:
   void AppendLog(const std::string& line) override { log.push_back(line); }
@@ -47,10 +48,12 @@ class RecordingView : public DownloadView {
   void DelayPumping(int milliseconds) override {
     events.push_back("wait " + std::to_string(milliseconds));
   }
+  bool StopRequested() override { return stop_requested && stop_requested(); }
 
   std::vector<std::string> log;
   std::vector<std::string> errors;  // the log lines that report errors
   std::vector<std::string> events;
+  std::function<bool()> stop_requested;  // none: never asked to stop
   bool timer = true;
   bool button = true;
 };
@@ -123,6 +126,12 @@ class CycleFixture : public ::testing::Test {
     std::snprintf(next_minute, sizeof next_minute, "%02d:%02d", next / 60, next % 60);
     Execute("update TIMMAC set MAC007 = '07:00," + minute + "," + next_minute +
             "' where MAC001 = " + std::to_string(mac001));
+  }
+
+  // Device 2, the demo's TCP/IP terminal, is reached at `port` on loopback.
+  void ServeDevice2At(std::uint16_t port) {
+    Execute("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(port) +
+            " where MAC001 = 2");
   }
 
   void Execute(const std::string& statement) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/dbcon_record.h"
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
@@ -33,6 +35,12 @@ std::string RecordOf(const std::string& address, const std::string& port,
 
 std::string RecordOf(uint16_t port, const std::string& password) {
   return RecordOf("127.0.0.1", std::to_string(port), password, "0");
+}
+
+// A site's own key text, and a file enciphered with it.
+const std::string kSiteKeyText = "站点KEY9";
+std::string SiteRecord(uint16_t port) {
+  return WriteDbConRecord({"127.0.0.1", port, "", 0}, platform::Utf8ToAnsi(kSiteKeyText));
 }
 
 class DataModuleTest : public ::testing::Test {
@@ -131,6 +139,7 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
       {"not hex", FormatDbConRecord({"3132", "ZZ", "", "0"}), "server port field"},
       {"port not decimal", RecordOf("127.0.0.1", "80a", "", "0"), "server port"},
       {"idle minutes not decimal", RecordOf("127.0.0.1", "8008", "", "-1"), "idle minutes"},
+      {"another key text", SiteRecord(server.port()), "enciphered with another key text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +159,42 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
     }
     EXPECT_TRUE(dm.Connection().Connected());
   }
+}
+
+TEST_F(DataModuleTest, TheProgramsKeyTextDeciphersTheSitesFile) {
+  DemoServer server;
+  RecordingHost host(folder_);
+  host.SetDbConKeyText(kSiteKeyText);
+  DataModule dm(host);
+  WriteSettings(SiteRecord(server.port()));
+  EXPECT_TRUE(dm.StartUp());
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(dm.Texts().DbServerPort, std::to_string(server.port()));
+}
+
+// The setting from the program's own configuration, else DBCON_KEY_TEXT, else the built-in text.
+TEST(DbConKeyTextSetting, ConfiguredThenEnvironmentThenBuiltIn) {
+  const struct {
+    const char* what;
+    std::string configured;
+    const char* env;  // null: unset
+    std::string expected;
+  } cases[] = {
+      {"neither", "", nullptr, std::string(DbConKeyText)},
+      {"environment", "", "ENVKEY12", "ENVKEY12"},
+      {"empty environment", "", "", std::string(DbConKeyText)},
+      {"configured wins", kSiteKeyText, "ENVKEY12", kSiteKeyText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.env) {
+      setenv("DBCON_KEY_TEXT", c.env, 1);
+    } else {
+      unsetenv("DBCON_KEY_TEXT");
+    }
+    EXPECT_EQ(ReadDbConKeyText(c.configured), c.expected);
+  }
+  unsetenv("DBCON_KEY_TEXT");
 }
 
 // Each outcome of the start-up: the message, whether RelayHub.exe was handed to the shell, and

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "attendance/terminal/network/network_terminal.h"
+#include "attendance/terminal/tests/download_calls.h"
 #include "attendance/tests/cycle_fixture.h"
 #include "sim/terminal/network_server.h"
 #include "tests/support/case_name.h"
@@ -29,30 +30,6 @@ std::vector<std::string> Logged(const std::vector<std::string>& lines) {
 
 std::string M(int machine) {
   return std::to_string(machine);
-}
-
-// The calls of one download: the open, the start, what `reading` holds, the clear when asked,
-// the end.
-std::vector<std::string> DownloadCalls(const std::string& open, int machine,
-                                       const std::vector<std::string>& reading, bool cleared) {
-  std::vector<std::string> calls = {open, "PostConnectCall(" + M(machine) + ", 65535)",
-                                    "SetDeviceEnabled(" + M(machine) + ", false)",
-                                    "ReadStatus(" + M(machine) + ", 6)"};
-  calls.insert(calls.end(), reading.begin(), reading.end());
-  if (cleared) calls.push_back("ClearAttendanceLog(" + M(machine) + ")");
-  for (const std::string& call :
-       {"PostDownloadCall(" + M(machine) + ")", "SetDeviceEnabled(" + M(machine) + ", true)",
-        std::string("CloseLink()")})
-    calls.push_back(call);
-  return calls;
-}
-
-// Loading and reading `records` records with `next` (one more call finds none left).
-std::vector<std::string> Reads(int machine, const std::string& next, int records) {
-  std::vector<std::string> calls = {"LoadAttendanceLog(" + M(machine) + ")",
-                                    "UsesTextEnrolment(" + M(machine) + ")"};
-  for (int i = 0; i <= records; ++i) calls.push_back(next + "(" + M(machine) + ")");
-  return calls;
 }
 
 std::string Summary(int machine, int records, int correct, int error) {
@@ -201,6 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
             .stored = {{"2012-06-05 07:58:13", "2", "10025"},
                        {"2012-06-05 07:58:30", "2", "10026"}},
             .punches_left = 3},
+        DownloadCase{
+            .name = "NulPaddedEnrolment",
+            .mac001 = 2,
+            .terminal = Terminal(2, {Punch(std::string("10025\0\0\0", 8), 58, 13),
+                                     Punch(std::string("\0 \0", 3), 58, 20)}),
+            .calls = DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 2), false),
+            .log = Plus({" 开始下载机器2的数据...", " 机器2的数据下载失败..."}, kRecalculation),
+            .text_copies = {{"2-201206050800.dat", "    10025\t2012-06-05 07:58:13\t2\r\n"}},
+            .summary = Summary(2, 2, 1, 1),
+            .stored_select = kPunches,
+            .stored = {{"2012-06-05 07:58:13", "2", "10025"}},
+            .punches_left = 2},
         DownloadCase{.name = "UnknownConnectionType",
                      .mac001 = 2,
                      .setup = {"insert into MACLINK values ('4', 'GPRS')",

@@ -19,7 +19,6 @@ ManifestSupportedOS all
 !include "FileFunc.nsh"
 !include "StrFunc.nsh"
 !include "${COMPONENTS}"
-!include "protected_folder.nsh"
 
 ${StrStr}
 
@@ -68,6 +67,11 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !include "texts.nsh"
+!include "protected_folder.nsh"
+
+; PunchFetchSvc.exe with its Rec\, Log\ and dbcon.dll, and the substitute camera control: what
+; runs as the system lives where ordinary users cannot change it.
+!define SERVICE_DIR "$INSTDIR\Service"
 
 ; The service named on the stack asked to stop; returns once it has stopped and its process has
 ; ended (so its program file can be replaced), or after 30 s and 10 s. Through the service control
@@ -172,49 +176,6 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 !insertmacro DefineClosePunchFetch ""
 !insertmacro DefineClosePunchFetch "un."
 
-; The folder on top of the stack, created if need be, gets an explicit entry giving the account
-; below it (an SDDL trustee: BU the local Users group, LS the servers' local service account)
-; modify rights, inherited by all below it: the window programs and their files there are used by
-; people without administrator rights, a server's data by its service. The rights the folder
-; inherits stay.
-Function GrantModify
-  Exch $0
-  Exch
-  Exch $5
-  Exch
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  CreateDirectory "$0"
-  StrCpy $4 1
-  ; 0x1301bf: read, write, execute and delete, as the "Modify" of the security dialog.
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:(A;OICI;0x1301bf;;;$5)", i 1, *p .r1, p 0) i.r2'
-  ${If} $2 != 0
-    System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r2) i'
-    ; SE_FILE_OBJECT; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, which
-    ; keeps what the parent folder passes down.
-    System::Call 'advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x20000004, p 0, p 0, p r3, p 0) i.r4'
-    System::Call 'kernel32::LocalFree(p r1) p'
-  ${EndIf}
-  ${If} $4 != 0
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$(RightsFailed)$\r$\n$0" /SD IDOK
-    SetErrorLevel 3
-  ${EndIf}
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-  Pop $5
-FunctionEnd
-
-!macro GrantUsersModify folder
-  Push "BU"
-  Push "${folder}"
-  Call GrantModify
-!macroend
-
 !macro StopService prefix name
   Push "${name}"
   Call ${prefix}StopService
@@ -286,9 +247,7 @@ Section /o "$(SecDataServer)" SecDataServer
   !insertmacro InstallFiles_DataServer
   !insertmacro InstallFiles_DbconTool
   ; The database and its journal are written by the service's account.
-  Push "LS"
-  Push "${SERVER_DATA}"
-  Call GrantModify
+  !insertmacro GrantModify "LS" "${SERVER_DATA}"
   !insertmacro RegisterServer "dataserver.exe" "${DATA_SERVICE}"
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONSTOP "$(ServerInstallFailed) ${DATA_SERVICE}" /SD IDOK
@@ -347,7 +306,7 @@ SectionEnd
 Section "$(SecPunchFetch)" SecPunchFetch
   Call ClosePunchFetch
   !insertmacro WindowProgram PunchFetch
-  !insertmacro GrantUsersModify "$INSTDIR\Rec"
+  !insertmacro GrantModify "BU" "$INSTDIR\Rec"
 SectionEnd
 !endif
 
@@ -356,13 +315,20 @@ Section "$(SecPunchFetchSvc)" SecPunchFetchSvc
   ; An earlier setup's service: stopped before its program file is replaced, and its
   ; registration, wherever its program was, removed for the new one.
   !insertmacro StopService "" "${SERVICE}"
-  SetOutPath "$INSTDIR"
+  !insertmacro ProtectedFolder "${SERVICE_DIR}"
+  SetOutPath "${SERVICE_DIR}"
   !insertmacro InstallFiles_PunchFetchSvc
-  ; Run by hand (/console) by an ordinary user, it writes where the service does.
-  !insertmacro GrantUsersModify "$INSTDIR\Rec"
-  !insertmacro GrantUsersModify "$INSTDIR\Log"
-  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
-  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /INSTALL /SILENT' $0
+  CreateDirectory "${SERVICE_DIR}\Rec"
+  CreateDirectory "${SERVICE_DIR}\Log"
+  ; The service reads the dbcon.dll beside its program; a copy of the site's, once.
+  ${IfNot} ${FileExists} "${SERVICE_DIR}\dbcon.dll"
+  ${AndIf} ${FileExists} "$INSTDIR\dbcon.dll"
+    CopyFiles /SILENT "$INSTDIR\dbcon.dll" "${SERVICE_DIR}"
+  ${EndIf}
+  ; An earlier setup put the service where users may write: that copy must not stay runnable.
+  Delete "$INSTDIR\PunchFetchSvc.exe"
+  ExecWait '"${SERVICE_DIR}\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+  ExecWait '"${SERVICE_DIR}\PunchFetchSvc.exe" /INSTALL /SILENT' $0
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONSTOP "$(ServiceInstallFailed)" /SD IDOK
     SetErrorLevel 3
@@ -379,7 +345,7 @@ SectionEnd
 Section "$(SecDocSnap)" SecDocSnap
   !insertmacro WindowProgram DocSnap
   ; It writes DocSnap\\ and SysPar.ini in the folder itself.
-  !insertmacro GrantUsersModify "$INSTDIR"
+  !insertmacro GrantModify "BU" "$INSTDIR"
 SectionEnd
 !endif
 
@@ -387,9 +353,15 @@ SectionEnd
 ; its registration.
 !ifdef HAVE_DocCamera
 Section /o "$(SecDocCamera)" SecDocCamera
-  SetOutPath "$INSTDIR"
+  !insertmacro ProtectedFolder "${SERVICE_DIR}"
+  SetOutPath "${SERVICE_DIR}"
   !insertmacro InstallFiles_DocCamera
-  ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\DocCameraSubstitute.dll"' $0
+  ; Registered for every user, so it runs in their programs: never from a folder they may write.
+  ${If} ${FileExists} "$INSTDIR\DocCameraSubstitute.dll"
+    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\DocCameraSubstitute.dll"'
+    Delete "$INSTDIR\DocCameraSubstitute.dll"
+  ${EndIf}
+  ExecWait '"$SYSDIR\regsvr32.exe" /s "${SERVICE_DIR}\DocCameraSubstitute.dll"' $0
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONSTOP "$(ControlRegisterFailed)" /SD IDOK
     SetErrorLevel 3
@@ -401,7 +373,7 @@ SectionEnd
 Section "$(SecCamSnap)" SecCamSnap
   !insertmacro WindowProgram CamSnap
   ; It writes Capture.bmp in the folder itself.
-  !insertmacro GrantUsersModify "$INSTDIR"
+  !insertmacro GrantModify "BU" "$INSTDIR"
 SectionEnd
 !endif
 
@@ -409,7 +381,7 @@ SectionEnd
 Section "$(SecTarnwickUpgrade)" SecTarnwickUpgrade
   !insertmacro WindowProgram TarnwickUpgrade
   ; It writes every file of the folder in the folder itself.
-  !insertmacro GrantUsersModify "$INSTDIR"
+  !insertmacro GrantModify "BU" "$INSTDIR"
 SectionEnd
 !endif
 
@@ -461,7 +433,7 @@ Function WriteLocalDbCon
   !endif
   !ifdef HAVE_PunchFetchSvc
     ${If} ${SectionIsSelected} ${SecPunchFetchSvc}
-    ${OrIf} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
+    ${OrIf} ${FileExists} "${SERVICE_DIR}\PunchFetchSvc.exe"
       StrCpy $3 1
     ${EndIf}
   !endif
@@ -523,16 +495,16 @@ FunctionEnd
   !insertmacro RemoveFiles_${id}
 !macroend
 
-; Only what setup put there goes: dbcon.dll, SysPar.ini, TarnwickUpgrade.ini, Rec\, DocSnap\,
-; the servers' data and whatever else the programs or their users left stay, and with them the
-; folder.
+; Only what setup put there goes: dbcon.dll (both), SysPar.ini, TarnwickUpgrade.ini, Rec\, Log\,
+; DocSnap\, the servers' data and whatever else the programs or their users left stay, and with
+; them the folders.
 Section "Uninstall"
   ${If} ${FileExists} "$INSTDIR\PunchFetch.exe"
     Call un.ClosePunchFetch
   ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
+  ${If} ${FileExists} "${SERVICE_DIR}\PunchFetchSvc.exe"
     !insertmacro StopService "un." "${SERVICE}"
-    ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+    ExecWait '"${SERVICE_DIR}\PunchFetchSvc.exe" /UNINSTALL /SILENT'
   ${EndIf}
   ${If} ${FileExists} "${SERVERS}\dataserver.exe"
     !insertmacro StopService "un." "${DATA_SERVICE}"
@@ -542,10 +514,11 @@ Section "Uninstall"
     !insertmacro StopService "un." "${UPGRADE_SERVICE}"
     ExecWait '"${SERVERS}\upgrade-server.exe" /UNINSTALL /SILENT'
   ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\DocCameraSubstitute.dll"
-    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\DocCameraSubstitute.dll"'
+  ${If} ${FileExists} "${SERVICE_DIR}\DocCameraSubstitute.dll"
+    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "${SERVICE_DIR}\DocCameraSubstitute.dll"'
   ${EndIf}
   !insertmacro ForEachComponent RemoveFiles
+  RMDir "${SERVICE_DIR}"
   ; The servers' data (Servers\Data) stays, and with it their folder.
   Delete "${SERVERS}\dbcon.exe"
   RMDir "${SERVERS}\Upgrades"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attendance/attendance_texts.h"
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_policy.h"
 #include "attendance/terminal/win32/com_terminal.h"
 #include "attendance/terminal_fallback.h"
@@ -54,6 +55,22 @@ int ParallelSetting() {
   return static_cast<int>(value);
 }
 
+std::string KeyTextSetting() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"DbConKeyText", RRF_RT_REG_SZ, nullptr,
+                   nullptr, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"DbConKeyText", RRF_RT_REG_SZ, nullptr,
+                   text.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return platform::win32::Narrow(text);
+}
+
 UINT TimerInterval() {
   wchar_t text[16] = {};
   const DWORD length = GetEnvironmentVariableW(L"HRM_TEST_TIMER_MS", text, 16);
@@ -79,6 +96,7 @@ bool DownloadService::ServiceStart() {
     host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
     return false;
   }
+  host_.SetDbConKeyText(attendance::ReadDbConKeyText(KeyTextSetting()));
   attendance::DownloadClock* program_clock = nullptr;
   program_ = attendance::DownloadProgram::Start(
       host_, user_values_, attendance::kServiceCycle,

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "attendance/download_program.h"
 #include "attendance/parallel_cycle.h"
@@ -28,6 +29,8 @@ inline constexpr wchar_t kSettingsKey[] =
 // Its DWORD value "parallel": the terminals downloaded at once (absent: 1, one terminal per
 // tick). Throws std::invalid_argument with the text for the operator when it cannot be used.
 int ParallelSetting();
+// Its string value "DbConKeyText": the key text of the site's dbcon.dll; empty when absent.
+std::string KeyTextSetting();
 
 // Call everything on one thread inside a COM apartment.
 class DownloadService {

@@ -23,7 +23,8 @@ HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log,
                            attendance::network::StopRequested stop_requested)
     : interval_ms_(interval_ms),
       log_(std::move(log)),
-      terminal_fallback_(*this, log_clock_, {.stop_requested = std::move(stop_requested)}) {
+      stop_requested_(std::move(stop_requested)),
+      terminal_fallback_(*this, log_clock_, {.stop_requested = stop_requested_}) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = platform::win32::WindowProcedure<&HiddenWindow::Handle>;

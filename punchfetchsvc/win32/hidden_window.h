@@ -19,7 +19,7 @@ class HiddenWindow final : public attendance::DownloadView {
   using LogSink = std::function<void(const std::string& line)>;
 
   // `interval_ms`: timeAutoDown's interval. `log`: where memoLog's lines go (nowhere when empty).
-  // `stop_requested`: the service's stop request, which ends a network download early.
+  // `stop_requested`: the service's stop request, which ends a download early, storing included.
   HiddenWindow(UINT interval_ms, LogSink log, attendance::network::StopRequested stop_requested);
   ~HiddenWindow() override;
   HiddenWindow(const HiddenWindow&) = delete;
@@ -47,6 +47,7 @@ class HiddenWindow final : public attendance::DownloadView {
   void SetTimerEnabled(bool enabled) override;
   void SetButtonEnabled(bool) override {}  // the service has no button
   void DelayPumping(int) override {}       // the service's cycle has no waits
+  bool StopRequested() override { return stop_requested_ && stop_requested_(); }
 
  private:
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -54,6 +55,7 @@ class HiddenWindow final : public attendance::DownloadView {
   HWND window_ = nullptr;
   UINT interval_ms_;
   LogSink log_;
+  attendance::network::StopRequested stop_requested_;  // before the fallback, which copies it
   attendance::MemoryRecordList memoGLog_;
   attendance::ComTerminal CZKEM_;
   attendance::SystemClock log_clock_;

@@ -352,7 +352,7 @@ TEST_F(ServerService, DataserverRunsAsAServiceWithItsRegistrySettings) {
     ASSERT_TRUE(StartServiceW(service.get(), 0, nullptr)) << GetLastError();
     ASSERT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000)) << "the service's start";
 
-    world_.WriteSettings(port, password);
+    world_.WriteSettings(port, {.password = password, .key_text = ""});
     const test_support::NativeRun run = NativeDownload();
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(StoredPunches(), kStoredPunches);

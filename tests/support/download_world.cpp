@@ -88,9 +88,11 @@ std::string DownloadWorld::Install(const std::string& program) const {
   return copy;
 }
 
-void DownloadWorld::WriteSettings(std::uint16_t port, const std::string& password) const {
-  const std::string bytes = attendance::WriteDbConRecord(
-      {"127.0.0.1", port, password, 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
+void DownloadWorld::WriteSettings(std::uint16_t port, const Settings& settings) const {
+  const std::string& key_text =
+      settings.key_text.empty() ? std::string(attendance::DbConKeyText) : settings.key_text;
+  const std::string bytes = attendance::WriteDbConRecord({"127.0.0.1", port, settings.password, 0},
+                                                         platform::Utf8ToAnsi(key_text));
   std::ofstream(fs::path(Wide(ProgramFolder() + "dbcon.dll")), std::ios::binary) << bytes;
 }
 

@@ -51,9 +51,14 @@ class DownloadWorld {
   // The program folder (Windows path ending in '\') and the copy of `program` placed in it.
   std::string ProgramFolder() const { return folder_.windows_path() + "app\\"; }
   std::string Install(const std::string& program) const;
-  // dbcon.dll in the program folder for the server (no password unless given), or for a port
-  // nobody serves.
-  void WriteSettings(std::uint16_t port, const std::string& password = "") const;
+  // What a dbcon.dll says besides the address: the server's password (none unless given) and
+  // the key text it is enciphered with (UTF-8; empty: the built-in one).
+  struct Settings {
+    std::string password;
+    std::string key_text;
+  };
+  // dbcon.dll in the program folder for the server, or for a port nobody serves.
+  void WriteSettings(std::uint16_t port, const Settings& settings = {}) const;
   std::uint16_t port() const { return server_ ? server_->port() : windows_port_; }
 
   // The terminal files' folder (Windows path) for HRM_TERMINAL_FOLDER, and one file in it.

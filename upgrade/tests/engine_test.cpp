@@ -4,6 +4,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_attributes.h"
@@ -161,15 +162,12 @@ TEST_F(EngineTest, ListTextInTheAnsiCodePageBecomesUtf8) {
 
 TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
   const std::string cases[] = {
-      "",
-      "x|v\r\n",
-      "0|v\r\na.dll|1|d\r\n",
-      "0|v\r\na.dll|one|d|32\r\n",
-      "0|v\r\n\r\n",
-      "0|v\r\n..\\evil.dll|1|d|32\r\n",
-      "0|v\r\nC:\\evil.dll|1|d|32\r\n",
-      "0|v\r\n\\evil.dll|1|d|32\r\n",
-      "0|v\r\nBin\\NUL.dll|1|d|32\r\n",
+      "", "x|v\r\n", "0|v\r\na.dll|1|d\r\n", "0|v\r\na.dll|one|d|32\r\n", "0|v\r\n\r\n",
+      "0|v\r\n..\\evil.dll|1|d|32\r\n", "0|v\r\nC:\\evil.dll|1|d|32\r\n",
+      "0|v\r\n\\evil.dll|1|d|32\r\n", "0|v\r\nBin\\NUL.dll|1|d|32\r\n",
+      // Windows takes these for one file each time: fetched twice, current never.
+      "0|v\r\na.dll|1|d|32\r\na.dll|1|d|32\r\n", "0|v\r\nBin\\A.DLL|1|d|32\r\nbin/a.dll|1|d|32\r\n",
+      "0|v\r\n\xA6\xA1.dll|1|d|32\r\n\xA6\xC1.dll|1|d|32\r\n",  // GBK's Greek Alpha and alpha
   };
   for (const std::string& list : cases) {
     RawPeer peer(Serve(list));
@@ -177,6 +175,20 @@ TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
     EXPECT_THROW(engine->CheckForUpdates(), UpgradeError) << list;
     EXPECT_EQ(engine->UpdateCount(), 0) << list;
   }
+}
+
+TEST_F(EngineTest, ListOfMoreThanTwoHundredThousandFilesRaisesBeforeAnyLocalLook) {
+  std::string list = "0|v\r\n";
+  for (int i = 0; i <= 200000; ++i) (list += 'f') += std::to_string(i) + "|1|d|32\r\n";
+  RawPeer peer(Serve(list));
+  auto engine = Engine(peer);
+  try {
+    engine->CheckForUpdates();
+    ADD_FAILURE() << "a list of 200,001 files was taken";
+  } catch (const UpgradeError& error) {
+    EXPECT_EQ(std::string(error.what()), "服务器的文件列表无效: 超过200000个文件");
+  }
+  EXPECT_EQ(engine->UpdateCount(), 0);
 }
 
 TEST_F(EngineTest, NameThroughALinkOutOfTheFolderRaises) {
@@ -213,14 +225,43 @@ TEST_F(EngineTest, SilentServerEndsTheCheckAfterTheTimeOut) {
 }
 
 TEST_F(EngineTest, ListLengthBeyondBoundsIsRefused) {
-  RawPeer peer([](RawPeer& peer, Socket& socket) {
+  for (const int32_t length : {-16, (16 << 20) + 1}) {
+    RawPeer peer([length](RawPeer& peer, Socket& socket) {
+      peer.ReadRequest(socket);
+      std::string reply(1, '\0');
+      RawPeer::Send(socket, reply += RawPeer::Int32(length));
+      RawPeer::ReadUntilClosed(socket);
+    });
+    auto engine = Engine(peer);
+    EXPECT_FALSE(engine->CheckForUpdates()) << length;
+    EXPECT_EQ(engine->ErrorText(), "服务器的回复无效.") << length;
+  }
+}
+
+// Sends `bytes` one at a time, `gap` apart, each well within the engine's time-out.
+void Drip(Socket& socket, const std::string& bytes, std::chrono::milliseconds gap) {
+  for (const char byte : bytes) {
+    RawPeer::Send(socket, std::string(1, byte));
+    std::this_thread::sleep_for(gap);
+  }
+}
+
+TEST_F(EngineTest, DrippingListIsGivenUpAtItsDeadline) {
+  const std::string list = "0|v\r\n" + Line("a.dll", "abc");
+  RawPeer peer([&](RawPeer& peer, Socket& socket) {
     peer.ReadRequest(socket);
-    RawPeer::Send(socket, std::string("\0\xFF\xFF\xFF\xF0", 5));
-    RawPeer::ReadUntilClosed(socket);
+    std::string reply(1, '\0');
+    reply += RawPeer::Int32(static_cast<int32_t>(list.size() + 1));
+    Drip(socket, reply + list + '\0', 50ms);
   });
-  auto engine = Engine(peer);
-  EXPECT_FALSE(engine->CheckForUpdates());
-  EXPECT_EQ(engine->ErrorText(), "服务器的回复无效.");
+  EngineOptions options{10s, &recorder_, &ui_};
+  options.transfer_base = 400ms;
+  UpgradeEngine engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(engine.CheckForUpdates());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(engine.ErrorText(), "服务器传输过慢, 1秒内未传完.");
+  EXPECT_EQ(engine.UpdateCount(), 0);
 }
 
 TEST_F(EngineTest, RunFetchesFilesInChunksWithNotificationsOnTheUiThread) {
@@ -393,10 +434,37 @@ TEST_F(FailedTransferTest, SilentServerInsideTheFile) {
   Expect("\x01" + RawPeer::Int32(40000) + big_.substr(0, 100), "服务器在1秒内没有响应.", 300ms);
 }
 
-TEST_F(FailedTransferTest, SizeLargerThanListedOrNegative) {
+TEST_F(FailedTransferTest, SizeOtherThanListed) {
   const std::string error = "文件" + folder_.Path("a.dll") + "的大小与列表不符!";
-  Expect("\x01" + RawPeer::Int32(40001), error);
-  Expect("\x01" + RawPeer::Int32(-1), error);
+  for (const int32_t size : {40001, 39999, 0, -1}) {
+    SCOPED_TRACE(size);
+    Expect("\x01" + RawPeer::Int32(size) + big_.substr(0, 39999), error);
+  }
+}
+
+TEST_F(FailedTransferTest, DrippingServerInsideTheFileIsGivenUpAtTheFilesDeadline) {
+  // 40000 bytes at 1 MB/s plus 300 ms: under a second, while the drip would take minutes.
+  const std::string target = folder_.Write("a.dll", "old content");
+  folder_.Write("b.dll", "old b");
+  RawPeer peer([&](RawPeer& peer, Socket& socket) {
+    peer.ReadRequest(socket);
+    RawPeer::SendList(socket, 0, "0|v\r\n" + Line("a.dll", big_) + Line("b.dll", "new b"));
+    peer.ReadRequest(socket);
+    Drip(socket, "\x01" + RawPeer::Int32(40000) + big_, 20ms);
+  });
+  EngineOptions options{10s, &recorder_, &ui_};
+  options.transfer_base = 300ms;
+  options.transfer_rate = 1000000;
+  UpgradeEngine engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+  ASSERT_TRUE(engine.CheckForUpdates());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Run(engine));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(engine.Status(), 2);
+  EXPECT_EQ(engine.ErrorText(), "服务器传输过慢, 1秒内未传完.");
+  EXPECT_EQ(ScratchFolder::Read(target), "old content");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("b.dll")), "old b");
+  EXPECT_FALSE(platform::EntryExists(TempName(target)));
 }
 
 TEST_F(EngineTest, DestructionOnTheUiThreadWaitsForTheRunAndKeepsNotifying) {

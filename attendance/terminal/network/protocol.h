@@ -149,6 +149,10 @@ using NetworkRecord = PunchRecord;
 
 // Record layouts by their size: 8 bytes (user serial number), 16 bytes (32-bit enrolment
 // number), 40 bytes (enrolment number as text of up to 24 bytes).
+//
+// Text fields hold the terminal's code page (platform/codepage.h). Decoding gives UTF-8, each
+// byte the code page does not know written as \xNN; encoding writes UTF-8 text in the code page,
+// and a byte that begins no UTF-8 character as it is.
 enum class RecordLayout : std::size_t { k8 = 8, k16 = 16, k40 = 40 };
 
 // The attendance buffer: the size of the records, then the records. Encoding needs decimal

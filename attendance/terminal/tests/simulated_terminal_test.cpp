@@ -50,18 +50,21 @@ TEST(SimulatedTerminalTest, TextModeDownloadDeliversEveryPunchAsGivenAndLogsEach
   SimulatedTerminalConfig config;
   config.machine_number = 5;
   config.punches = {TextPunch("10025", kMorning), TextPunch(" \t", kMonth13),
-                    TextPunch("", kFebruary30), TextPunch("张三", kMorning)};
+                    TextPunch("", kFebruary30), TextPunch("张三", kMorning),
+                    TextPunch("\xFF\x31\xE5\xBC", kMorning)};
   SimulatedTerminal terminal(config);
 
+  // Bytes that make no UTF-8 character come as \xNN: the core takes UTF-8 only.
   EXPECT_THAT(Download(terminal, 5),
               ElementsAre(PunchRecord{"10025", kMorning}, PunchRecord{" \t", kMonth13},
-                          PunchRecord{"", kFebruary30}, PunchRecord{"张三", kMorning}));
+                          PunchRecord{"", kFebruary30}, PunchRecord{"张三", kMorning},
+                          PunchRecord{"\\xFF1\\xE5\\xBC", kMorning}));
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"192.168.1.201\", 4370)", "PostConnectCall(5, 65535)",
                           "SetDeviceEnabled(5, false)", "ReadStatus(5, 6)", "LoadAttendanceLog(5)",
                           "UsesTextEnrolment(5)", "NextRecordText(5)", "NextRecordText(5)",
                           "NextRecordText(5)", "NextRecordText(5)", "NextRecordText(5)",
-                          "ClearAttendanceLog(5)", "PostDownloadCall(5)",
+                          "NextRecordText(5)", "ClearAttendanceLog(5)", "PostDownloadCall(5)",
                           "SetDeviceEnabled(5, true)", "CloseLink()"));
   EXPECT_TRUE(terminal.Punches().empty());
   EXPECT_TRUE(terminal.Enabled());

@@ -2,11 +2,13 @@
 // service registered and started; a second install that keeps the site's dbcon.dll; the silent
 // uninstall that removes the service and the program files but keeps Rec\ and the settings; the
 // /COMPONENTS switch choosing what is installed; the first page in Chinese; a running PunchFetch
-// closed before its program file is replaced; the folders users are given the right to write.
+// closed before its program file is replaced; the folders users are given the right to write,
+// and the protected folder of what runs as the system.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -51,12 +53,18 @@ std::string ReadBytes(const fs::path& path) {
   return test_support::ScratchFolder::Read(platform::PathUtf8(path));
 }
 
-// The components the build put into the setup program: id -> the built file (Windows path).
-std::map<std::string, std::string> BuiltComponents() {
-  std::map<std::string, std::string> components;
+// A component's built file (Windows path) and the folder below the setup's it goes to ("." for
+// the setup's own).
+struct Built {
+  std::string file, folder;
+};
+
+// The components the build put into the setup program, by id.
+std::map<std::string, Built> BuiltComponents() {
+  std::map<std::string, Built> components;
   std::ifstream in(fs::path(test_support::WinePath(SETUP_MANIFEST_PATH)));
-  std::string id, file;
-  while (in >> id >> file) components[id] = test_support::WinePath(file);
+  std::string id, file, folder;
+  while (in >> id >> file >> folder) components[id] = {test_support::WinePath(file), folder};
   return components;
 }
 
@@ -105,9 +113,6 @@ fs::path StartMenuFolder() {
   SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
   return fs::path(programs) / L"HRM Tools";
 }
-
-// The components installed into the servers' own folder.
-const std::set<std::string> kServers = {"DataServer", "UpgradeServer"};
 
 // The components that are programs with a window, and so have a Start-menu entry.
 const std::set<std::string> kWindowPrograms = {"PunchFetch", "DocSnap", "CamSnap",
@@ -262,13 +267,19 @@ class InstallerTest : public ::testing::Test {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
 
-  // Every file of these components is in the folder as built; those of the others are not.
+  // Where a component's file is installed.
+  fs::path Installed(const std::string& id) const {
+    const Built& built = built_.at(id);
+    return Path(built.folder + "\\" + FileName(built.file));
+  }
+
+  // Every file of these components is in its folder as built; those of the others are not.
   void ExpectInstalled(const std::set<std::string>& ids) const {
     for (const auto& [id, built] : built_) {
-      const fs::path installed = Path((kServers.count(id) ? "Servers\\" : "") + FileName(built));
+      const fs::path installed = Installed(id);
       if (ids.count(id)) {
         EXPECT_TRUE(fs::exists(installed)) << id << ": " << installed.string() << " missing";
-        EXPECT_TRUE(ReadBytes(installed) == ReadBytes(fs::path(Wide(built))))
+        EXPECT_TRUE(ReadBytes(installed) == ReadBytes(fs::path(Wide(built.file))))
             << id << ": " << installed.string() << " differs from the build's";
       } else {
         EXPECT_FALSE(fs::exists(installed)) << id << " installed without being asked for";
@@ -285,12 +296,15 @@ class InstallerTest : public ::testing::Test {
   DownloadWorld world_;
   test_support::RegisteredComServer sdk_;
   std::string folder_;
-  std::map<std::string, std::string> built_;
+  std::map<std::string, Built> built_;
 };
 
 TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
   const std::string site_settings = SiteSettings(world_.port(), 0);
   Write("dbcon.dll", site_settings);
+  // An earlier setup's copies, where users may write: they must not stay runnable there.
+  Write("PunchFetchSvc.exe", "older build");
+  Write("DocCameraSubstitute.dll", "older build");
 
   ASSERT_TRUE(RunSetup("/COMPONENTS=" + AllComponents(), folder_));
   {
@@ -299,12 +313,18 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     for (const auto& entry : built_) all.insert(entry.first);
     ExpectInstalled(all);
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), site_settings) << "the site's dbcon.dll was replaced";
+    EXPECT_EQ(ReadBytes(Path("Service\\dbcon.dll")), site_settings)
+        << "the service's folder has no copy of the site's dbcon.dll";
+    EXPECT_FALSE(fs::exists(Path("PunchFetchSvc.exe"))) << "the earlier service program stays";
+    EXPECT_FALSE(fs::exists(Path("DocCameraSubstitute.dll"))) << "the earlier substitute stays";
+    EXPECT_TRUE(fs::is_directory(Path("Service\\Rec")));
+    EXPECT_TRUE(fs::is_directory(Path("Service\\Log")));
     EXPECT_TRUE(fs::exists(Path("Uninstall.exe")));
     EXPECT_EQ(Narrow(UninstallValue(L"DisplayName")), "HRM Tools");
     EXPECT_EQ(Narrow(UninstallValue(L"InstallLocation")), folder_);
     EXPECT_EQ(Narrow(UninstallValue(L"UninstallString")), "\"" + folder_ + "\\Uninstall.exe\"");
     if (built_.count("DocCamera")) {
-      EXPECT_TRUE(RegisteredAsInprocServer(Path(FileName(built_.at("DocCamera")))))
+      EXPECT_TRUE(RegisteredAsInprocServer(Installed("DocCamera")))
           << "the substitute camera control is not registered";
     }
     for (const auto& entry : built_) {
@@ -318,7 +338,7 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     const QUERY_SERVICE_CONFIGW* config = service.Config();
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
-    EXPECT_EQ(Narrow(config->lpBinaryPathName), "\"" + folder_ + "\\PunchFetchSvc.exe\"");
+    EXPECT_EQ(Narrow(config->lpBinaryPathName), "\"" + folder_ + "\\Service\\PunchFetchSvc.exe\"");
     EXPECT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000))
         << "not started by setup; state " << service.State();
   }
@@ -332,6 +352,8 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     SCOPED_TRACE("second install");
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings)
         << "the changed dbcon.dll was replaced";
+    // The service's own copy is the administrator's from the first setup on.
+    EXPECT_EQ(ReadBytes(Path("Service\\dbcon.dll")), site_settings);
     Service service;
     ASSERT_TRUE(service.exists());
     EXPECT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000))
@@ -346,10 +368,11 @@ TEST_F(InstallerTest, InstallSecondInstallAndUninstallKeepTheSiteFiles) {
     EXPECT_EQ(UninstallValue(L"DisplayName"), L"(none)") << "still in Apps and Features";
     EXPECT_FALSE(fs::exists(StartMenuFolder())) << "the Start-menu folder is left";
     if (built_.count("DocCamera")) {
-      EXPECT_FALSE(RegisteredAsInprocServer(Path(FileName(built_.at("DocCamera")))))
+      EXPECT_FALSE(RegisteredAsInprocServer(Installed("DocCamera")))
           << "the substitute camera control is still registered";
     }
     EXPECT_EQ(ReadBytes(Path("dbcon.dll")), changed_settings);
+    EXPECT_EQ(ReadBytes(Path("Service\\dbcon.dll")), site_settings);
     EXPECT_EQ(ReadBytes(Path("Rec\\1-201206050758.dat")), "    10025\r\n");
   }
 }
@@ -435,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallerTest, SetupAndUninstallerCloseTheRunningPunchFetch) {
   Write("dbcon.dll", SiteSettings(world_.port(), 0));
   ASSERT_TRUE(RunSetup("/COMPONENTS=PunchFetch", folder_));
-  Write("PunchFetch.exe", ReadBytes(fs::path(Wide(built_.at("PunchFetch")))) + "older build");
+  Write("PunchFetch.exe", ReadBytes(fs::path(Wide(built_.at("PunchFetch").file))) + "older build");
   const std::wstring caption = Wide(std::string(attendance::texts::kMainCaption));
   {
     test_support::ChildProcess punchfetch({folder_ + "\\PunchFetch.exe"});
@@ -462,11 +485,14 @@ std::string WineDebugPath(const std::string& path) {
   return text;
 }
 
-// The folders, below the setup's ("" for the folder itself), whose users may write there.
+// The folders, below the setup's ("" for the folder itself), whose access lists the setup sets:
+// those whose users may write there, and those protected from inheritance that users may only
+// read and run.
 struct Rights {
   const char* name;
   const char* components;
-  std::set<std::string> folders;
+  std::set<std::string> modify;
+  std::set<std::string> protected_folders;
 };
 
 void PrintTo(const Rights& r, std::ostream* out) {
@@ -475,10 +501,50 @@ void PrintTo(const Rights& r, std::ostream* out) {
 
 class UserRightsTest : public InstallerTest, public ::testing::WithParamInterface<Rights> {};
 
+// The access lists the setup hands to the system, as SDDL, and the object type (SE_FILE_OBJECT)
+// with the SECURITY_INFORMATION flags they are set with: an explicit modify entry for the local
+// Users group joined to what the folder inherits, and a protected folder's own list.
+constexpr char kUsersModify[] = "D:(A;OICI;0x1301bf;;;BU)";
+constexpr char kModifyInformation[] = "1 536870916";
+constexpr char kProtectedDescriptor[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr char kProtectedInformation[] = "1 -2147483644";
+
+// One access list the setup handed to the system: the folder, what it set, and its descriptor.
+struct AccessCall {
+  std::string folder, information, descriptor;
+};
+
+// The calls on Wine's trace: each descriptor is parsed from its text just before it is set.
+std::vector<AccessCall> AccessCalls(const std::string& trace) {
+  std::vector<AccessCall> calls;
+  const std::string parse_call = "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"";
+  const std::string set_call = "SetNamedSecurityInfoW L\"";
+  std::string descriptor = "(none)";
+  for (std::size_t at = 0; at < trace.size(); ++at) {
+    if (trace.compare(at, parse_call.size(), parse_call) == 0) {
+      const std::size_t start = at + parse_call.size();
+      descriptor = trace.substr(start, trace.find('"', start) - start);
+    } else if (trace.compare(at, set_call.size(), set_call) == 0) {
+      const std::size_t start = at + set_call.size();
+      const std::size_t end = trace.find("\" ", start);
+      if (end == std::string::npos) break;
+      const std::size_t fields_end = trace.find(' ', trace.find(' ', end + 2) + 1);
+      calls.push_back({trace.substr(start, end - start),
+                       trace.substr(end + 2, fields_end - end - 2), descriptor});
+      descriptor = "(none)";
+    }
+  }
+  return calls;
+}
+
 // The rights as the setup hands them to the system, on Wine's trace: Wine keeps no access control
 // lists on files, so neither reading them back nor a run as an ordinary user could show them.
-// Each folder gets one explicit entry, Users (BU) with modify rights inherited below it, joined to
-// what it inherits (UNPROTECTED_DACL_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION).
+// A folder users write gets one explicit entry, Users (BU) with modify rights inherited below it,
+// joined to what it inherits (UNPROTECTED_DACL_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+// 0x20000004). The service's folder inherits nothing (PROTECTED_DACL_SECURITY_INFORMATION |
+// DACL_SECURITY_INFORMATION, 0x80000004): full control for the system and the administrators,
+// read and run for Users. No folder holding the service or the camera substitute gets a Users
+// grant.
 TEST_P(UserRightsTest, GivesUsersModifyRightsOnExactlyTheFoldersItsProgramsWrite) {
   const Rights& rights = GetParam();
   Write("dbcon.dll", SiteSettings(1, 0));  // a started service ends at once
@@ -488,42 +554,54 @@ TEST_P(UserRightsTest, GivesUsersModifyRightsOnExactlyTheFoldersItsProgramsWrite
        test_support::WinePath(SETUP_PROGRAM_PATH), rights.components, folder_});
   ASSERT_EQ(run.status, 0) << run.output;
 
-  std::set<std::string> granted;
-  const std::string set_call = "SetNamedSecurityInfoW L\"";
-  for (std::size_t at = 0; (at = run.output.find(set_call, at)) != std::string::npos; ++at) {
-    const std::size_t start = at + set_call.size();
-    const std::size_t end = run.output.find("\" ", start);
-    ASSERT_NE(end, std::string::npos);
-    granted.insert(run.output.substr(start, end - start));
-    EXPECT_EQ(run.output.substr(end + 2, 12), "1 536870916 ") << "object type and what is set";
+  const auto traced = [&](const std::string& folder) {
+    return WineDebugPath(folder.empty() ? folder_ : folder_ + "\\" + folder);
+  };
+  std::set<std::string> modify, protected_folders;
+  for (const AccessCall& call : AccessCalls(run.output)) {
+    if (call.descriptor == kUsersModify) {
+      EXPECT_EQ(call.information, kModifyInformation)
+          << call.folder << ": object type and what is set";
+      modify.insert(call.folder);
+    } else {
+      EXPECT_EQ(call.descriptor, kProtectedDescriptor) << call.folder;
+      EXPECT_EQ(call.information, kProtectedInformation) << call.folder << ": not set as protected";
+      protected_folders.insert(call.folder);
+    }
   }
-  std::set<std::string> expected;
-  for (const std::string& folder : rights.folders)
-    expected.insert(WineDebugPath(folder.empty() ? folder_ : folder_ + "\\" + folder));
-  EXPECT_EQ(granted, expected);
-
-  const std::string parse_call = "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"";
-  std::size_t descriptors = 0;
-  for (std::size_t at = 0; (at = run.output.find(parse_call, at)) != std::string::npos; ++at) {
-    const std::size_t start = at + parse_call.size();
-    EXPECT_EQ(run.output.substr(start, run.output.find('"', start) - start),
-              "D:(A;OICI;0x1301bf;;;BU)");
-    ++descriptors;
+  std::set<std::string> expected_modify, expected_protected;
+  for (const std::string& folder : rights.modify) expected_modify.insert(traced(folder));
+  for (const std::string& folder : rights.protected_folders)
+    expected_protected.insert(traced(folder));
+  EXPECT_EQ(modify, expected_modify);
+  EXPECT_EQ(protected_folders, expected_protected);
+  for (const std::string& granted : modify) {
+    EXPECT_NE(granted.rfind(traced("Service"), 0), 0u) << granted << ": Users may change it";
   }
-  EXPECT_EQ(descriptors, expected.size());
-  for (const std::string& folder : rights.folders)
+  for (const std::string& folder : rights.modify)
     EXPECT_TRUE(fs::is_directory(Path(folder.empty() ? "." : folder))) << folder;
+  for (const std::string& folder : rights.protected_folders)
+    EXPECT_TRUE(fs::is_directory(Path(folder))) << folder;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Silent, UserRightsTest,
-    ::testing::Values(Rights{"TrayProgram", "PunchFetch", {"Rec"}},
-                      Rights{"Service", "PunchFetchSvc", {"Rec", "Log"}},
+    ::testing::Values(Rights{"TrayProgram", "PunchFetch", {"Rec"}, {}},
+                      // The service runs as the system: users read its folder, nothing more.
+                      Rights{"Service", "PunchFetchSvc", {}, {"Service"}},
+                      // Registered for every user, the substitute runs in their programs.
+                      Rights{"CameraSubstitute", "DocCamera", {}, {"Service"}},
                       // DocSnap (DocSnap\, SysPar.ini), CamSnap (Capture.bmp) and TarnwickUpgrade
                       // (any file) create files in the folder itself.
-                      Rights{"DocSnap", "DocSnap", {""}}, Rights{"CamSnap", "CamSnap", {""}},
-                      Rights{"TarnwickUpgrade", "TarnwickUpgrade", {""}},
-                      Rights{"Libraries", "SmsLink,TarnwickUpgradeLib", {}}),
+                      Rights{"DocSnap", "DocSnap", {""}, {}},
+                      Rights{"CamSnap", "CamSnap", {""}, {}},
+                      Rights{"TarnwickUpgrade", "TarnwickUpgrade", {""}, {}},
+                      Rights{"Libraries", "SmsLink,TarnwickUpgradeLib", {}, {}},
+                      // The folder users write holds the service's folder, which inherits nothing.
+                      Rights{"Everything",
+                             "PunchFetch,PunchFetchSvc,DocSnap,DocCamera,CamSnap,TarnwickUpgrade",
+                             {"", "Rec"},
+                             {"Service"}}),
     test_support::CaseName());
 
 // The Unix path of a path on Wine's Z: drive.
@@ -552,13 +630,23 @@ TEST_F(InstallerTest, ServersOfAOneMachineSiteServeADownloadAndAreRemoved) {
   const auto traced = [&](const std::string& text) {
     return setup.output.find(text) != std::string::npos;
   };
-  EXPECT_TRUE(traced("SetNamedSecurityInfoW L\"" + WineDebugPath(folder_ + "\\Servers") +
-                     "\" 1 -2147483644 "))
+  const std::vector<AccessCall> calls = AccessCalls(setup.output);
+  const auto set = [&](const std::string& folder, const std::string& information,
+                       const std::string& descriptor) {
+    return std::any_of(calls.begin(), calls.end(), [&](const AccessCall& call) {
+      return call.folder == WineDebugPath(folder_ + "\\" + folder) &&
+             call.information == information && call.descriptor == descriptor;
+    });
+  };
+  EXPECT_TRUE(set("Servers", kProtectedInformation, kProtectedDescriptor))
       << "the servers' folder is not protected from what it inherits";
-  EXPECT_TRUE(traced("D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"));
-  EXPECT_TRUE(traced("SetNamedSecurityInfoW L\"" + WineDebugPath(folder_ + "\\Servers\\Data") +
-                     "\" 1 536870916 "));
-  EXPECT_TRUE(traced("D:(A;OICI;0x1301bf;;;LS)")) << "the service may not write its data";
+  EXPECT_TRUE(set("Servers\\Data", kModifyInformation, "D:(A;OICI;0x1301bf;;;LS)"))
+      << "the service may not write its data";
+  for (const AccessCall& call : calls) {
+    EXPECT_FALSE(call.descriptor == kUsersModify &&
+                 call.folder.rfind(WineDebugPath(folder_ + "\\Servers"), 0) == 0)
+        << call.folder << ": Users may change it";
+  }
   EXPECT_TRUE(traced("D:P(A;;FA;;;BA)(A;;FR;;;LS)")) << "the password file's access list";
   ExpectInstalled({"PunchFetch", "DataServer", "UpgradeServer"});
 

@@ -317,6 +317,81 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
             (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
+// A site's dbcon.dll written with its own key text: the service downloads through it when the key
+// text is given, and names the key text as the reason when it is not.
+class KeyTextTest : public ServiceTest {
+ protected:
+  static constexpr const char* kSiteKeyText = "站点KEY9";
+
+  void SetUp() override {
+    ServiceTest::SetUp();
+    world_.WriteTerminal("office.ini",
+                         "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                         "[terminal]\nmachine = 2\nenrolment = text\n[punches]\n"
+                         "10025 2012-06-05 07:58:13\n");
+    world_.MakeDue(2);
+    world_.WriteSettings(world_.port(), {.password = "", .key_text = kSiteKeyText});
+  }
+
+  // A console run of the given seconds with a 500 ms timer, DBCON_KEY_TEXT as given (empty:
+  // unset), its event log channel in its output.
+  test_support::NativeRun ConsoleRun(const std::string& key_text, int seconds) const {
+    return test_support::RunNativeProgram(
+        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+        {"-c",
+         std::string(key_text.empty() ? "unset DBCON_KEY_TEXT; " : "export DBCON_KEY_TEXT=$2; ") +
+             "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=err+eventlog "
+             "exec timeout --preserve-status -s INT $3 wine $0 /console 2>&1",
+         program_, world_.TerminalFolder(), key_text, std::to_string(seconds)});
+  }
+
+  std::vector<std::vector<std::string>> Punches() {
+    return world_.Rows("select Cardno, CDA002, CDA005 from TIMCDA");
+  }
+  const std::vector<std::vector<std::string>> kStored = {{"10025", "2012-06-05 07:58:13", "2"}};
+};
+
+TEST_F(KeyTextTest, ConsoleRunReadsTheKeyTextFromDbconKeyText) {
+  const test_support::NativeRun run = ConsoleRun(kSiteKeyText, 10);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Punches(), kStored) << run.output;
+}
+
+TEST_F(KeyTextTest, WithoutTheKeyTextTheStartNamesIt) {
+  const test_support::NativeRun run = ConsoleRun("", 30);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(WineDebugText(
+                "连接参数文件无法使用:" + world_.ProgramFolder() +
+                "dbcon.dll: the file was enciphered with another key text than the one in use "
+                "(set DbConKeyText)")),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(Punches().empty());
+}
+
+// The installed service inherits no environment from the test: its Parameters key holds the text.
+TEST_F(KeyTextTest, InstalledServiceReadsTheKeyTextFromItsParameters) {
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring text = Wide(kSiteKeyText);
+  EXPECT_EQ(
+      RegSetValueExW(key, L"DbConKeyText", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
+  RegCloseKey(key);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  EXPECT_TRUE(Eventually([&] { return !Punches().empty(); }, 30000)) << "no punch stored";
+  EXPECT_EQ(Punches(), kStored);
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  ASSERT_TRUE(scm.WaitFor(SERVICE_STOPPED, 30000));
+}
+
 // The start-up report of the missing control and each cycle's database error (the view of due
 // devices is gone), as the service writes them to its daily log file.
 TEST_F(ServiceTest, MissingControlAndCycleErrorsGoToTheDailyLogFile) {
