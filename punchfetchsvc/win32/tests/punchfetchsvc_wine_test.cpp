@@ -341,7 +341,7 @@ class KeyTextTest : public ServiceTest {
                          "[terminal]\nmachine = 2\nenrolment = text\n[punches]\n"
                          "10025 2012-06-05 07:58:13\n");
     world_.MakeDue(2);
-    world_.WriteSettings(world_.port(), kSiteKeyText);
+    world_.WriteSettings(world_.port(), {.password = "", .key_text = kSiteKeyText});
   }
 
   // A console run of the given seconds with a 500 ms timer, DBCON_KEY_TEXT as given (empty:
