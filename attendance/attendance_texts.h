@@ -105,6 +105,7 @@ inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
 // the value's registry name, then what it must be.
 inline constexpr std::string_view kServiceParallelBad = "并行下载设置无效:";
 inline constexpr std::string_view kServiceParallelExpected = ",应为DWORD值,从1到";
+inline constexpr std::string_view kServiceIntervalBad = "下载间隔设置无效:";
 // To the event log, once per spell of lost lines: the file or folder, then the system's reason.
 inline constexpr std::string_view kServiceLogWriteFailed = "日志文件无法写入:";
 

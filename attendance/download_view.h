@@ -22,7 +22,7 @@ class DownloadView {
   // Appends a line that reports an error; a view whose log nobody watches (the service's) also
   // reports it where an operator looks.
   virtual void AppendErrorLog(const std::string& line) { AppendLog(line); }
-  // timeAutoDown: enabling starts its 51000 ms interval anew.
+  // timeAutoDown: enabling starts its interval anew (TimedView keeps the rule).
   virtual void SetTimerEnabled(bool enabled) = 0;
   // btnDown (手动下载); the service has none and ignores it.
   virtual void SetButtonEnabled(bool enabled) = 0;

@@ -69,7 +69,7 @@ SysUserValues StartUserValues() {
 
 DbProcedure& RecordStore::Set(const std::string& procedure,
                               const std::vector<dataserver::Param>& values) {
-  DbProcedure& proc = dm_.Procedure();
+  DbProcedure& proc = dm_.adoSProc();
   proc.SetProcedureName(procedure);
   for (const auto& value : values) proc.SetParam(value.name, value.value);
   return proc;
@@ -80,7 +80,7 @@ void RecordStore::Call(const std::string& procedure, const std::vector<dataserve
 }
 
 void RecordStore::AbandonPunches() {
-  dm_.Connection().AbandonCalls();
+  dm_.adoCon().AbandonCalls();
 }
 
 void RecordStore::PostAttendancePunch(const AttendancePunch& punch) {
@@ -88,7 +88,7 @@ void RecordStore::PostAttendancePunch(const AttendancePunch& punch) {
 }
 
 AttendancePunchOutputs RecordStore::TakeAttendancePunch() {
-  DbProcedure& proc = dm_.Procedure();
+  DbProcedure& proc = dm_.adoSProc();
   proc.TakeProc();
   return {proc.ParamAsString("@okdata"), proc.ParamAsString("@errorcode")};
 }
@@ -103,7 +103,7 @@ void RecordStore::PostDiningPunch(const DiningPunch& punch) {
 }
 
 std::string RecordStore::TakeDiningPunch() {
-  DbProcedure& proc = dm_.Procedure();
+  DbProcedure& proc = dm_.adoSProc();
   proc.TakeProc();
   return proc.ParamAsString("@errorcode");
 }
@@ -134,12 +134,12 @@ std::string RecordStore::SaveDeviceRow(const DeviceRow& row) {
                       {"@MAC017", row.MAC017},
                       {"@MAC018", row.MAC018},
                       {"@errorcode", row.errorcode}});
-  return dm_.Procedure().ParamAsString("@errorcode");
+  return dm_.adoSProc().ParamAsString("@errorcode");
 }
 
 void RecordStore::WriteSysLog(const std::string& message, const std::string& code) {
   const std::int32_t code_number = ParseDecimal(code);
-  DbQuery& query = dm_.Query();
+  DbQuery& query = dm_.qryCom();
   query.Close();
   query.SetSQL(std::string(sql::kInsertSysLog));
   query.SetParam("LOG002", user_.SysUserName);
@@ -151,7 +151,7 @@ void RecordStore::WriteSysLog(const std::string& message, const std::string& cod
 }
 
 std::string RecordStore::GetDeviceMac004(const std::string& device_number) {
-  DbQuery& query = dm_.Query();
+  DbQuery& query = dm_.qryCom();
   query.Close();
   query.SetSQL(std::string(sql::kDeviceMac004));
   query.SetParam("MAC002", device_number);

@@ -83,7 +83,7 @@ struct DeviceRow {
 // Nothing here checks a result or catches an error: RemoteDataError reaches the caller.
 class RecordStore {
  public:
-  RecordStore(DataModule& dm, const SysUserValues& user) : dm_(dm), user_(user) {}
+  RecordStore(TdllDM& dm, const SysUserValues& user) : dm_(dm), user_(user) {}
 
   AttendancePunchOutputs SaveAttendancePunch(const AttendancePunch& punch);
   // Returns @errorcode; a dining punch has no success text.
@@ -94,8 +94,8 @@ class RecordStore {
   AttendancePunchOutputs TakeAttendancePunch();
   void PostDiningPunch(const DiningPunch& punch);
   std::string TakeDiningPunch();
-  std::size_t PunchesInFlight() const { return dm_.Connection().InFlight(); }
-  std::size_t PunchWindow() const { return dm_.Connection().Window(); }
+  std::size_t PunchesInFlight() const { return dm_.adoCon().InFlight(); }
+  std::size_t PunchWindow() const { return dm_.adoCon().Window(); }
   // Gives up the punches in flight, whose answers will not be read (the link is closed).
   void AbandonPunches();
   // Returns @errorcode.
@@ -113,7 +113,7 @@ class RecordStore {
   // Set, then executes.
   void Call(const std::string& procedure, const std::vector<dataserver::Param>& values);
 
-  DataModule& dm_;
+  TdllDM& dm_;
   const SysUserValues& user_;
 };
 

@@ -9,11 +9,11 @@
 
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/punch_rate.h"
 #include "bench/quiet_cycle.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 int main(int argc, char** argv) {
   const int punches = argc > 1 ? std::atoi(argv[1]) : 5000;
@@ -31,12 +31,11 @@ int main(int argc, char** argv) {
   bench::QuietCycleParts parts(folder, world.Port());
   bench::MakeDeviceDue(parts.admin);
   int64_t n = 0;
-  attendance::SimulatedTerminal terminal(bench::NumberTerminal(punches, n));
-  attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
-                                          parts.records, parts.clock, folder,
-                                          attendance::kServiceCycle);
+  sim::SimulatedTerminal terminal(bench::NumberTerminal(punches, n));
+  attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view, parts.clock,
+                                          folder, attendance::kServiceCycle);
   presenter.RunCycle();
-  const int stored = presenter.LastCounts().correct;
+  const int stored = presenter.LastDownload().CorrectCount;
   std::printf("%d of %d punches stored\n", stored, punches);
   return stored == punches ? 0 : 1;
 }

@@ -45,8 +45,8 @@ class StoppableView : public bench::QuietView {
   std::atomic<Clock::time_point> first_ask_{};
 };
 
-attendance::SimulatedTerminalConfig Terminal() {
-  attendance::SimulatedTerminalConfig config;
+sim::SimulatedTerminalConfig Terminal() {
+  sim::SimulatedTerminalConfig config;
   config.machine_number = kMachine;
   config.punches.reserve(kPunches);
   for (int i = 0; i < kPunches; ++i) {
@@ -62,7 +62,7 @@ struct Round {
   bool kept = false;    // the terminal still holds every record
 };
 
-Round RunRound(const attendance::SimulatedTerminalConfig& config, const std::string& folder,
+Round RunRound(const sim::SimulatedTerminalConfig& config, const std::string& folder,
                std::uint16_t port) {
   bench::QuietCycleParts parts(folder, port);
   parts.admin.Execute("delete from TIMCDA");
@@ -75,8 +75,8 @@ Round RunRound(const attendance::SimulatedTerminalConfig& config, const std::str
   attendance::network::NetworkSettings settings;
   settings.stop_requested = [&] { return view.stop_.load(); };
   attendance::network::NetworkTerminal terminal(settings);
-  attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, view, parts.records,
-                                          parts.clock, folder, attendance::kServiceCycle);
+  attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, view, parts.clock,
+                                          folder, attendance::kServiceCycle);
   std::thread cycle([&] { presenter.RunCycle(); });
   while (view.asked_ < kStoredBeforeStop)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   const std::string folder = (dir / "prog").string() + "/";
   std::ofstream(dir / "prog" / "dbcon.dll", std::ios::binary) << attendance::WriteDbConRecord(
       {"127.0.0.1", world.Port(), "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
-  const attendance::SimulatedTerminalConfig config = Terminal();
+  const sim::SimulatedTerminalConfig config = Terminal();
 
   std::vector<double> stop_ms, store_us;
   bool kept = true;

@@ -11,10 +11,10 @@
 #include "attendance/download_presenter.h"
 #include "attendance/download_view.h"
 #include "attendance/record_store.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
 #include "platform/local_time.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace bench {
 
@@ -56,10 +56,10 @@ inline void MakeDeviceDue(dataserver::Client& admin) {
 
 // Device 1 as a terminal of numbered enrolments holding `punches` punches of card 10025, from the
 // n-th punch time on (`n` moves past them).
-inline attendance::SimulatedTerminalConfig NumberTerminal(int punches, int64_t& n) {
-  attendance::SimulatedTerminalConfig config;
+inline sim::SimulatedTerminalConfig NumberTerminal(int punches, int64_t& n) {
+  sim::SimulatedTerminalConfig config;
   config.machine_number = 1;
-  config.mode = attendance::EnrolmentMode::kNumber;
+  config.mode = sim::EnrolmentMode::kNumber;
   for (int i = 0; i < punches; ++i) {
     const auto t = PunchTime(n++);
     config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
@@ -70,18 +70,17 @@ inline attendance::SimulatedTerminalConfig NumberTerminal(int punches, int64_t& 
 struct QuietCycleParts {
   QuietCycleParts(std::string folder, std::uint16_t port)
       : host(std::move(folder)), dm(host), user(attendance::StartUserValues()), store(dm, user) {
-    dm.StartUp();
+    dm.DataModuleCreate();
     dataserver::ConnectOptions options;
     options.port = port;
     admin.Connect(options);
   }
 
   BenchHost host;
-  attendance::DataModule dm;
+  attendance::TdllDM dm;
   const attendance::SysUserValues user;
   attendance::RecordStore store;
   QuietView view;
-  attendance::MemoryRecordList records;
   FixedClock clock;
   dataserver::Client admin;
 };

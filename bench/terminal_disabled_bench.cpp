@@ -18,12 +18,12 @@
 
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
 #include "bench/quiet_cycle.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ class Relay {
 // The in-memory terminal, noting when the cycle disables it and enables it again.
 class TimedTerminal : public attendance::AttendanceTerminal {
  public:
-  explicit TimedTerminal(attendance::SimulatedTerminalConfig config) : inner(std::move(config)) {}
+  explicit TimedTerminal(sim::SimulatedTerminalConfig config) : inner(std::move(config)) {}
   bool Open(const attendance::TerminalLink& link) override { return inner.Open(link); }
   bool SetEnabled(int32_t machine_number, bool enabled) override {
     (enabled ? enabled_at : disabled_at) = Clock::now();
@@ -169,7 +169,7 @@ class TimedTerminal : public attendance::AttendanceTerminal {
   }
   bool Close() override { return inner.Close(); }
 
-  attendance::SimulatedTerminal inner;
+  sim::SimulatedTerminal inner;
   Clock::time_point disabled_at, enabled_at;
 };
 
@@ -180,11 +180,10 @@ double DisabledSeconds(const std::string& folder, uint16_t port, int records, in
   bench::QuietCycleParts parts(folder, port);
   bench::MakeDeviceDue(parts.admin);
   TimedTerminal terminal(bench::NumberTerminal(records, n));
-  attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
-                                          parts.records, parts.clock, folder,
-                                          attendance::kServiceCycle);
+  attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view, parts.clock,
+                                          folder, attendance::kServiceCycle);
   presenter.RunCycle();
-  if (presenter.LastCounts().correct != records || !terminal.inner.Punches().empty()) {
+  if (presenter.LastDownload().CorrectCount != records || !terminal.inner.Punches().empty()) {
     std::fprintf(stderr, "download incomplete: %s\n", parts.view.last_line.c_str());
     std::exit(1);
   }

@@ -1,5 +1,6 @@
 // dataserver: serves an HRM database to the download programs, or creates a demo database.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio.hpp>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "dataserver/store/schema_check.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/wire/protocol.h"
+#include "platform/service_program.h"
 #include "server_support/listen_address.h"
 #include "server_support/log_text.h"
 #include "server_support/server_run.h"
@@ -211,10 +213,9 @@ int Check(const StoreChoice& choice) {
   return missing.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{"dataserver: the HRM data-access server"};
+// The command line without the program name, as a console gives it or the service's settings.
+int RunCommandLine(std::vector<std::string> args) {
+  CLI::App app{"dataserver: the HRM data-access server", "dataserver"};
   app.require_subcommand(1);
   Settings settings;
   StoreChoice& store = settings.store;
@@ -271,7 +272,12 @@ int main(int argc, char** argv) {
   auto* check = app.add_subcommand(
       "check", "tell whether a database has the views, tables and procedures the programs use");
   AddStoreOptions(check, store, true);
-  CLI11_PARSE(app, argc, argv);
+  std::reverse(args.begin(), args.end());
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
   try {
     if (*serve) return Serve(settings);
     if (*check) return Check(store);
@@ -282,4 +288,14 @@ int main(int argc, char** argv) {
     std::cerr << "dataserver: " << e.what() << std::endl;
     return 1;
   }
+}
+
+const platform::ServiceProgram kService = server_support::ServerService(
+    "HrmDataServer", "HRM data-access server",
+    "Serves the HRM database to the attendance download programs.", RunCommandLine);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::RunServerMain(argc, argv, kService);
 }

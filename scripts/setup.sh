@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the builds and tests need on Debian 12 and cross-builds libjpeg-turbo and libsodium for mingw; safe to rerun.
+# Installs what the builds and tests need on Debian 12 and cross-builds libjpeg-turbo, libsodium and SQLite for mingw; safe to rerun.
 # --native: only what the native build needs (the demo).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,4 +85,5 @@ fi
 
 [ $native_only = 1 ] || "$here/scripts/build-libjpeg-mingw.sh"
 [ $native_only = 1 ] || "$here/scripts/build-libsodium-mingw.sh"
+[ $native_only = 1 ] || "$here/scripts/build-sqlite-mingw.sh"
 echo "setup: done"

@@ -19,7 +19,7 @@ namespace {
 
 struct Candidate {
   std::string path;
-  ListEntry entry;
+  TTWFileObject entry;
   bool current = false;
   std::exception_ptr error;  // raised while the local copy was judged
 };
@@ -56,14 +56,14 @@ FileList OutdatedFiles(const std::vector<std::string>& lines, const std::string&
   std::unordered_set<std::u16string> names;  // as Windows compares them
   for (size_t i = 1; i < lines.size(); ++i) {
     try {
-      ListEntry entry;
+      TTWFileObject entry;
       entry.LoadFromLine(platform::AnsiToUtf8(lines[i]));
       entry.list_name = lines[i].substr(0, lines[i].find('|'));
-      if (links.Leaves(entry.file_name)) throw UpgradeError(texts::kRefusedName + entry.file_name);
-      if (!names.insert(NameKey(entry.file_name)).second) {
-        throw UpgradeError(texts::kBadList + std::string(texts::kDuplicateName) + entry.file_name);
+      if (links.Leaves(entry.FileName)) throw UpgradeError(texts::kRefusedName + entry.FileName);
+      if (!names.insert(NameKey(entry.FileName)).second) {
+        throw UpgradeError(texts::kBadList + std::string(texts::kDuplicateName) + entry.FileName);
       }
-      std::string path = LocalPath(app_path, entry.file_name);
+      std::string path = LocalPath(app_path, entry.FileName);
       candidates.push_back({std::move(path), std::move(entry), false, nullptr});
     } catch (const UpgradeError&) {
       bad_line = std::current_exception();

@@ -10,7 +10,7 @@
 namespace upgrade {
 
 // Pairs of full local path and list entry, in list order.
-using FileList = std::vector<std::pair<std::string, ListEntry>>;
+using FileList = std::vector<std::pair<std::string, TTWFileObject>>;
 
 // Reads the file lines (every line after the header, in the ANSI code page: each entry keeps its
 // name's bytes as list_name) and keeps those whose copy below `app_path`

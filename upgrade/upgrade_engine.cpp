@@ -1,4 +1,4 @@
-// UpgradeEngine: the check on the caller's thread, the run on the worker thread. Each file is
+// TTarnwickUpgrade: the check on the caller's thread, the run on the worker thread. Each file is
 // received into its temporary name and digested while it arrives; only a verified file replaces
 // the old one, so a broken transfer never leaves a damaged program behind.
 #include "upgrade/upgrade_engine.h"
@@ -49,25 +49,25 @@ std::string FileText(const std::string& path, const char* tail) {
 
 }  // namespace
 
-struct UpgradeEngine::RunSync {
+struct TTarnwickUpgrade::RunSync {
   std::mutex mutex;
   std::condition_variable ended;
   bool finished = false;
   bool succeeded = false;
 };
 
-UpgradeEngine::UpgradeEngine(const std::string& folder, std::string host, int32_t port,
-                             EngineOptions options)
-    : app_path_(platform::WithSeparator(folder)),
-      version_file_(app_path_ + "AppVersion"),
-      sequence_file_(app_path_ + "ManifestSequence"),
-      local_version_(upgrade::LocalVersion(version_file_)),
+TTarnwickUpgrade::TTarnwickUpgrade(const std::string& folder, std::string host, int32_t port,
+                                   EngineOptions options)
+    : AppPath(platform::WithSeparator(folder)),
+      VersionFile(AppPath + "AppVersion"),
+      sequence_file_(AppPath + "ManifestSequence"),
+      local_version_(upgrade::LocalVersion(VersionFile)),
       server_host_(std::move(host)),
       server_port_(port),
       options_(options),
       client_(options.timeout) {}
 
-UpgradeEngine::~UpgradeEngine() {
+TTarnwickUpgrade::~TTarnwickUpgrade() {
   std::shared_ptr<RunSync> run;
   {
     std::lock_guard lock(start_mutex_);
@@ -85,7 +85,7 @@ UpgradeEngine::~UpgradeEngine() {
   worker_.join();
 }
 
-bool UpgradeEngine::CheckForUpdates() {
+bool TTarnwickUpgrade::CheckForUpdates() {
   if (!client_.Connect(server_host_, server_port_)) {
     std::array<char, 512> text;
     std::snprintf(text.data(), text.size(), texts::kConnectFailed, server_host_.c_str(),
@@ -112,7 +112,7 @@ bool UpgradeEngine::CheckForUpdates() {
   return true;
 }
 
-bool UpgradeEngine::RequestBlock(uint8_t command, uint8_t& status, std::string& block) {
+bool TTarnwickUpgrade::RequestBlock(uint8_t command, uint8_t& status, std::string& block) {
   BeginTransfer();
   if (!SendCommand(command, {})) {
     error_text_ = send_failure_;
@@ -138,7 +138,7 @@ bool UpgradeEngine::RequestBlock(uint8_t command, uint8_t& status, std::string& 
   return true;
 }
 
-bool UpgradeEngine::FetchManifest() {
+bool TTarnwickUpgrade::FetchManifest() {
   uint8_t status = 0;
   std::string block;
   if (!RequestBlock(kManifestCommand, status, block)) {
@@ -179,7 +179,7 @@ bool UpgradeEngine::FetchManifest() {
   return true;
 }
 
-bool UpgradeEngine::MatchesManifest(const std::vector<std::string>& lines) {
+bool TTarnwickUpgrade::MatchesManifest(const std::vector<std::string>& lines) {
   std::unordered_set<std::string> listed;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> fields = SplitText(lines[i], '|');
@@ -205,7 +205,7 @@ bool UpgradeEngine::MatchesManifest(const std::vector<std::string>& lines) {
   return true;
 }
 
-bool UpgradeEngine::RunUpdate() {
+bool TTarnwickUpgrade::RunUpdate() {
   const auto run = std::make_shared<RunSync>();
   {
     std::lock_guard lock(start_mutex_);
@@ -225,7 +225,7 @@ bool UpgradeEngine::RunUpdate() {
   return run->succeeded;
 }
 
-void UpgradeEngine::Execute() {
+void TTarnwickUpgrade::Execute() {
   if (update_count_ <= 0) return;
   status_ = 0;
   try {
@@ -234,18 +234,18 @@ void UpgradeEngine::Execute() {
     // A host's notification that raised, or no memory: the run has failed all the same.
     Fail(error.what());
   }
-  if (status_ == 1 && update_mode_ == 1) SaveVersion(version_file_, server_version_);
+  if (status_ == 1 && update_mode_ == 1) SaveVersion(VersionFile, server_version_);
 }
 
-bool UpgradeEngine::SendCommand(uint8_t command, const std::string& argument) {
-  request_buffer_.assign(1, static_cast<char>(command));
-  request_buffer_ += argument;
-  const auto length = static_cast<uint32_t>(request_buffer_.size());
+bool TTarnwickUpgrade::SendCommand(uint8_t command, const std::string& argument) {
+  RequestBuffer.assign(1, static_cast<char>(command));
+  RequestBuffer += argument;
+  const auto length = static_cast<uint32_t>(RequestBuffer.size());
   const std::array<uint8_t, 4> head = {
       static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
       static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
   try {
-    client_.Write(head.data(), head.size(), request_buffer_.data(), request_buffer_.size());
+    client_.Write(head.data(), head.size(), RequestBuffer.data(), RequestBuffer.size());
     return true;
   } catch (const TransportError& error) {
     send_failure_ = TransportText(error, texts::kNetworkError);
@@ -253,7 +253,7 @@ bool UpgradeEngine::SendCommand(uint8_t command, const std::string& argument) {
   }
 }
 
-void UpgradeEngine::ParseFileList(const std::string& ansi_text) {
+void TTarnwickUpgrade::ParseFileList(const std::string& ansi_text) {
   const std::vector<std::string> lines = SplitLines(ansi_text);
   const ListHeader header = ReadListHeader(lines);
   if (lines.size() > kMaxListEntries + 1) {
@@ -262,12 +262,12 @@ void UpgradeEngine::ParseFileList(const std::string& ansi_text) {
   update_mode_ = header.mode;
   server_version_ = platform::AnsiToUtf8(header.version);
   if (update_mode_ == 0 || (update_mode_ == 1 && server_version_ != local_version_)) {
-    files_ = OutdatedFiles(lines, app_path_);
+    files_ = OutdatedFiles(lines, AppPath);
   }
   update_count_ = static_cast<int32_t>(files_.size());
 }
 
-void UpgradeEngine::DownloadFiles() {
+void TTarnwickUpgrade::DownloadFiles() {
   DigestPipe digests;  // one hashing thread and its buffers serve the whole run
   // A signed run puts files in place only once every one of them matched the manifest, so it
   // replaces all or nothing; an unsigned run replaces each file as it arrives.
@@ -287,21 +287,21 @@ void UpgradeEngine::DownloadFiles() {
   status_ = 1;
 }
 
-bool UpgradeEngine::FetchFile(size_t index, DigestPipe& digests) {
+bool TTarnwickUpgrade::FetchFile(size_t index, DigestPipe& digests) {
   const auto& [target, entry] = files_[index];
   const std::string temp = TempName(target);
   current_index_ = static_cast<int32_t>(index);
-  current_name_ = entry.file_name;
+  current_name_ = entry.FileName;
   progress_ = 0.0;
   // Checked again here: a link may have appeared since the check.
-  if (LeavesThroughLink(app_path_, entry.file_name)) {
+  if (LeavesThroughLink(AppPath, entry.FileName)) {
     Fail(FileText(target, texts::kCreateFailedTail));
     return false;
   }
   PrepareTarget(target);
   Notify(&UpgradeNotifications::ShowFileStarted);
   BeginTransfer();
-  AllowTransfer(entry.file_size);
+  AllowTransfer(entry.FileSize);
 
   bool fetched = false;
   if (!SendCommand(kFileCommand, entry.list_name)) {
@@ -313,16 +313,16 @@ bool UpgradeEngine::FetchFile(size_t index, DigestPipe& digests) {
   return fetched;
 }
 
-bool UpgradeEngine::InstallFile(size_t index) {
+bool TTarnwickUpgrade::InstallFile(size_t index) {
   const auto& [target, entry] = files_[index];
   const std::string temp = TempName(target);
   current_index_ = static_cast<int32_t>(index);
-  current_name_ = entry.file_name;
+  current_name_ = entry.FileName;
   bool replaced = false;
   if (ReplaceTarget(target) && platform::RenameFile(temp, target)) {
     replaced = true;
     Notify(&UpgradeNotifications::ShowFileDone);
-    platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.attributes));
+    platform::SetFileAttributeBits(target, static_cast<uint32_t>(entry.Attributes));
   } else {
     Fail(FileText(target, platform::IsDirectory(target) ? texts::kFolderInTheWayTail
                                                         : texts::kCreateFailedTail));
@@ -331,13 +331,13 @@ bool UpgradeEngine::InstallFile(size_t index) {
   return replaced;
 }
 
-bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string& target,
-                                const ListEntry& entry, DigestPipe& digests) {
+bool TTarnwickUpgrade::ReceiveFile(const std::string& temp_path, const std::string& target,
+                                   const TTWFileObject& entry, DigestPipe& digests) {
   int32_t size = 0;
   try {
     if (client_.ReadByte() != kFileFollows) {
       // Nothing after the status byte is read: the reply's form beyond it is not fixed.
-      Fail(texts::kFileRefused + entry.file_name + "!");
+      Fail(texts::kFileRefused + entry.FileName + "!");
       return false;
     }
     size = client_.ReadInt32();
@@ -347,7 +347,7 @@ bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string&
   }
   // Nothing is reserved for another size than the list announced: a shorter file could never
   // be current and would be fetched again on every run.
-  if (size != entry.file_size) {
+  if (size != entry.FileSize) {
     client_.Close();
     Fail(FileText(target, texts::kSizeRefusedTail));
     return false;
@@ -365,7 +365,7 @@ bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string&
     Fail(FileText(target, texts::kWriteFailedTail));
     return false;
   }
-  if (digest != platform::AsciiLower(entry.digest)) {
+  if (digest != platform::AsciiLower(entry.Digest)) {
     Fail(FileText(target, texts::kDigestMismatchTail));
     return false;
   }
@@ -381,8 +381,8 @@ bool UpgradeEngine::ReceiveFile(const std::string& temp_path, const std::string&
   return true;
 }
 
-bool UpgradeEngine::ReceiveContents(platform::OutputFile& file, int32_t size,
-                                    const std::string& target, DigestPipe& digests) {
+bool TTarnwickUpgrade::ReceiveContents(platform::OutputFile& file, int32_t size,
+                                       const std::string& target, DigestPipe& digests) {
   for (int32_t received = 0; received < size;) {
     const std::span<char> buffer = digests.Buffer();
     const size_t fill = std::min(buffer.size(), static_cast<size_t>(size - received));
@@ -413,7 +413,7 @@ bool UpgradeEngine::ReceiveContents(platform::OutputFile& file, int32_t size,
   return true;
 }
 
-void UpgradeEngine::Notify(void (UpgradeNotifications::*notification)(const UpgradeEngine&)) {
+void TTarnwickUpgrade::Notify(void (UpgradeNotifications::*notification)(const TTarnwickUpgrade&)) {
   if (!options_.notifications) return;
   const auto call = [&] { (options_.notifications->*notification)(*this); };
   if (options_.ui) {
@@ -423,24 +423,24 @@ void UpgradeEngine::Notify(void (UpgradeNotifications::*notification)(const Upgr
   }
 }
 
-void UpgradeEngine::Fail(std::string text) {
+void TTarnwickUpgrade::Fail(std::string text) {
   status_ = 2;
   error_text_ = std::move(text);
 }
 
-void UpgradeEngine::BeginTransfer() {
+void TTarnwickUpgrade::BeginTransfer() {
   transfer_start_ = std::chrono::steady_clock::now();
   AllowTransfer(0);
 }
 
-void UpgradeEngine::AllowTransfer(int64_t size) {
+void TTarnwickUpgrade::AllowTransfer(int64_t size) {
   transfer_allowance_ =
       options_.transfer_base + std::chrono::milliseconds(size * 1000 / options_.transfer_rate);
   client_.SetDeadline(transfer_start_ + transfer_allowance_);
 }
 
-std::string UpgradeEngine::TransportText(const TransportError& error,
-                                         const std::string& otherwise) const {
+std::string TTarnwickUpgrade::TransportText(const TransportError& error,
+                                            const std::string& otherwise) const {
   const char* format = error.TimedOut()       ? texts::kServerSilent
                        : error.PastDeadline() ? texts::kServerTooSlow
                                               : nullptr;

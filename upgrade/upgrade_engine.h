@@ -1,4 +1,4 @@
-// UpgradeEngine: the upgrade engine. It checks the server's file list against the program
+// TTarnwickUpgrade: the upgrade engine. It checks the server's file list against the program
 // folder and, on its worker thread, fetches the files that differ.
 #pragma once
 
@@ -26,7 +26,7 @@ class OutputFile;
 namespace upgrade {
 
 class DigestPipe;
-class UpgradeEngine;
+class TTarnwickUpgrade;
 
 // What a run tells its host, on the UI thread, while the worker waits. The host reads
 // CurrentIndex, CurrentName and Progress from the engine.
@@ -34,11 +34,11 @@ class UpgradeNotifications {
  public:
   virtual ~UpgradeNotifications() = default;
   // Before the file is requested.
-  virtual void ShowFileStarted(const UpgradeEngine& engine) = 0;
+  virtual void ShowFileStarted(const TTarnwickUpgrade& engine) = 0;
   // After each received chunk.
-  virtual void ShowFileProgress(const UpgradeEngine& engine) = 0;
+  virtual void ShowFileProgress(const TTarnwickUpgrade& engine) = 0;
   // After the file stands complete under its name, before its attributes are set.
-  virtual void ShowFileDone(const UpgradeEngine& engine) = 0;
+  virtual void ShowFileDone(const TTarnwickUpgrade& engine) = 0;
 };
 
 struct EngineOptions {
@@ -56,18 +56,18 @@ struct EngineOptions {
   std::optional<PublicKey> public_key = std::nullopt;
 };
 
-class UpgradeEngine {
+class TTarnwickUpgrade {
  public:
   using FileList = upgrade::FileList;
 
   // Keeps `folder` (UTF-8; every relative name of the server's list is resolved on it) and reads
   // its LocalVersion; no network traffic.
-  UpgradeEngine(const std::string& folder, std::string host, int32_t port,
-                EngineOptions options = {});
+  TTarnwickUpgrade(const std::string& folder, std::string host, int32_t port,
+                   EngineOptions options = {});
   // Waits for a run in progress; on the UI thread it keeps running the run's notifications.
-  ~UpgradeEngine();
-  UpgradeEngine(const UpgradeEngine&) = delete;
-  UpgradeEngine& operator=(const UpgradeEngine&) = delete;
+  ~TTarnwickUpgrade();
+  TTarnwickUpgrade(const TTarnwickUpgrade&) = delete;
+  TTarnwickUpgrade& operator=(const TTarnwickUpgrade&) = delete;
 
   // Connects, fetches the list and evaluates it; blocks the caller. True when the list was
   // received and evaluated (UpdateCount and Files are then valid); false when the connection or a
@@ -117,8 +117,8 @@ class UpgradeEngine {
   // Puts the fetched Files[index] in place of the old file; false (ErrorText set) on failure.
   bool InstallFile(size_t index);
   // Receives the reply's contents into `temp_path`, checking size and digest on the way.
-  bool ReceiveFile(const std::string& temp_path, const std::string& target, const ListEntry& entry,
-                   DigestPipe& digests);
+  bool ReceiveFile(const std::string& temp_path, const std::string& target,
+                   const TTWFileObject& entry, DigestPipe& digests);
   // Receives `size` bytes into `file` and queues them for the digest; each 16384-byte chunk is
   // written and announced as soon as it is complete. False (ErrorText set) on a failure.
   bool ReceiveContents(platform::OutputFile& file, int32_t size, const std::string& target,
@@ -126,12 +126,12 @@ class UpgradeEngine {
   // Starts the clock of one transfer; AllowTransfer sets its allowance for `size` bytes.
   void BeginTransfer();
   void AllowTransfer(int64_t size);
-  void Notify(void (UpgradeNotifications::*notification)(const UpgradeEngine&));
+  void Notify(void (UpgradeNotifications::*notification)(const TTarnwickUpgrade&));
   void Fail(std::string text);
   std::string TransportText(const TransportError& error, const std::string& otherwise) const;
 
-  const std::string app_path_;
-  const std::string version_file_;
+  const std::string AppPath;
+  const std::string VersionFile;
   const std::string sequence_file_;
   const std::string local_version_;
   std::string server_version_;
@@ -141,7 +141,7 @@ class UpgradeEngine {
   const int32_t server_port_;
   const EngineOptions options_;
   TcpLink client_;
-  std::string request_buffer_;
+  std::string RequestBuffer;
   std::string send_failure_;  // why the last SendCommand returned false
   std::chrono::steady_clock::time_point transfer_start_;
   std::chrono::milliseconds transfer_allowance_{0};

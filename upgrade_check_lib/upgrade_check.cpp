@@ -31,7 +31,7 @@ int32_t CheckServer(const std::string& folder, const std::string& host, int32_t 
     } catch (const upgrade::UpgradeError&) {
       return kManifestRefused;
     }
-    upgrade::UpgradeEngine engine(folder, host, port, options);
+    upgrade::TTarnwickUpgrade engine(folder, host, port, options);
     if (engine.CheckForUpdates()) return engine.UpdateCount();
     return engine.RefusedByKey() ? kManifestRefused : kCheckFailed;
   } catch (...) {

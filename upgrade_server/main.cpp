@@ -1,6 +1,7 @@
 // upgrade-server: serves a folder to the upgrade clients, prints the list it would serve, makes
 // the site's key pair and signs the folder.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio.hpp>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/binary_stdout.h"
+#include "platform/service_program.h"
 #include "server_support/listen_address.h"
 #include "server_support/server_run.h"
 #include "upgrade/signature.h"
@@ -77,9 +79,8 @@ int PrintList(const ListOptions& options) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line without the program name, as a console gives it or the service's settings.
+int RunCommandLine(std::vector<std::string> args) {
   CLI::App app("Serves a folder to the upgrade clients.", "upgrade-server");
   app.require_subcommand(1);
 
@@ -115,7 +116,12 @@ int main(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingFile);
 
-  CLI11_PARSE(app, argc, argv);
+  std::reverse(args.begin(), args.end());
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
   try {
     if (serve->parsed()) return Serve(serve_options, listen, idle_seconds);
     if (keygen->parsed()) return MakeKeys(public_key, private_key);
@@ -125,4 +131,14 @@ int main(int argc, char** argv) {
     std::cerr << "upgrade-server: " << failure.what() << "\n";
     return 2;
   }
+}
+
+const platform::ServiceProgram kService = server_support::ServerService(
+    "HrmUpgradeServer", "HRM upgrade server", "Serves the program folder to the upgrade clients.",
+    RunCommandLine);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::RunServerMain(argc, argv, kService);
 }

@@ -20,13 +20,19 @@
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace attendance::testing {
+
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
+using sim::SimulatedTerminal;
+using sim::SimulatedTerminalConfig;
 
 // What the window would show: log lines, and the timer, button and waits as events in order;
 // the program's stop request as a test sets it.
@@ -99,7 +105,7 @@ class CycleFixture : public ::testing::Test {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
-    dm_.StartUp();
+    dm_.DataModuleCreate();
     dataserver::ConnectOptions options;
     options.port = server_.port();
     admin_.Connect(options);
@@ -110,7 +116,7 @@ class CycleFixture : public ::testing::Test {
   // A presenter over `terminal` as the given program would run it.
   std::unique_ptr<DownloadPresenter> Presenter(AttendanceTerminal& terminal,
                                                CyclePolicy policy = kTrayCycle) {
-    return std::make_unique<DownloadPresenter>(dm_, store_, terminal, view_, records_, clock_,
+    return std::make_unique<DownloadPresenter>(dm_, store_, terminal, view_, clock_,
                                                ProgramFolder(), policy);
   }
 
@@ -190,11 +196,10 @@ class CycleFixture : public ::testing::Test {
 
   DemoServer server_;
   RecordingHost host_{server_.dir()};
-  DataModule dm_{host_};
+  TdllDM dm_{host_};
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
   RecordingView view_;
-  MemoryRecordList records_;
   FixedClock clock_;
   dataserver::Client admin_;
 };

@@ -1,4 +1,4 @@
-// DataModule: settings read from dbcon.dll into the connection, and the start-up outcomes against
+// TdllDM: settings read from dbcon.dll into the connection, and the start-up outcomes against
 // the real dataserver, a peer that fails every request and a port nobody listens on.
 #include "attendance/data_module.h"
 
@@ -77,15 +77,15 @@ TEST_F(DataModuleTest, SettingsReachTheConnection) {
     std::filesystem::remove(folder_ / "dbcon.dll");
     if (!c.file.empty()) WriteSettings(c.file);
     RecordingHost host(folder_);
-    DataModule dm(host);
+    TdllDM dm(host);
     dm.ConnectDatabase();
-    EXPECT_EQ(dm.Connection().name, "qxhrm");
-    EXPECT_EQ(dm.Connection().address, c.address);
-    EXPECT_EQ(dm.Connection().port, c.port);
-    EXPECT_EQ(dm.Connection().password, c.password);
-    EXPECT_EQ(dm.Connection().idle_minutes, c.idle_minutes);
+    EXPECT_EQ(dm.adoCon().ConnectionName, "qxhrm");
+    EXPECT_EQ(dm.adoCon().RemoteIP, c.address);
+    EXPECT_EQ(dm.adoCon().RemotePort, c.port);
+    EXPECT_EQ(dm.adoCon().LoginPassword, c.password);
+    EXPECT_EQ(dm.adoCon().SmartDCTime, c.idle_minutes);
     EXPECT_EQ(dm.Texts().DbPassword, c.password);
-    EXPECT_FALSE(dm.Connection().Connected());
+    EXPECT_FALSE(dm.adoCon().Connected());
     EXPECT_TRUE(host.messages.empty());
   }
 }
@@ -96,7 +96,7 @@ TEST_F(DataModuleTest, SettingsFileHeldByAWriterIsAnErrorWithTheSystemsReason) {
   const auto writer = platform::OutputFile::Create(SettingsPath(), &held);
   ASSERT_NE(writer, nullptr) << platform::ErrorText(held);
   RecordingHost host(folder_);
-  DataModule dm(host);
+  TdllDM dm(host);
   try {
     dm.ReadConnectionSettings();
     ADD_FAILURE() << "read while a writer holds it";
@@ -111,7 +111,7 @@ TEST_F(DataModuleTest, SettingsFileHeldByAWriterIsAnErrorWithTheSystemsReason) {
 
 TEST_F(DataModuleTest, ReadConnectionSettingsStartsFromTheDefaultsEveryTime) {
   RecordingHost host(folder_);
-  DataModule dm(host);
+  TdllDM dm(host);
   WriteSettings(RecordOf("10.0.0.9", "9001", "pw", "5"));
   dm.ReadConnectionSettings();
   EXPECT_EQ(dm.Texts().DbServerAddress, "10.0.0.9");
@@ -144,10 +144,10 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost host(folder_);
-    DataModule dm(host);
+    TdllDM dm(host);
     WriteSettings(RecordOf(server.port(), ""));
     dm.ConnectDatabase();
-    ASSERT_TRUE(dm.Connection().Connected());
+    ASSERT_TRUE(dm.adoCon().Connected());
     WriteSettings(c.file);
     try {
       dm.ConnectDatabase();
@@ -157,7 +157,7 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
       EXPECT_NE(text.find(SettingsPath()), std::string::npos) << text;
       EXPECT_NE(text.find(c.names), std::string::npos) << text;
     }
-    EXPECT_TRUE(dm.Connection().Connected());
+    EXPECT_TRUE(dm.adoCon().Connected());
   }
 }
 
@@ -165,9 +165,9 @@ TEST_F(DataModuleTest, TheProgramsKeyTextDeciphersTheSitesFile) {
   DemoServer server;
   RecordingHost host(folder_);
   host.SetDbConKeyText(kSiteKeyText);
-  DataModule dm(host);
+  TdllDM dm(host);
   WriteSettings(SiteRecord(server.port()));
-  EXPECT_TRUE(dm.StartUp());
+  EXPECT_TRUE(dm.DataModuleCreate());
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(dm.Texts().DbServerPort, std::to_string(server.port()));
 }
@@ -230,8 +230,8 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     SCOPED_TRACE(c.what);
     WriteSettings(c.file);
     RecordingHost host(folder_);
-    DataModule dm(host);
-    EXPECT_EQ(dm.StartUp(), c.connected);
+    TdllDM dm(host);
+    EXPECT_EQ(dm.DataModuleCreate(), c.connected);
     if (c.message.empty()) {
       EXPECT_TRUE(host.messages.empty());
       EXPECT_EQ(host.ends, 0);
@@ -243,8 +243,8 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     }
     EXPECT_EQ(host.opened, c.relay_hub_started ? std::vector<std::string>{relay_hub}
                                                : std::vector<std::string>{});
-    EXPECT_EQ(dm.Connection().Connected(), c.connected);
-    EXPECT_FALSE(dm.Query().Active());
+    EXPECT_EQ(dm.adoCon().Connected(), c.connected);
+    EXPECT_FALSE(dm.qryCom().Active());
   }
 }
 

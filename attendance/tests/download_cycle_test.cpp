@@ -53,7 +53,8 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   MakeDue(2);
   HookedTerminal terminal(
       Terminal(2, {Punch("10025", 58, 13), Punch("10026", 59, 2), Punch("123456789012", 59, 30)}));
-  Presenter(terminal)->RunCycle();
+  const auto presenter = Presenter(terminal);
+  presenter->RunCycle();
 
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"127.0.0.1\", 4370)", "PostConnectCall(2, 65535)",
@@ -82,8 +83,14 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   EXPECT_TRUE(terminal.Punches().empty());
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
-  EXPECT_FALSE(dm_.Connection().Connected());
-  EXPECT_EQ(records_.Count(), 0u);
+  EXPECT_FALSE(dm_.adoCon().Connected());
+  // The device's download: its counts and the lines of its text copy.
+  EXPECT_EQ(presenter->LastDownload().DeviceRecordCount, 3);
+  EXPECT_EQ(presenter->LastDownload().CorrectCount, 3);
+  EXPECT_EQ(presenter->LastDownload().ErrorCount, 0);
+  EXPECT_EQ(presenter->LastDownload().OkFlag, "1");  // the store's answer to the last punch
+  EXPECT_TRUE(presenter->LastDownload().done);
+  EXPECT_EQ(presenter->LastDownload().memoGLog.Count(), 3u);
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
 }
@@ -127,7 +134,7 @@ TEST_P(DownloadCaseTest, TrayCycle) {
   EXPECT_EQ(terminal.Punches().size(), c.punches_left);
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
   EXPECT_TRUE(view_.timer && view_.button);
 }
 
@@ -286,27 +293,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CycleFixtureTest, TrayWithNothingDueOpensAndClosesTheLinkOnly) {
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  dm_.Connection().Close();
+  dm_.adoCon().Close();
   Presenter(terminal)->RunCycle();
   EXPECT_THAT(terminal.Calls(), IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(view_.events,
               ElementsAre("timer off", "button off", "wait 200", "timer on", "button on"));
   EXPECT_THAT(SysLog(), IsEmpty());
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
   EXPECT_THAT(TextCopies(), IsEmpty());
 }
 
 TEST_F(CycleFixtureTest, TrayWithTheServerDownEndsQuietly) {
   MakeDue(2);
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  dm_.Connection().Close();
+  dm_.adoCon().Close();
   server_.Stop();
   Presenter(terminal)->RunCycle();
   EXPECT_THAT(terminal.Calls(), IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "timer on", "button on"));
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
 }
 
 TEST_F(CycleFixtureTest, SecondDownloadInTheSameMinuteReplacesTheTextCopy) {
@@ -330,8 +337,8 @@ TEST_F(CycleFixtureTest, ServiceWithNothingDueLeavesTimerAndLinkAlone) {
   EXPECT_THAT(view_.events, IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(terminal.Calls(), IsEmpty());
-  EXPECT_TRUE(dm_.Connection().Connected());
-  EXPECT_FALSE(dm_.CycleQuery().Active());
+  EXPECT_TRUE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.qryCom_AutoQry().Active());
 }
 
 TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsLink) {
@@ -345,7 +352,7 @@ TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsL
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "2");
   EXPECT_EQ(Scalar("select count(*) from KQDAY"), "0");
   EXPECT_EQ(SysLog(), (Table{{"Tovan", Summary(2, 2, 2, 0), "11040"}}));
-  EXPECT_TRUE(dm_.Connection().Connected());
+  EXPECT_TRUE(dm_.adoCon().Connected());
   EXPECT_EQ(TextCopies().size(), 1u);
 }
 

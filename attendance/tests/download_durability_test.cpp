@@ -44,7 +44,7 @@ TEST_F(CycleFixture, ServerKilledMidDownloadKeepsEveryCountedPunch) {
   killer.join();
 
   // The punches read before the kill, but for those still awaiting their answers.
-  const int counted = presenter->LastCounts().correct;
+  const int counted = presenter->LastDownload().CorrectCount;
   ASSERT_GE(counted, kKillAtRead - 1 - dataserver::kDefaultWindow);
   ASSERT_LT(counted, kPunches) << "the cycle ended before the kill reached the server";
   EXPECT_EQ(terminal.Punches().size(), static_cast<size_t>(kPunches));  // nothing was cleared

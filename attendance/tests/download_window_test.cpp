@@ -81,9 +81,9 @@ TEST_P(DownloadWindowTest, CountsAndTextCopyFollowTheAnswersInOrder) {
   presenter->RunCycle();
 
   // The service keeps its link: it had the whole window.
-  EXPECT_EQ(dm_.Connection().Window(), dataserver::kDefaultWindow);
-  EXPECT_EQ(presenter->LastCounts().correct, correct);
-  EXPECT_EQ(presenter->LastCounts().error, error);
+  EXPECT_EQ(dm_.adoCon().Window(), dataserver::kDefaultWindow);
+  EXPECT_EQ(presenter->LastDownload().CorrectCount, correct);
+  EXPECT_EQ(presenter->LastDownload().ErrorCount, error);
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), std::to_string(correct));
   const auto copies = TextCopies();
   ASSERT_EQ(copies.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(DownloadWindowTest, AnAnsweredErrorEndsTheDownloadUncleared) {
   EXPECT_GE(stored, kRefused);
   EXPECT_LT(stored, kRefused + dataserver::kDefaultWindow);
   EXPECT_EQ(Scalar("select count(*) from TIMCDA where CDA002 = '2012-06-05 07:02:30'"), "0");
-  EXPECT_EQ(presenter->LastCounts().correct, stored);
+  EXPECT_EQ(presenter->LastDownload().CorrectCount, stored);
 
   OnTheFile("DROP TRIGGER refuse_one");
   view_.log.clear();
@@ -141,8 +141,8 @@ TEST_F(DownloadWindowTest, AnAnsweredErrorEndsTheDownloadUncleared) {
   EXPECT_EQ(view_.log.at(1), kNow + " 机器2的数据下载完成,共" + std::to_string(kPunches));
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), std::to_string(kPunches));
   // What the first download stored comes back as duplicates.
-  EXPECT_EQ(presenter->LastCounts().correct, kPunches - stored);
-  EXPECT_EQ(presenter->LastCounts().error, stored);
+  EXPECT_EQ(presenter->LastDownload().CorrectCount, kPunches - stored);
+  EXPECT_EQ(presenter->LastDownload().ErrorCount, stored);
 }
 
 }  // namespace

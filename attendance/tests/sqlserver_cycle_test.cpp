@@ -51,14 +51,13 @@ class SqlServerResultStream : public ::testing::Test {
     server_ = sqlserver_->Serve();
     std::ofstream(folder_.Path("dbcon.dll"), std::ios::binary) << WriteDbConRecord(
         {"127.0.0.1", server_->port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
-    ASSERT_TRUE(dm_.StartUp()) << sqlserver_->folder().Read(
-        sqlserver_->folder().Path("server.log"));
+    ASSERT_TRUE(dm_.DataModuleCreate())
+        << sqlserver_->folder().Read(sqlserver_->folder().Path("server.log"));
   }
 
   // The tray program's cycle: the one that recalculates.
   void RunCycle(AttendanceTerminal& terminal) {
-    DownloadPresenter(dm_, store_, terminal, view_, records_, clock_, host_.ProgramFolder(),
-                      kTrayCycle)
+    DownloadPresenter(dm_, store_, terminal, view_, clock_, host_.ProgramFolder(), kTrayCycle)
         .RunCycle();
   }
 
@@ -66,11 +65,10 @@ class SqlServerResultStream : public ::testing::Test {
   std::optional<dataserver::testing::ScriptedSqlServer> sqlserver_;
   std::unique_ptr<dataserver::testing::ServerProcess> server_;
   RecordingHost host_{folder_.root()};
-  DataModule dm_{host_};
+  TdllDM dm_{host_};
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
   RecordingView view_;
-  MemoryRecordList records_;
   FixedClock clock_;
 };
 

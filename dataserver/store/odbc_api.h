@@ -2,9 +2,6 @@
 // every failed call turned into an odbc::Error carrying the driver's diagnostics.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "dataserver/store/store_error.h"
+#include "platform/odbc_headers.h"
 
 namespace dataserver::odbc {
 

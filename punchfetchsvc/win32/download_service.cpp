@@ -2,17 +2,15 @@
 #include "punchfetchsvc/win32/download_service.h"
 
 #include <cstdio>
-#include <cwchar>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "attendance/attendance_texts.h"
 #include "attendance/dbcon_key_text.h"
 #include "attendance/download_policy.h"
-#include "attendance/terminal/win32/com_terminal.h"
-#include "attendance/terminal_fallback.h"
-#include "platform/com_apartment.h"
+#include "attendance/sdk_terminal.h"
 #include "platform/console_text.h"
 #include "platform/local_time.h"
 #include "platform/win32/wide_text.h"
@@ -20,39 +18,38 @@
 namespace punchfetchsvc {
 namespace {
 
-constexpr UINT kTimerMilliseconds = 51000;
 // Days of log files kept before the current one.
 constexpr int kLogKeepDays = 30;
 
-// A parallel worker's terminal binding, made and released on the worker's thread: an apartment of
-// its own, the SDK's control in it, or the network protocol where the control is missing.
-struct WorkerTerminal {
-  WorkerTerminal(attendance::DownloadView& view, attendance::DownloadClock& clock,
-                 attendance::network::StopRequested stop_requested)
-      : fallback(view, clock, {.stop_requested = std::move(stop_requested)}, false) {}
-
-  platform::ComApartment apartment;  // entered first, left last
-  attendance::ComTerminal CZKEM;
-  attendance::TerminalFallback fallback;
-};
+// A DWORD value of the service's settings key from `low` to `high`; `absent` when there is none.
+// `bad`: the text for the operator when it is unusable.
+DWORD Setting(const wchar_t* name, DWORD low, DWORD high, DWORD absent, std::string_view bad) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, name, RRF_RT_REG_DWORD,
+                                      nullptr, &value, &size);
+  if (status == ERROR_FILE_NOT_FOUND) return absent;
+  if (status != ERROR_SUCCESS || value < low || value > high) {
+    throw std::invalid_argument(
+        std::string(bad) + "HKEY_LOCAL_MACHINE\\" + platform::win32::Narrow(kSettingsKey) + "\\" +
+        platform::win32::Narrow(name) + std::string(attendance::texts::kServiceParallelExpected) +
+        std::to_string(high));
+  }
+  return value;
+}
 
 }  // namespace
 
 int ParallelSetting() {
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"parallel",
-                                      RRF_RT_REG_DWORD, nullptr, &value, &size);
-  if (status == ERROR_FILE_NOT_FOUND) return attendance::kMinParallel;
-  if (status != ERROR_SUCCESS || value < static_cast<DWORD>(attendance::kMinParallel) ||
-      value > static_cast<DWORD>(attendance::kMaxParallel)) {
-    throw std::invalid_argument(std::string(attendance::texts::kServiceParallelBad) +
-                                "HKEY_LOCAL_MACHINE\\" + platform::win32::Narrow(kSettingsKey) +
-                                "\\parallel" +
-                                std::string(attendance::texts::kServiceParallelExpected) +
-                                std::to_string(attendance::kMaxParallel));
-  }
-  return static_cast<int>(value);
+  return static_cast<int>(Setting(L"parallel", attendance::kMinParallel, attendance::kMaxParallel,
+                                  attendance::kMinParallel,
+                                  attendance::texts::kServiceParallelBad));
+}
+
+std::chrono::milliseconds IntervalSetting() {
+  const auto most = static_cast<DWORD>(attendance::kTickInterval.count());
+  return std::chrono::milliseconds(
+      Setting(L"interval", 1, most, most, attendance::texts::kServiceIntervalBad));
 }
 
 std::string KeyTextSetting() {
@@ -71,88 +68,53 @@ std::string KeyTextSetting() {
   return platform::win32::Narrow(text);
 }
 
-UINT TimerInterval() {
-  wchar_t text[16] = {};
-  const DWORD length = GetEnvironmentVariableW(L"HRM_TEST_TIMER_MS", text, 16);
-  if (length == 0 || length >= 16) return kTimerMilliseconds;
-  wchar_t* end = nullptr;
-  const unsigned long value = std::wcstoul(text, &end, 10);
-  if (*end != L'\0' || value == 0 || value > kTimerMilliseconds) return kTimerMilliseconds;
-  return static_cast<UINT>(value);
-}
-
-DownloadService::DownloadService(bool console, attendance::network::StopRequested stop_requested)
+TQXPunchFetchSvc::TQXPunchFetchSvc(bool console, attendance::network::StopRequested stop_requested)
     : console_(console), stop_requested_(std::move(stop_requested)), host_(console) {}
 
-DownloadService::~DownloadService() {
+TQXPunchFetchSvc::~TQXPunchFetchSvc() {
   ServiceStop();
 }
 
-bool DownloadService::ServiceStart() {
+bool TQXPunchFetchSvc::ServiceStart() {
   int parallel = attendance::kMinParallel;
+  std::chrono::milliseconds interval = attendance::kTickInterval;
   try {
     parallel = ParallelSetting();
+    interval = IntervalSetting();
   } catch (const std::invalid_argument& e) {
     host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
     return false;
   }
   host_.SetDbConKeyText(attendance::ReadDbConKeyText(KeyTextSetting()));
-  attendance::DownloadClock* program_clock = nullptr;
-  program_ = attendance::DownloadProgram::Start(
-      host_, user_values_, attendance::kServiceCycle,
-      [this, &program_clock, parallel](attendance::DownloadClock& clock) {
-        // FormCreate: the program-wide user values.
-        user_values_ = attendance::StartUserValues();
-        // The log's own failures can only go to the event log (the box of the data module's host).
-        log_file_ = std::make_unique<DailyLogFile>(
-            host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
-            std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays,
-            [this](const std::string& path, const std::string& reason) {
-              host_.ShowErrorBox(
-                  std::string(attendance::texts::kServiceLogWriteFailed) + path + " " + reason,
-                  std::string(attendance::texts::kServiceName));
-            });
-        HiddenWindow::LogSink log = [this](const std::string& line) {
-          log_file_->Write(line, platform::LocalNow());
-          if (console_) {
-            std::printf("%s\n", platform::ToConsole(line).c_str());
-            std::fflush(stdout);
-          }
-        };
-        frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log), stop_requested_);
-        // Why the SDK is missing comes first; choosing the terminal binding then says what
-        // replaces it.
-        if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
-          frmMain_->AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
-        }
-        program_clock = &clock;
-        attendance::DownloadView* view = frmMain_.get();
-        if (parallel > attendance::kMinParallel) {
-          shared_view_ = std::make_unique<attendance::SharedLogView>(*frmMain_);
-          view = shared_view_.get();
-        }
-        return attendance::CycleParts{frmMain_->Terminal(), *view, frmMain_->Records()};
+  // The log's own failures can only go to the event log (the box of the data module's host).
+  log_file_ = std::make_unique<DailyLogFile>(
+      host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
+      std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays,
+      [this](const std::string& path, const std::string& reason) {
+        host_.ShowErrorBox(
+            std::string(attendance::texts::kServiceLogWriteFailed) + path + " " + reason,
+            std::string(attendance::texts::kServiceName));
       });
-  if (!program_) return false;
-  attendance::DownloadPresenter& presenter = program_->Presenter();
-  if (!shared_view_) {
-    frmMain_->Start([&presenter] { presenter.RunCycle(); });
-    return true;
-  }
-  workers_ = std::make_unique<attendance::ParallelCycle>(
-      presenter, host_, user_values_, *shared_view_, *program_clock, attendance::kServiceCycle,
-      parallel, [this, program_clock] {
-        auto worker =
-            std::make_shared<WorkerTerminal>(*shared_view_, *program_clock, stop_requested_);
-        attendance::AttendanceTerminal& terminal =
-            worker->fallback.Choose(worker->CZKEM, worker->CZKEM.Available());
-        return std::shared_ptr<attendance::AttendanceTerminal>(worker, &terminal);
-      });
-  frmMain_->Start([this] { workers_->RunTick(); });
+  HiddenWindow::LogSink log = [this](const std::string& line) {
+    log_file_->Write(line, platform::LocalNow());
+    if (console_) {
+      std::printf("%s\n", platform::ToConsole(line).c_str());
+      std::fflush(stdout);
+    }
+  };
+  frmMain_ = std::make_unique<HiddenWindow>(interval, std::move(log), stop_requested_);
+  core_ = attendance::DownloadCore::Start(
+      host_, *frmMain_,
+      {attendance::kServiceCycle, parallel,
+       [this](attendance::DownloadView& view, attendance::DownloadClock& clock, bool first) {
+         return attendance::MakeSdkTerminal(view, clock, stop_requested_, first);
+       }});
+  if (!core_) return false;
+  frmMain_->Start([this] { core_->Tick(); });
   return true;
 }
 
-void DownloadService::Run() {
+void TQXPunchFetchSvc::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -160,12 +122,10 @@ void DownloadService::Run() {
   }
 }
 
-void DownloadService::ServiceStop() {
-  workers_.reset();
+void TQXPunchFetchSvc::ServiceStop() {
+  core_.reset();
   frmMain_.reset();
   log_file_.reset();
-  program_.reset();
-  shared_view_.reset();
 }
 
 }  // namespace punchfetchsvc

@@ -17,10 +17,10 @@
 namespace sim {
 namespace {
 
-using attendance::CallFailure;
-using attendance::EnrolmentMode;
 using attendance::PunchTime;
-using attendance::SimulatedPunch;
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
 
 constexpr std::string_view kBlanks = " \t";
 
@@ -136,7 +136,7 @@ class Parser {
     return *value;
   }
 
-  TerminalLink Link(attendance::SimulatedTerminalConfig& terminal) const {
+  TerminalLink Link(sim::SimulatedTerminalConfig& terminal) const {
     TerminalLink link;
     const Setting type = Required("link", "type");
     if (type.value == "RS232/RS485") {
@@ -168,7 +168,7 @@ class Parser {
     return link;
   }
 
-  void Terminal(attendance::SimulatedTerminalConfig& terminal) const {
+  void Terminal(sim::SimulatedTerminalConfig& terminal) const {
     const Setting machine = Required("terminal", "machine");
     const auto value = ParseInt32(machine.value);
     if (!value)
@@ -194,7 +194,7 @@ class Parser {
     return true;
   }
 
-  void Failures(attendance::SimulatedTerminalConfig& terminal) const {
+  void Failures(sim::SimulatedTerminalConfig& terminal) const {
     terminal.link_refused = Refused("link");
     terminal.load_refused = Refused("load");
     if (const auto count = Find("failures", "reported_count")) {

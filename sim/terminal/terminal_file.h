@@ -33,8 +33,8 @@
 #include <string_view>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
 #include "sim/terminal/misbehaviour.h"
+#include "sim/terminal/simulated_device.h"
 
 namespace sim {
 
@@ -59,7 +59,7 @@ struct TerminalLink {
 
 struct TerminalFile {
   TerminalLink link;
-  attendance::SimulatedTerminalConfig terminal;
+  sim::SimulatedTerminalConfig terminal;
   // Only a terminal served over the network protocol misbehaves; the SDK's view ignores it.
   Misbehaviour misbehaviour = Misbehaviour::kNone;
 

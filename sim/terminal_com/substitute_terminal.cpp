@@ -23,12 +23,12 @@
 namespace sim {
 namespace {
 
-using attendance::EnrolmentMode;
 using attendance::LinkKind;
 using attendance::SdkMethodOf;
 using attendance::SdkTableEntry;
-using attendance::SimulatedDevice;
 using attendance::TerminalCall;
+using sim::EnrolmentMode;
+using sim::SimulatedDevice;
 using Table = std::array<SdkTableEntry, attendance::kTerminalSdkTableSize>;
 
 std::atomic<long> live_terminals{0};
@@ -82,7 +82,7 @@ class SubstituteTerminal {
     std::ofstream(std::filesystem::path(call_log_), std::ios::binary | std::ios::app) << line;
   }
   // The terminal the last open reached; none after CloseLink.
-  attendance::SimulatedDevice* Current() { return current_; }
+  sim::SimulatedDevice* Current() { return current_; }
   void Unlink() { current_ = nullptr; }
 
   ULONG AddRef() { return ++references_; }
@@ -97,7 +97,7 @@ class SubstituteTerminal {
   std::atomic<ULONG> references_{1};
   TerminalFolder folder_;
   std::wstring call_log_;
-  attendance::SimulatedDevice* current_ = nullptr;
+  sim::SimulatedDevice* current_ = nullptr;
 };
 
 // Leaves `text` as this thread's error information, for the caller's GetErrorInfo.
@@ -351,13 +351,33 @@ std::wstring PathVariable(const wchar_t* name) {
   return wide;
 }
 
+// The folder named by kTerminalFolderVariable, else by kTerminalFolderValue, as UTF-8; empty when
+// neither names one.
+std::string TerminalFolderPath() {
+  if (std::wstring named = PathVariable(kTerminalFolderVariable); !named.empty())
+    return platform::win32::Narrow(named);
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kTerminalFolderKey, kTerminalFolderValue, RRF_RT_REG_SZ,
+                   nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring wide(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kTerminalFolderKey, kTerminalFolderValue, RRF_RT_REG_SZ,
+                   nullptr, wide.data(), &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  wide.resize(wcsnlen(wide.c_str(), wide.size()));
+  return platform::win32::Narrow(wide);
+}
+
 }  // namespace
 
 HRESULT CreateSubstituteTerminal(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   try {
-    std::string folder = platform::win32::Narrow(PathVariable(kTerminalFolderVariable));
+    std::string folder = TerminalFolderPath();
     if (folder.empty()) return FailWith("HRM_TERMINAL_FOLDER names no folder of terminal files");
     auto* terminal = new SubstituteTerminal(SubstituteTable(), std::move(folder),
                                             PathVariable(kCallLogVariable));

@@ -179,14 +179,14 @@ TEST_F(UpgradeEndToEnd, RefusedNamesFailTheCheckAndFetchNothing) {
 class KillOnFirstChunk : public upgrade::UpgradeNotifications {
  public:
   explicit KillOnFirstChunk(int pid) : pid_(pid) {}
-  void ShowFileStarted(const upgrade::UpgradeEngine&) override {}
-  void ShowFileProgress(const upgrade::UpgradeEngine& engine) override {
+  void ShowFileStarted(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileProgress(const upgrade::TTarnwickUpgrade& engine) override {
     if (!killed_ && engine.CurrentName() == "big.bin") {
       killed_ = true;
       kill(pid_, SIGKILL);
     }
   }
-  void ShowFileDone(const upgrade::UpgradeEngine&) override {}
+  void ShowFileDone(const upgrade::TTarnwickUpgrade&) override {}
 
  private:
   int pid_;
@@ -204,8 +204,8 @@ TEST_F(UpgradeEndToEnd, ServerStoppedMidRunLeavesTheOldFilesAndFailsTheRun) {
   ServerProcess server = Serve();
 
   KillOnFirstChunk killer(server.pid());
-  upgrade::UpgradeEngine engine(app_.Path(), "127.0.0.1", server.port(),
-                                upgrade::EngineOptions{std::chrono::seconds(10), &killer});
+  upgrade::TTarnwickUpgrade engine(app_.Path(), "127.0.0.1", server.port(),
+                                   upgrade::EngineOptions{std::chrono::seconds(10), &killer});
   ASSERT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   ASSERT_EQ(engine.UpdateCount(), 3);
   EXPECT_FALSE(engine.RunUpdate());

@@ -7,8 +7,8 @@
 
 #include "platform/console_text.h"
 #include "platform/queued_ui_handoff.h"
-#include "upgrade/upgrade_engine.h"
 #include "upgrade/signature.h"
+#include "upgrade/upgrade_engine.h"
 #include "upgrade/upgrade_error.h"
 
 namespace {
@@ -23,19 +23,19 @@ int Fail(const std::string& reason) {
 // One line per file once it stands complete under its name.
 class ProgressLines : public upgrade::UpgradeNotifications {
  public:
-  void ShowFileStarted(const upgrade::UpgradeEngine&) override {}
-  void ShowFileProgress(const upgrade::UpgradeEngine&) override {}
-  void ShowFileDone(const upgrade::UpgradeEngine& engine) override {
+  void ShowFileStarted(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileProgress(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileDone(const upgrade::TTarnwickUpgrade& engine) override {
     const auto& entry = engine.Files()[static_cast<size_t>(engine.CurrentIndex())].second;
     std::cout << "[" << engine.CurrentIndex() + 1 << "/" << engine.UpdateCount() << "] "
-              << platform::ToConsole(entry.file_name) << " " << entry.file_size << " bytes"
+              << platform::ToConsole(entry.FileName) << " " << entry.FileSize << " bytes"
               << std::endl;
   }
 };
 
 // The run executes on the engine's worker and is started from a thread of its own, while this
 // (the UI) thread executes the notifications until it ends.
-bool Run(upgrade::UpgradeEngine& engine, platform::QueuedUiHandoff& ui) {
+bool Run(upgrade::TTarnwickUpgrade& engine, platform::QueuedUiHandoff& ui) {
   auto result = std::async(std::launch::async, [&] { return engine.RunUpdate(); });
   while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     ui.RunPending(std::chrono::milliseconds(50));
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   } catch (const upgrade::UpgradeError& e) {
     return Fail(e.what());
   }
-  upgrade::UpgradeEngine engine(dir, host, port, options);
+  upgrade::TTarnwickUpgrade engine(dir, host, port, options);
   try {
     if (!engine.CheckForUpdates()) return Fail(engine.ErrorText());
   } catch (const upgrade::UpgradeError& e) {

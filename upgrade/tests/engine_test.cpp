@@ -1,4 +1,4 @@
-// UpgradeEngine against a raw peer on loopback: the bytes of every request and reply, the
+// TTarnwickUpgrade against a raw peer on loopback: the bytes of every request and reply, the
 // check's gates, the run's notifications and files, and the failures that must keep old files.
 #include <gtest/gtest.h>
 
@@ -41,13 +41,13 @@ std::string Pattern(size_t size) {
 class Recorder : public UpgradeNotifications {
  public:
   explicit Recorder(const platform::UiHandoff& ui) : ui_(ui) {}
-  void ShowFileStarted(const UpgradeEngine& engine) override {
+  void ShowFileStarted(const TTarnwickUpgrade& engine) override {
     Add("start " + std::to_string(engine.CurrentIndex()) + " " + engine.CurrentName());
   }
-  void ShowFileProgress(const UpgradeEngine& engine) override {
+  void ShowFileProgress(const TTarnwickUpgrade& engine) override {
     Add("progress " + std::to_string(static_cast<int>(engine.Progress() * 100)));
   }
-  void ShowFileDone(const UpgradeEngine& engine) override {
+  void ShowFileDone(const TTarnwickUpgrade& engine) override {
     Add("done " + std::to_string(engine.CurrentIndex()));
   }
   std::vector<std::string> events;
@@ -63,15 +63,15 @@ class Recorder : public UpgradeNotifications {
 
 class EngineTest : public ::testing::Test {
  protected:
-  std::unique_ptr<UpgradeEngine> Engine(const RawPeer& peer,
-                                        std::chrono::milliseconds timeout = 10s) {
-    return std::make_unique<UpgradeEngine>(folder_.Path(), "127.0.0.1", peer.Port(),
-                                           EngineOptions{timeout, &recorder_, &ui_});
+  std::unique_ptr<TTarnwickUpgrade> Engine(const RawPeer& peer,
+                                           std::chrono::milliseconds timeout = 10s) {
+    return std::make_unique<TTarnwickUpgrade>(folder_.Path(), "127.0.0.1", peer.Port(),
+                                              EngineOptions{timeout, &recorder_, &ui_});
   }
 
   // Runs the update from a thread of its own, as the window's timer does, while this thread
   // executes the notifications.
-  bool Run(UpgradeEngine& engine) {
+  bool Run(TTarnwickUpgrade& engine) {
     auto result = std::async(std::launch::async, [&] { return engine.RunUpdate(); });
     while (result.wait_for(0s) != std::future_status::ready) ui_.RunPending(10ms);
     return result.get();
@@ -94,9 +94,9 @@ TEST_F(EngineTest, ModeZeroListsMissingAndDifferentFilesInListOrder) {
   EXPECT_EQ(engine->ServerVersion(), "v1");
   ASSERT_EQ(engine->UpdateCount(), 2);
   EXPECT_EQ(engine->Files()[0].first, folder_.Path("b.dll"));
-  EXPECT_EQ(engine->Files()[0].second.file_name, "b.dll");
+  EXPECT_EQ(engine->Files()[0].second.FileName, "b.dll");
   EXPECT_EQ(engine->Files()[1].first, folder_.Path("Bin/c.dll"));
-  EXPECT_EQ(engine->Files()[1].second.file_name, "Bin\\c.dll");
+  EXPECT_EQ(engine->Files()[1].second.FileName, "Bin\\c.dll");
   engine.reset();
   EXPECT_EQ(peer.Requests(), std::vector<std::string>{std::string("\0\0\0\x01\0", 5)});
 }
@@ -157,7 +157,7 @@ TEST_F(EngineTest, ListTextInTheAnsiCodePageBecomesUtf8) {
   ASSERT_TRUE(engine->CheckForUpdates());
   EXPECT_EQ(engine->ServerVersion(), "版本");
   ASSERT_EQ(engine->UpdateCount(), 1);
-  EXPECT_EQ(engine->Files()[0].second.file_name, "报表\\a.xls");
+  EXPECT_EQ(engine->Files()[0].second.FileName, "报表\\a.xls");
 }
 
 TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
@@ -208,7 +208,7 @@ TEST_F(EngineTest, UnreachableServerNamesHostAndPort) {
     asio::ip::tcp::acceptor closed(io, {asio::ip::make_address("127.0.0.1"), 0});
     port = closed.local_endpoint().port();
   }
-  UpgradeEngine engine(folder_.Path(), "127.0.0.1", port);
+  TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", port);
   EXPECT_FALSE(engine.CheckForUpdates());
   EXPECT_EQ(engine.ErrorText(), "连接到服务器失败 127.0.0.1:" + std::to_string(port) + ".");
 }
@@ -256,7 +256,7 @@ TEST_F(EngineTest, DrippingListIsGivenUpAtItsDeadline) {
   });
   EngineOptions options{10s, &recorder_, &ui_};
   options.transfer_base = 400ms;
-  UpgradeEngine engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+  TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(engine.CheckForUpdates());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -455,7 +455,7 @@ TEST_F(FailedTransferTest, DrippingServerInsideTheFileIsGivenUpAtTheFilesDeadlin
   EngineOptions options{10s, &recorder_, &ui_};
   options.transfer_base = 300ms;
   options.transfer_rate = 1000000;
-  UpgradeEngine engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+  TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
   ASSERT_TRUE(engine.CheckForUpdates());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(Run(engine));
@@ -481,7 +481,7 @@ TEST_F(EngineTest, DestructionOnTheUiThreadWaitsForTheRunAndKeepsNotifying) {
   });
   auto engine = Engine(peer);
   ASSERT_TRUE(engine->CheckForUpdates());
-  UpgradeEngine* running = engine.get();
+  TTarnwickUpgrade* running = engine.get();
   auto result = std::async(std::launch::async, [running] { return running->RunUpdate(); });
   while (recorder_.events.empty()) ui_.RunPending(10ms);
   go_on.set_value();

@@ -1,4 +1,4 @@
-// UpgradeEngine with the site's public key against hostile servers: every way a manifest can be
+// TTarnwickUpgrade with the site's public key against hostile servers: every way a manifest can be
 // missing, foreign, replayed or at odds with the list or the bytes refuses and replaces nothing.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ class SignedEngineTest : public ::testing::Test {
   std::string CheckAndRun(const RawPeer& peer, std::optional<PublicKey> key) {
     EngineOptions options{10s, nullptr, &ui_};
     options.public_key = key;
-    UpgradeEngine engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+    TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
     if (!engine.CheckForUpdates()) return engine.ErrorText();
     auto result = std::async(std::launch::async, [&] { return engine.RunUpdate(); });
     while (result.wait_for(0s) != std::future_status::ready) ui_.RunPending(10ms);

@@ -8,6 +8,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <asio.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -148,8 +150,9 @@ std::wstring UninstallValue(const wchar_t* name) {
 
 class Service {
  public:
-  Service() : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
-    if (manager_ != nullptr) service_ = OpenServiceW(manager_, kServiceName, SERVICE_ALL_ACCESS);
+  explicit Service(const wchar_t* name = kServiceName)
+      : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+    if (manager_ != nullptr) service_ = OpenServiceW(manager_, name, SERVICE_ALL_ACCESS);
   }
   ~Service() {
     if (service_ != nullptr) CloseServiceHandle(service_);
@@ -192,6 +195,44 @@ class Service {
   std::vector<BYTE> config_;
 };
 
+constexpr wchar_t kDataService[] = L"HrmDataServer";
+constexpr wchar_t kUpgradeService[] = L"HrmUpgradeServer";
+
+std::wstring ParametersKey(const wchar_t* service) {
+  return std::wstring(L"SYSTEM\\CurrentControlSet\\Services\\") + service + L"\\Parameters";
+}
+
+// A text value of a service's Parameters key, "(none)" when it has none.
+std::string Parameter(const wchar_t* service, const wchar_t* name) {
+  wchar_t value[1024] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str(), name, RRF_RT_REG_SZ, nullptr,
+                   value, &size) != ERROR_SUCCESS) {
+    return "(none)";
+  }
+  return Narrow(value);
+}
+
+// The server services' listen settings on free loopback ports, as a site's own settings that the
+// setup keeps: no test takes a fixed port.
+void SetFreeListenPorts() {
+  for (const wchar_t* service : {kDataService, kUpgradeService}) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    const std::wstring listen = L"127.0.0.1:" + std::to_wstring(acceptor.local_endpoint().port());
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str(), L"listen", REG_SZ,
+                    listen.c_str(), static_cast<DWORD>((listen.size() + 1) * sizeof(wchar_t)));
+  }
+}
+
+// The server services gone with their settings, for a test that failed half way.
+void RemoveServers() {
+  for (const wchar_t* service : {kDataService, kUpgradeService}) {
+    Service(service).Remove();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str());
+  }
+}
+
 // dbcon.dll of the site: the test's dataserver, with the idle minutes the site chose.
 std::string SiteSettings(std::uint16_t port, std::int32_t idle_minutes) {
   return attendance::WriteDbConRecord({"127.0.0.1", port, "", idle_minutes},
@@ -208,6 +249,8 @@ class InstallerTest : public ::testing::Test {
 
   void SetUp() override {
     Service().Remove();  // one a crashed earlier run may have left
+    RemoveServers();
+    SetFreeListenPorts();
     ASSERT_TRUE(sdk_.registered());
     ASSERT_TRUE(built_.count("PunchFetchSvc")) << "the build has no PunchFetchSvc.exe";
     fs::create_directories(Path("Rec"));
@@ -216,6 +259,7 @@ class InstallerTest : public ::testing::Test {
   void TearDown() override {
     Service().Remove();
     if (fs::exists(Path("Uninstall.exe"))) RunUninstaller(folder_);
+    RemoveServers();
   }
 
   fs::path Path(const std::string& name) const { return fs::path(Wide(folder_ + "\\" + name)); }
@@ -399,8 +443,8 @@ TEST_P(ComponentChoiceTest, InstallsExactlyTheChosenComponents) {
 INSTANTIATE_TEST_SUITE_P(
     Silent, ComponentChoiceTest,
     ::testing::Values(
-        // The substitute camera control is the one component that is off unless chosen.
-        Choice{"Default", "", {}, {"DocCamera"}},
+        // The substitute camera control and the servers are off unless chosen.
+        Choice{"Default", "", {}, {"DocCamera", "DataServer", "UpgradeServer"}},
         Choice{"TwoLibraries",
                "/COMPONENTS=SmsLink,TarnwickUpgradeLib",
                {"SmsLink", "TarnwickUpgradeLib"},
@@ -457,6 +501,14 @@ void PrintTo(const Rights& r, std::ostream* out) {
 
 class UserRightsTest : public InstallerTest, public ::testing::WithParamInterface<Rights> {};
 
+// The access lists the setup hands to the system, as SDDL, and the object type (SE_FILE_OBJECT)
+// with the SECURITY_INFORMATION flags they are set with: an explicit modify entry for the local
+// Users group joined to what the folder inherits, and a protected folder's own list.
+constexpr char kUsersModify[] = "D:(A;OICI;0x1301bf;;;BU)";
+constexpr char kModifyInformation[] = "1 536870916";
+constexpr char kProtectedDescriptor[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr char kProtectedInformation[] = "1 -2147483644";
+
 // One access list the setup handed to the system: the folder, what it set, and its descriptor.
 struct AccessCall {
   std::string folder, information, descriptor;
@@ -507,13 +559,13 @@ TEST_P(UserRightsTest, GivesUsersModifyRightsOnExactlyTheFoldersItsProgramsWrite
   };
   std::set<std::string> modify, protected_folders;
   for (const AccessCall& call : AccessCalls(run.output)) {
-    if (call.descriptor == "D:(A;OICI;0x1301bf;;;BU)") {
-      EXPECT_EQ(call.information, "1 536870916") << call.folder << ": object type and what is set";
+    if (call.descriptor == kUsersModify) {
+      EXPECT_EQ(call.information, kModifyInformation)
+          << call.folder << ": object type and what is set";
       modify.insert(call.folder);
     } else {
-      EXPECT_EQ(call.descriptor, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)")
-          << call.folder;
-      EXPECT_EQ(call.information, "1 -2147483644") << call.folder << ": not set as protected";
+      EXPECT_EQ(call.descriptor, kProtectedDescriptor) << call.folder;
+      EXPECT_EQ(call.information, kProtectedInformation) << call.folder << ": not set as protected";
       protected_folders.insert(call.folder);
     }
   }
@@ -551,6 +603,129 @@ INSTANTIATE_TEST_SUITE_P(
                              {"", "Rec"},
                              {"Service"}}),
     test_support::CaseName());
+
+// The Unix path of a path on Wine's Z: drive.
+std::string UnixPath(std::string wine_path) {
+  wine_path.erase(0, 2);
+  std::replace(wine_path.begin(), wine_path.end(), '\\', '/');
+  return wine_path;
+}
+
+// A one-machine site: the silent setup with the tray program, both servers and the demo database
+// puts the servers into their protected folder, registers them under the local service account
+// with their settings, starts them, and writes the tray program's dbcon.dll for the local
+// dataserver with its new password; a download goes through it. A second setup keeps the site's
+// settings; the uninstaller stops and removes both services and keeps the data. The access lists
+// show on Wine's trace, as above.
+TEST_F(InstallerTest, ServersOfAOneMachineSiteServeADownloadAndAreRemoved) {
+  ASSERT_TRUE(built_.count("DataServer") && built_.count("UpgradeServer"))
+      << "the build has no servers";
+  const test_support::SharedFolder work("installer-servers");
+  const test_support::NativeRun setup = test_support::RunNativeProgram(
+      "/bin/sh", work,
+      {"-c",
+       "WINEDEBUG=trace+advapi,trace+security exec wine $0 /S /COMPONENTS=$1 /DEMODB /D=$2 2>&1",
+       test_support::WinePath(SETUP_PROGRAM_PATH), "PunchFetch,DataServer,UpgradeServer", folder_});
+  ASSERT_EQ(setup.status, 0) << setup.output.substr(0, 4000);
+  const auto traced = [&](const std::string& text) {
+    return setup.output.find(text) != std::string::npos;
+  };
+  const std::vector<AccessCall> calls = AccessCalls(setup.output);
+  const auto set = [&](const std::string& folder, const std::string& information,
+                       const std::string& descriptor) {
+    return std::any_of(calls.begin(), calls.end(), [&](const AccessCall& call) {
+      return call.folder == WineDebugPath(folder_ + "\\" + folder) &&
+             call.information == information && call.descriptor == descriptor;
+    });
+  };
+  EXPECT_TRUE(set("Servers", kProtectedInformation, kProtectedDescriptor))
+      << "the servers' folder is not protected from what it inherits";
+  EXPECT_TRUE(set("Servers\\Data", kModifyInformation, "D:(A;OICI;0x1301bf;;;LS)"))
+      << "the service may not write its data";
+  for (const AccessCall& call : calls) {
+    EXPECT_FALSE(call.descriptor == kUsersModify &&
+                 call.folder.rfind(WineDebugPath(folder_ + "\\Servers"), 0) == 0)
+        << call.folder << ": Users may change it";
+  }
+  EXPECT_TRUE(traced("D:P(A;;FA;;;BA)(A;;FR;;;LS)")) << "the password file's access list";
+  ExpectInstalled({"PunchFetch", "DataServer", "UpgradeServer"});
+
+  for (const auto& [name, program] : {std::pair{kDataService, "dataserver.exe"},
+                                      std::pair{kUpgradeService, "upgrade-server.exe"}}) {
+    SCOPED_TRACE(Narrow(name));
+    Service service(name);
+    ASSERT_TRUE(service.exists());
+    const QUERY_SERVICE_CONFIGW* config = service.Config();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(Narrow(config->lpBinaryPathName), "\"" + folder_ + "\\Servers\\" + program + "\"");
+    EXPECT_EQ(Narrow(config->lpServiceStartName), "NT AUTHORITY\\LocalService");
+    EXPECT_TRUE(service.WaitFor(SERVICE_RUNNING, 30000)) << "state " << service.State();
+  }
+  const std::string data = folder_ + "\\Servers\\Data\\";
+  EXPECT_EQ(Parameter(kDataService, L"db"), data + "hrm.db");
+  EXPECT_EQ(Parameter(kDataService, L"password-file"), data + "dataserver.password");
+  EXPECT_EQ(Parameter(kUpgradeService, L"root"), folder_ + "\\Servers\\Upgrades");
+  ASSERT_TRUE(fs::exists(Path("dbcon.dll"))) << "no dbcon.dll for the local dataserver";
+
+  // Device 2 of the demo database due now at a terminal served by the native terminal-sim.
+  const test_support::SharedFolder terminal("installer-terminal");
+  terminal.Write("office.ini",
+                 "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                 "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n"
+                 "10025 2012-06-05 07:58:13\n10026 2012-06-05 07:59:01\n");
+  const test_support::NativeServer sim(
+      *test_support::NativeProgram("sim/terminal/terminal-sim"), terminal,
+      test_support::NativeServer::Arguments{
+          {"serve", "--listen", "127.0.0.1:0", terminal.unix_path() + "/office.ini"}});
+  const std::string db = UnixPath(data + "hrm.db");
+  const auto sql = [&](const std::string& statement) {
+    return test_support::RunNativeProgram("/usr/bin/sqlite3", work,
+                                          {"-cmd", ".timeout 10000", db, statement});
+  };
+  ASSERT_EQ(sql("update TIMMAC set MAC007 = ''; update TIMMAC set MAC012 = '2', "
+                "MAC013 = '127.0.0.1', MAC010 = " +
+                std::to_string(sim.port()) +
+                ", MAC007 = strftime('%H:%M', 'now', 'localtime') || ',' || "
+                "strftime('%H:%M', 'now', 'localtime', '+1 minute') where MAC001 = 2")
+                .status,
+            0);
+  const std::optional<std::string> punchfetchsvc =
+      test_support::NativeProgram("punchfetchsvc/punchfetchsvc");
+  ASSERT_TRUE(punchfetchsvc) << "no native punchfetchsvc";
+  const test_support::NativeRun download = test_support::RunNativeProgram(
+      *punchfetchsvc, work, {"--foreground", "--once", "--program-folder", UnixPath(folder_)});
+  EXPECT_EQ(download.status, 0) << download.output;
+  EXPECT_NE(download.output.find("机器2的数据下载完成,共2..."), std::string::npos)
+      << download.output;
+  EXPECT_EQ(sql("select count(*) from TIMCDA where CDA005 = 2").output, "2\n");
+
+  // A second setup over the running servers keeps the site's settings and the password.
+  const DWORD idle_seconds = 600;
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, ParametersKey(kDataService).c_str(),
+                            L"idle-seconds", REG_DWORD, &idle_seconds, sizeof idle_seconds),
+            ERROR_SUCCESS);
+  const std::string password = ReadBytes(Path("Servers\\Data\\dataserver.password"));
+  ASSERT_TRUE(RunSetup("/COMPONENTS=PunchFetch,DataServer,UpgradeServer", folder_));
+  {
+    SCOPED_TRACE("second setup");
+    DWORD kept = 0;
+    DWORD size = sizeof kept;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, ParametersKey(kDataService).c_str(), L"idle-seconds",
+                           RRF_RT_REG_DWORD, nullptr, &kept, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(kept, idle_seconds);
+    EXPECT_EQ(Parameter(kDataService, L"db"), data + "hrm.db");
+    EXPECT_EQ(ReadBytes(Path("Servers\\Data\\dataserver.password")), password);
+    EXPECT_TRUE(Service(kDataService).WaitFor(SERVICE_RUNNING, 30000));
+    EXPECT_TRUE(Service(kUpgradeService).WaitFor(SERVICE_RUNNING, 30000));
+  }
+
+  ASSERT_TRUE(RunUninstaller(folder_));
+  EXPECT_FALSE(Service(kDataService).exists()) << "HrmDataServer is still registered";
+  EXPECT_FALSE(Service(kUpgradeService).exists()) << "HrmUpgradeServer is still registered";
+  ExpectInstalled({});
+  EXPECT_TRUE(fs::exists(Path("Servers\\Data\\hrm.db"))) << "the site's database went";
+}
 
 }  // namespace
 

@@ -38,6 +38,9 @@ constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service's own settings, and the value of the parallel mode in it.
 constexpr wchar_t kSettingsKey[] =
     L"SYSTEM\\CurrentControlSet\\Services\\QXPunchFetchSvc\\Parameters";
+// Where the terminal SDK's substitute finds its terminal files in a process without the test's
+// environment.
+constexpr wchar_t kSubstituteKey[] = L"SOFTWARE\\HRM\\TerminalSdkSubstitute";
 // The service-specific exit code of a failed start-up check.
 constexpr DWORD kStartFailedExitCode = 1;
 // The start-up report of a terminal SDK control that is not registered.
@@ -125,27 +128,33 @@ class ServiceTest : public ::testing::Test {
       }
     }
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSubstituteKey);
   }
 
-  // The service's setting "parallel" (a DWORD), as an administrator sets it.
-  static void SetParallel(DWORD value) {
+  // A value below HKEY_LOCAL_MACHINE, as an administrator sets it.
+  static void SetValue(const wchar_t* key_name, const wchar_t* name, DWORD type, const void* data,
+                       DWORD size) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, L"parallel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                             sizeof value),
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size),
               ERROR_SUCCESS);
     RegCloseKey(key);
   }
+  // A DWORD setting of the service ("parallel", "interval").
+  static void SetSetting(const wchar_t* name, DWORD value) {
+    SetValue(kSettingsKey, name, REG_DWORD, &value, sizeof value);
+  }
 
-  // Starts the service with the terminal files and a short timer as start parameters: a service
-  // inherits no environment from the test.
+  // Starts the service with a short timer and the terminal files where the substitute finds them:
+  // a service inherits no environment from the test.
   bool StartWithTestSettings(SC_HANDLE service) {
-    const std::wstring folder = L"HRM_TERMINAL_FOLDER=" + Wide(world_.TerminalFolder());
-    const std::wstring timer = L"HRM_TEST_TIMER_MS=1000";
-    const wchar_t* parameters[] = {folder.c_str(), timer.c_str()};
-    return StartServiceW(service, 2, parameters) != FALSE;
+    SetSetting(L"interval", 1000);
+    const std::wstring folder = Wide(world_.TerminalFolder());
+    SetValue(kSubstituteKey, L"folder", REG_SZ, folder.c_str(),
+             static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    return StartServiceW(service, 0, nullptr) != FALSE;
   }
 
   // Checks the registration, starts the service, waits for its download, stops it.
@@ -188,10 +197,11 @@ class ServiceTest : public ::testing::Test {
   // A console run of eight seconds with a 500 ms timer, ended by Ctrl+C; its output holds what
   // Wine's event log channel printed.
   test_support::NativeRun ConsoleRunWithEventLog() const {
+    SetSetting(L"interval", 500);
     return test_support::RunNativeProgram(
         "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
         {"-c",
-         "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+         "WINEDEBUG=err+eventlog "
          "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
          program_});
   }
@@ -302,10 +312,11 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
                        "10025 2012-06-05 07:58:13\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
+  SetSetting(L"interval", 500);
   const test_support::NativeRun run =
       test_support::RunNativeProgram("/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
                                      {"-c",
-                                      "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
+                                      "HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
                                       "exec timeout --preserve-status -s INT 10 wine $0 /console",
                                       program_, world_.TerminalFolder()});
   EXPECT_EQ(run.status, 0) << run.output;
@@ -330,17 +341,18 @@ class KeyTextTest : public ServiceTest {
                          "[terminal]\nmachine = 2\nenrolment = text\n[punches]\n"
                          "10025 2012-06-05 07:58:13\n");
     world_.MakeDue(2);
-    world_.WriteSettings(world_.port(), kSiteKeyText);
+    world_.WriteSettings(world_.port(), {.password = "", .key_text = kSiteKeyText});
   }
 
   // A console run of the given seconds with a 500 ms timer, DBCON_KEY_TEXT as given (empty:
   // unset), its event log channel in its output.
   test_support::NativeRun ConsoleRun(const std::string& key_text, int seconds) const {
+    SetSetting(L"interval", 500);
     return test_support::RunNativeProgram(
         "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
         {"-c",
          std::string(key_text.empty() ? "unset DBCON_KEY_TEXT; " : "export DBCON_KEY_TEXT=$2; ") +
-             "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=err+eventlog "
+             "HRM_TERMINAL_FOLDER=$1 WINEDEBUG=err+eventlog "
              "exec timeout --preserve-status -s INT $3 wine $0 /console 2>&1",
          program_, world_.TerminalFolder(), key_text, std::to_string(seconds)});
   }
@@ -372,16 +384,9 @@ TEST_F(KeyTextTest, WithoutTheKeyTextTheStartNamesIt) {
 // The installed service inherits no environment from the test: its Parameters key holds the text.
 TEST_F(KeyTextTest, InstalledServiceReadsTheKeyTextFromItsParameters) {
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
   const std::wstring text = Wide(kSiteKeyText);
-  EXPECT_EQ(
-      RegSetValueExW(key, L"DbConKeyText", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
-      ERROR_SUCCESS);
-  RegCloseKey(key);
+  SetValue(kSettingsKey, L"DbConKeyText", REG_SZ, text.c_str(),
+           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
@@ -482,20 +487,32 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
 }
 
 // A bad setting stops the start with a text naming the value and what it must be.
-TEST_F(ServiceTest, ConsoleRunRefusesABadParallelSetting) {
+TEST_F(ServiceTest, ConsoleRunRefusesABadSetting) {
+  const struct {
+    const wchar_t* name;
+    DWORD value;
+    const char* text;
+  } cases[] = {
+      {L"parallel", 0,
+       "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+       "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256"},
+      {L"interval", 51001,
+       "下载间隔设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+       "QXPunchFetchSvc\\Parameters\\interval,应为DWORD值,从1到51000"},
+  };
   world_.WriteSettings(world_.port());
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  SetParallel(0);
-  const test_support::NativeRun run = test_support::RunNativeProgram(
-      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
-      {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
-  EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find(WineDebugText(
-                "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-                "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256")),
-            std::string::npos)
-      << run.output;
-  EXPECT_FALSE(RelayHubStarted());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::win32::Narrow(c.name));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    SetSetting(c.name, c.value);
+    const test_support::NativeRun run = test_support::RunNativeProgram(
+        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+        {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(WineDebugText(c.text)), std::string::npos) << run.output;
+    EXPECT_FALSE(RelayHubStarted());
+  }
 }
 
 // How the parallel mode reaches its terminals.
@@ -570,7 +587,7 @@ TEST_P(ParallelService, OneTickDownloadsEveryDueTerminal) {
   MakeTerminalsDue();
   world_.WriteSettings(world_.port());
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  SetParallel(4);
+  SetSetting(L"parallel", 4);
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();

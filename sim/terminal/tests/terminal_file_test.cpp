@@ -8,11 +8,11 @@
 namespace sim {
 namespace {
 
-using attendance::CallFailure;
-using attendance::EnrolmentMode;
 using attendance::PunchTime;
-using attendance::SimulatedPunch;
 using attendance::TerminalCall;
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
 
 // A terminal file using every feature the format has, comments and all.
 constexpr std::string_view kExample =

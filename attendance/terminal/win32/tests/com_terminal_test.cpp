@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "attendance/terminal/simulated_terminal.h"
 #include "attendance/terminal/tests/download_calls.h"
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
@@ -24,6 +23,7 @@
 #include "platform/console_text.h"
 #include "platform/program_file.h"
 #include "platform/unicode.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_folder.h"
 #include "tests/support/child_process.h"
 

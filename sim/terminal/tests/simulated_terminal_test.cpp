@@ -1,6 +1,6 @@
 // The in-memory terminal: what each SDK call answers, the SDK calls each cycle operation makes,
 // the configured refusals and failures, the log.
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,20 @@
 #include <string>
 #include <vector>
 
-namespace attendance {
+namespace sim {
 namespace {
+
+using attendance::AttendanceTerminal;
+using attendance::kPostConnectValue;
+using attendance::kRecordCountStatusItem;
+using attendance::kSerialBaudRate;
+using attendance::kTerminalCalls;
+using attendance::LinkKind;
+using attendance::PunchRecord;
+using attendance::PunchTime;
+using attendance::TerminalCall;
+using attendance::TerminalCallError;
+using attendance::TerminalLink;
 
 using ::testing::ElementsAre;
 
@@ -275,4 +287,4 @@ TEST(SimulatedTerminalTest, ADownloadStoppedByAFailureLeavesThePunchesForTheNext
 }
 
 }  // namespace
-}  // namespace attendance
+}  // namespace sim
