@@ -60,6 +60,41 @@ std::vector<dataserver::ParamInfo> DbConnection::ProcedureParams(const std::stri
   return params;
 }
 
+void DbConnection::PostCall(const std::string& name, const std::vector<dataserver::Param>& inputs) {
+  Run(
+      [&](dataserver::Client& c) {
+        c.SendCall(name, inputs);
+        return true;
+      },
+      CommandKind::kWriting);
+}
+
+std::vector<dataserver::Param> DbConnection::TakeAnswer() {
+  std::lock_guard lock(mutex_);
+  try {
+    auto outputs = client_.ReceiveCall();
+    Succeeded();
+    return outputs;
+  } catch (const dataserver::ClientError& e) {
+    Fail(e);
+  }
+}
+
+std::size_t DbConnection::InFlight() const {
+  std::lock_guard lock(mutex_);
+  return client_.in_flight();
+}
+
+std::size_t DbConnection::Window() const {
+  std::lock_guard lock(mutex_);
+  return client_.IsConnected() ? client_.window() : 1;
+}
+
+void DbConnection::AbandonCalls() {
+  std::lock_guard lock(mutex_);
+  if (client_.in_flight() > 0) CloseLocked();
+}
+
 void DbConnection::OpenLocked() {
   CloseLocked();
   procedures_.clear();  // a new link may meet redefined procedures

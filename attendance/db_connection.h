@@ -58,6 +58,18 @@ class DbConnection {
   // The procedure's parameter list, fetched from the server once per open link.
   std::vector<dataserver::ParamInfo> ProcedureParams(const std::string& name);
 
+  // Procedure calls sent ahead of their answers (writing: never repeated). PostCall opens the
+  // link when it is down and needs fewer than Window() calls in flight; TakeAnswer returns the
+  // oldest call's outputs or raises its failure, the later calls staying in flight. Window() is
+  // 1 until a link is open and on a link to a server of the older wire version.
+  void PostCall(const std::string& name, const std::vector<dataserver::Param>& inputs);
+  std::vector<dataserver::Param> TakeAnswer();
+  std::size_t InFlight() const;
+  std::size_t Window() const;
+  // Gives up the calls in flight: their answers are never read, so the link is closed (the
+  // server still runs and commits them).
+  void AbandonCalls();
+
  private:
   void OpenLocked();  // throws dataserver::ClientError
   void CloseLocked();

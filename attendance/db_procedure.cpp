@@ -17,7 +17,7 @@ void DbProcedure::SetParam(std::string_view name, dataserver::Value value) {
   slot.set = true;
 }
 
-void DbProcedure::ExecProc() {
+std::vector<dataserver::Param> DbProcedure::Inputs() const {
   if (name_.empty()) throw RemoteDataError(0, "no procedure name set");
   std::vector<dataserver::Param> inputs;
   for (const Slot& slot : params_) {
@@ -25,8 +25,24 @@ void DbProcedure::ExecProc() {
       inputs.push_back({slot.info.name, slot.value});
     }
   }
-  const auto outputs = connection_.Run(
-      [&](dataserver::Client& c) { return c.CallProcedure(name_, inputs); }, CommandKind::kWriting);
+  return inputs;
+}
+
+void DbProcedure::ExecProc() {
+  const auto inputs = Inputs();
+  Hold(connection_.Run([&](dataserver::Client& c) { return c.CallProcedure(name_, inputs); },
+                       CommandKind::kWriting));
+}
+
+void DbProcedure::PostProc() {
+  connection_.PostCall(name_, Inputs());
+}
+
+void DbProcedure::TakeProc() {
+  Hold(connection_.TakeAnswer());
+}
+
+void DbProcedure::Hold(const std::vector<dataserver::Param>& outputs) {
   for (const auto& output : outputs) {
     for (Slot& slot : params_) {
       if (dataserver::SameName(slot.info.name, output.name)) slot.value = output.value;

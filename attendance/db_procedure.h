@@ -27,6 +27,10 @@ class DbProcedure {
   // Sends every input and in/out parameter, and every output one given a value, in the
   // procedure's order; then holds the outputs.
   void ExecProc();
+  // ExecProc in two halves, for calls sent ahead of their answers: PostProc sends the values
+  // set now; TakeProc makes the parameters hold the outputs of the oldest call posted.
+  void PostProc();
+  void TakeProc();
   // A parameter's value: after ExecProc the server's output for in/out and out parameters.
   const dataserver::Value& Param(std::string_view name) const;
   std::string ParamAsString(std::string_view name) const;
@@ -37,6 +41,8 @@ class DbProcedure {
     dataserver::Value value;
     bool set = false;
   };
+  std::vector<dataserver::Param> Inputs() const;
+  void Hold(const std::vector<dataserver::Param>& outputs);
   Slot& Find(std::string_view name);
   const Slot& Find(std::string_view name) const;
 

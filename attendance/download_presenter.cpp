@@ -207,37 +207,38 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device, DeviceDownload
 void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004,
                                     DeviceDownload& download) {
   const std::int32_t machine = device.machine_number;
+  PunchWindow window(
+      store_, [&download](const PunchWindow::Settled& settled) { Settle(settled, download); });
   while (true) {
-    // Between records, so that a stop ends even a long store within a moment.
-    if (view_.StopRequested()) return;
+    // Between records, so that a stop ends even a long store within a moment: nothing more is
+    // sent, the punches in flight are settled below, and the terminal is not cleared.
+    if (view_.StopRequested()) break;
     const std::optional<PunchRecord> record = terminal_.NextRecord(machine);
-    if (!record) return;
+    if (!record) break;
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
     // The store gets the number as the text copy shows it.
     const std::string number = CardNumberText(platform::TrimBlanks(record->enrolment_number));
     if (number.empty()) {
-      download.OkFlag = std::string(texts::kPunchBlank);
-      download.Count(false);
+      window.AddBlank(std::string(texts::kPunchBlank));
     } else {
-      download.Count(StorePunch(device, number, punch, mac004, download));
+      StorePunch(window, device, number, punch, mac004);
     }
   }
+  window.Finish();
 }
 
-bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& enrolment_number,
-                                   const dataserver::DateTime& punch, const std::string& mac004,
-                                   DeviceDownload& download) {
-  bool correct = true;
+void DownloadPresenter::StorePunch(PunchWindow& window, const DueDevice& device,
+                                   const std::string& enrolment_number,
+                                   const dataserver::DateTime& punch, const std::string& mac004) {
+  // Whatever the store's outcome: the list counts what was taken off the terminal.
+  std::string line = TextCopyLine(enrolment_number, punch, device.number);
   if (device.kind != texts::kDiningTerminal) {
     AttendancePunch record;
     record.CDA002 = punch;
     record.CDA005 = device.number;
     record.Cardno = enrolment_number;
-    download.OkFlag = store_.SaveAttendancePunch(record).okdata;
-    correct = download.OkFlag == texts::kPunchStored;
+    window.AddAttendance(record, std::move(line));
   } else {
-    // saveDINCDA answers no success text: a dining punch the database took without an error
-    // counts as correct.
     DiningPunch record;
     record.CDA002 = punch;
     record.CDA004 = mac004;
@@ -245,11 +246,14 @@ bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& e
     record.CDA008 = enrolment_number;
     const platform::LocalDateTime today = clock_.Now();
     record.CDA010 = {today.year, today.month, today.day, 0, 0, 0, 0};
-    static_cast<void>(store_.SaveDiningPunch(record));
+    window.AddDining(record, std::move(line));
   }
-  // Whatever the store's outcome: the list counts what was taken off the terminal.
-  download.memoGLog.Add(TextCopyLine(enrolment_number, punch, device.number));
-  return correct;
+}
+
+void DownloadPresenter::Settle(const PunchWindow::Settled& settled, DeviceDownload& download) {
+  if (settled.ok_flag) download.OkFlag = *settled.ok_flag;
+  if (settled.line) download.memoGLog.Add(*settled.line);
+  download.Count(settled.correct);
 }
 
 void DownloadPresenter::Recalculate() {

@@ -10,6 +10,7 @@
 #include "attendance/data_module.h"
 #include "attendance/download_policy.h"
 #include "attendance/download_view.h"
+#include "attendance/punch_window.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/attendance_terminal.h"
 
@@ -93,11 +94,12 @@ class DownloadPresenter {
   void HandleDevice(const DueDevice& device, DeviceDownload& download);
   void DownloadTerminal(const DueDevice& device, DeviceDownload& download);
   void ReadRecords(const DueDevice& device, const std::string& mac004, DeviceDownload& download);
-  // Stores one punch with a non-blank enrolment number and adds its line; true when it counts
-  // as correct.
-  bool StorePunch(const DueDevice& device, const std::string& enrolment_number,
-                  const dataserver::DateTime& punch, const std::string& mac004,
-                  DeviceDownload& download);
+  // Sends one punch with a non-blank enrolment number through the window, its line to be added
+  // when it is answered.
+  void StorePunch(PunchWindow& window, const DueDevice& device, const std::string& enrolment_number,
+                  const dataserver::DateTime& punch, const std::string& mac004);
+  // One punch answered, in the order read: OkFlag, its line, its count.
+  static void Settle(const PunchWindow::Settled& settled, DeviceDownload& download);
   void Recalculate();
   void Recover(const std::string& error);
   void SetControlsEnabled(bool enabled);

@@ -25,6 +25,39 @@ std::int32_t ParseDecimal(const std::string& text) {
   return value;
 }
 
+// saveTIMCDA's values in the order they are set.
+std::vector<dataserver::Param> AttendanceValues(const AttendancePunch& punch) {
+  return {{"@saveclass", Integer(punch.saveclass)},
+          {"@CDA001", Integer(punch.CDA001)},
+          {"@CDA002", punch.CDA002},
+          {"@CDA003", punch.CDA003},
+          {"@CDA004", punch.CDA004},
+          {"@CDA005", punch.CDA005},
+          {"@CDA006", punch.CDA006},
+          {"@CDA007", Integer(punch.CDA007)},
+          {"@Cardno", punch.Cardno},
+          {"@okdata", punch.okdata},
+          {"@errorcode", punch.errorcode}};
+}
+
+// saveDINCDA's values in the order they are set.
+std::vector<dataserver::Param> DiningValues(const DiningPunch& punch) {
+  return {{"@saveclass", Integer(punch.saveclass)},
+          {"@CDA001", Integer(punch.CDA001)},
+          {"@CDA002", punch.CDA002},
+          {"@CDA003", punch.CDA003},
+          {"@CDA004", punch.CDA004},
+          {"@CDA005", punch.CDA005},
+          {"@CDA006", punch.CDA006},
+          {"@CDA007", Integer(punch.CDA007)},
+          {"@CDA008", punch.CDA008},
+          {"@CDA009", punch.CDA009},
+          {"@CDA010", punch.CDA010},
+          {"@CDA011", Integer(punch.CDA011)},
+          {"@CDA012", punch.CDA012},
+          {"@errorcode", punch.errorcode}};
+}
+
 }  // namespace
 
 SysUserValues StartUserValues() {
@@ -34,44 +67,50 @@ SysUserValues StartUserValues() {
           std::string(texts::kSysCurCompanyName)};
 }
 
-void RecordStore::Call(const std::string& procedure, const std::vector<dataserver::Param>& values) {
+DbProcedure& RecordStore::Set(const std::string& procedure,
+                              const std::vector<dataserver::Param>& values) {
   DbProcedure& proc = dm_.adoSProc();
   proc.SetProcedureName(procedure);
   for (const auto& value : values) proc.SetParam(value.name, value.value);
-  proc.ExecProc();
+  return proc;
+}
+
+void RecordStore::Call(const std::string& procedure, const std::vector<dataserver::Param>& values) {
+  Set(procedure, values).ExecProc();
+}
+
+void RecordStore::AbandonPunches() {
+  dm_.adoCon().AbandonCalls();
+}
+
+void RecordStore::PostAttendancePunch(const AttendancePunch& punch) {
+  Set("saveTIMCDA", AttendanceValues(punch)).PostProc();
+}
+
+AttendancePunchOutputs RecordStore::TakeAttendancePunch() {
+  DbProcedure& proc = dm_.adoSProc();
+  proc.TakeProc();
+  return {proc.ParamAsString("@okdata"), proc.ParamAsString("@errorcode")};
 }
 
 AttendancePunchOutputs RecordStore::SaveAttendancePunch(const AttendancePunch& punch) {
-  Call("saveTIMCDA", {{"@saveclass", Integer(punch.saveclass)},
-                      {"@CDA001", Integer(punch.CDA001)},
-                      {"@CDA002", punch.CDA002},
-                      {"@CDA003", punch.CDA003},
-                      {"@CDA004", punch.CDA004},
-                      {"@CDA005", punch.CDA005},
-                      {"@CDA006", punch.CDA006},
-                      {"@CDA007", Integer(punch.CDA007)},
-                      {"@Cardno", punch.Cardno},
-                      {"@okdata", punch.okdata},
-                      {"@errorcode", punch.errorcode}});
-  return {dm_.adoSProc().ParamAsString("@okdata"), dm_.adoSProc().ParamAsString("@errorcode")};
+  PostAttendancePunch(punch);
+  return TakeAttendancePunch();
+}
+
+void RecordStore::PostDiningPunch(const DiningPunch& punch) {
+  Set("saveDINCDA", DiningValues(punch)).PostProc();
+}
+
+std::string RecordStore::TakeDiningPunch() {
+  DbProcedure& proc = dm_.adoSProc();
+  proc.TakeProc();
+  return proc.ParamAsString("@errorcode");
 }
 
 std::string RecordStore::SaveDiningPunch(const DiningPunch& punch) {
-  Call("saveDINCDA", {{"@saveclass", Integer(punch.saveclass)},
-                      {"@CDA001", Integer(punch.CDA001)},
-                      {"@CDA002", punch.CDA002},
-                      {"@CDA003", punch.CDA003},
-                      {"@CDA004", punch.CDA004},
-                      {"@CDA005", punch.CDA005},
-                      {"@CDA006", punch.CDA006},
-                      {"@CDA007", Integer(punch.CDA007)},
-                      {"@CDA008", punch.CDA008},
-                      {"@CDA009", punch.CDA009},
-                      {"@CDA010", punch.CDA010},
-                      {"@CDA011", Integer(punch.CDA011)},
-                      {"@CDA012", punch.CDA012},
-                      {"@errorcode", punch.errorcode}});
-  return dm_.adoSProc().ParamAsString("@errorcode");
+  PostDiningPunch(punch);
+  return TakeDiningPunch();
 }
 
 std::string RecordStore::SaveDeviceRow(const DeviceRow& row) {

@@ -2,6 +2,7 @@
 // the data module's stored-procedure component and query, and the program-wide user values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -87,6 +88,16 @@ class RecordStore {
   AttendancePunchOutputs SaveAttendancePunch(const AttendancePunch& punch);
   // Returns @errorcode; a dining punch has no success text.
   std::string SaveDiningPunch(const DiningPunch& punch);
+  // The saves in two halves, for punches sent ahead of their answers: each Post sends one call
+  // (while fewer than PunchWindow() are in flight), each Take returns the oldest call's outputs.
+  void PostAttendancePunch(const AttendancePunch& punch);
+  AttendancePunchOutputs TakeAttendancePunch();
+  void PostDiningPunch(const DiningPunch& punch);
+  std::string TakeDiningPunch();
+  std::size_t PunchesInFlight() const { return dm_.adoCon().InFlight(); }
+  std::size_t PunchWindow() const { return dm_.adoCon().Window(); }
+  // Gives up the punches in flight, whose answers will not be read (the link is closed).
+  void AbandonPunches();
   // Returns @errorcode.
   std::string SaveDeviceRow(const DeviceRow& row);
   // One SYSLOG row. `code` must be a decimal 32-bit integer, else std::invalid_argument is
@@ -96,8 +107,10 @@ class RecordStore {
   std::string GetDeviceMac004(const std::string& device_number);
 
  private:
-  // Sets the procedure (its parameter list is kept by the connection between calls), sets the
-  // values in the given order, executes.
+  // Sets the procedure (its parameter list is kept by the connection between calls) and the
+  // values in the given order.
+  DbProcedure& Set(const std::string& procedure, const std::vector<dataserver::Param>& values);
+  // Set, then executes.
   void Call(const std::string& procedure, const std::vector<dataserver::Param>& values);
 
   TdllDM& dm_;

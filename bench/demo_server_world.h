@@ -5,16 +5,29 @@
 #include <asio.hpp>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "dataserver/server/server.h"
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/sqlite_session.h"
+#include "dataserver/store/statement_shapes.h"
 
 namespace bench {
+
+// The statements the benchmarks arrange the served database with, besides the programs' own:
+// the punches emptied, and a device made due now and in the next minute (with its port).
+constexpr std::string_view kArrangingShapes[] = {
+    "delete from TIMCDA",
+    "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
+    "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1",
+    "update TIMMAC set MAC010 = 1, MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
+    "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1",
+};
 
 class DemoServerWorld {
  public:
@@ -28,6 +41,9 @@ class DemoServerWorld {
     store_ = std::make_shared<dataserver::SqliteStore>(ServedDb());
     options.store = store_;
     options.listen = {asio::ip::make_address("127.0.0.1"), 0};
+    auto shapes = std::make_shared<dataserver::StatementShapes>(dataserver::LexRules::kTsql);
+    for (std::string_view shape : kArrangingShapes) shapes->Add(shape);
+    options.shapes = shapes;
     server_.emplace(io_, options, [](const std::string&) {});
     server_thread_ = std::thread([this] { io_.run(); });
   }

@@ -86,17 +86,8 @@ void Download(benchmark::State& state, Served served, int punches) {
   int raw_rows = 0;
   bench::RawInsert raw(served.raw_db);
   for (auto _ : state) {
-    parts.admin.Execute(
-        "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
-        "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
-    sim::SimulatedTerminalConfig config;
-    config.machine_number = 1;
-    config.mode = sim::EnrolmentMode::kNumber;
-    for (int i = 0; i < punches; ++i) {
-      const auto t = bench::PunchTime(n++);
-      config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
-    }
-    AlongsideTerminal terminal(std::move(config), raw);
+    bench::MakeDeviceDue(parts.admin);
+    AlongsideTerminal terminal(bench::NumberTerminal(punches, n), raw);
     attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
                                             parts.clock, served.folder, attendance::kServiceCycle);
     const auto start = std::chrono::steady_clock::now();
@@ -151,7 +142,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\npunches per second (WAL, synchronous FULL, one transaction each), medians:\n");
-  for (const bench::Pair& pair : pairs) bench::PrintPair(reporter, pair, 1, "/s", "goal >= 0.6");
+  for (const bench::Pair& pair : pairs) bench::PrintPair(reporter, pair, 1, "/s", "goal >= 1.5");
   std::printf("against the raw rows stored in slices during the download itself, medians:\n");
   for (const bench::Pair& pair : pairs) {
     const auto& rates = reporter.Figures(pair.measured);
@@ -159,10 +150,12 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (size_t i = 0; i < std::min(rates.size(), raw_rates.size()); ++i)
       ratios.push_back(rates[i] / raw_rates[i]);
-    std::printf("  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 0.6), CPU %.1f us/punch\n",
-                pair.measured.c_str(), bench::Median(rates), bench::Median(raw_rates),
-                bench::Median(ratios),
-                bench::Median(reporter.Figures(pair.measured + ":cpu_us_per_punch")));
+    std::printf(
+        "  %-34s %10.1f /s vs %10.1f /s  ratio %.3f (goal >= 1.5), CPU %.1f us/punch "
+        "(goal <= 60)\n",
+        pair.measured.c_str(), bench::Median(rates), bench::Median(raw_rates),
+        bench::Median(ratios),
+        bench::Median(reporter.Figures(pair.measured + ":cpu_us_per_punch")));
   }
   return 0;
 }

@@ -11,8 +11,10 @@
 #include "attendance/download_presenter.h"
 #include "attendance/download_view.h"
 #include "attendance/record_store.h"
+#include "bench/punch_rate.h"
 #include "dataserver/client/client.h"
 #include "platform/local_time.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace bench {
 
@@ -45,6 +47,26 @@ class FixedClock : public attendance::DownloadClock {
 // What a benchmark's download cycle runs with: the data module of the program folder `folder`
 // (ending in '/', with its dbcon.dll), and an administrator's link to the server on `port` that
 // sets the database up again between rounds.
+// Makes the demo's device 1 due in the server's current minute and the next.
+inline void MakeDeviceDue(dataserver::Client& admin) {
+  admin.Execute(
+      "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
+      "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
+}
+
+// Device 1 as a terminal of numbered enrolments holding `punches` punches of card 10025, from the
+// n-th punch time on (`n` moves past them).
+inline sim::SimulatedTerminalConfig NumberTerminal(int punches, int64_t& n) {
+  sim::SimulatedTerminalConfig config;
+  config.machine_number = 1;
+  config.mode = sim::EnrolmentMode::kNumber;
+  for (int i = 0; i < punches; ++i) {
+    const auto t = PunchTime(n++);
+    config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
+  }
+  return config;
+}
+
 struct QuietCycleParts {
   QuietCycleParts(std::string folder, std::uint16_t port)
       : host(std::move(folder)), dm(host), user(attendance::StartUserValues()), store(dm, user) {

@@ -147,6 +147,7 @@ struct Settings {
   int recalc_seconds = 3600;
   int idle_seconds = 1800;
   int max_connections = 200;
+  int window = dataserver::kDefaultWindow;
   std::vector<std::string> allow_sql;
 };
 
@@ -164,6 +165,7 @@ int Serve(const Settings& settings) {
   options.statement_limit = std::chrono::seconds(settings.statement_seconds);
   options.idle_limit = std::chrono::seconds(settings.idle_seconds);
   options.max_connections = static_cast<size_t>(settings.max_connections);
+  options.window = static_cast<uint16_t>(settings.window);
   auto shapes = std::make_shared<dataserver::StatementShapes>(settings.store.Rules());
   for (const std::string& file : settings.allow_sql) shapes->AddFile(file);
   options.shapes = shapes;
@@ -252,6 +254,11 @@ int RunCommandLine(std::vector<std::string> args) {
                    "connections served at once; more are closed as they arrive (each takes "
                    "about four file descriptors)")
       ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  serve
+      ->add_option("--window", settings.window,
+                   "requests one client may send ahead of their answers (1: one at a time)")
+      ->check(CLI::Range(1, 1024))
       ->capture_default_str();
   serve
       ->add_option("--allow-sql", settings.allow_sql,

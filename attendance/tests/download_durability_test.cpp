@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attendance/tests/cycle_fixture.h"
+#include "dataserver/wire/protocol.h"
 
 namespace attendance::testing {
 namespace {
@@ -42,16 +43,18 @@ TEST_F(CycleFixture, ServerKilledMidDownloadKeepsEveryCountedPunch) {
   presenter->RunCycle();
   killer.join();
 
+  // The punches read before the kill, but for those still awaiting their answers.
   const int counted = presenter->LastDownload().CorrectCount;
-  ASSERT_GE(counted, kKillAtRead - 1);
+  ASSERT_GE(counted, kKillAtRead - 1 - dataserver::kDefaultWindow);
   ASSERT_LT(counted, kPunches) << "the cycle ended before the kill reached the server";
   EXPECT_EQ(terminal.Punches().size(), static_cast<size_t>(kPunches));  // nothing was cleared
 
   server_.Start();  // the database is opened afresh, as after a crash
   const auto stored = Rows("select CDA002 from TIMCDA order by CDA002");
-  // Every counted punch; at most one more, whose commit was done when the reply was lost.
+  // Every counted punch; at most the window more, whose commit was done when the replies were
+  // lost.
   ASSERT_GE(stored.size(), static_cast<size_t>(counted));
-  EXPECT_LE(stored.size(), static_cast<size_t>(counted) + 1);
+  EXPECT_LE(stored.size(), static_cast<size_t>(counted) + dataserver::kDefaultWindow);
   for (size_t n = 0; n < stored.size(); ++n) {
     ASSERT_EQ(stored[n].at(0), NthPunchTime(static_cast<int>(n))) << "punch " << n;
   }

@@ -33,6 +33,8 @@ struct FaultCase {
   std::function<void(CycleFixture&)> mend;
   const char* error_text;  // part of the logged error
   int stored_before;       // punches stored when the error ended the cycle
+  // The server ended with stores in flight, which it may have cut: at most stored_before.
+  bool server_ended = false;
 };
 
 // A failed case is named in the output by its name, not by its bytes.
@@ -74,7 +76,12 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_FALSE(presenter->LastDownload().done);
 
   if (c.mend) c.mend(*this);
-  EXPECT_EQ(Scalar("select count(*) from TIMCDA"), std::to_string(c.stored_before));
+  const int stored_before = std::stoi(Scalar("select count(*) from TIMCDA"));
+  if (c.server_ended) {
+    EXPECT_LE(stored_before, c.stored_before);
+  } else {
+    EXPECT_EQ(stored_before, c.stored_before);
+  }
   EXPECT_EQ(Scalar("select count(*) from SYSLOG"), "0");
 
   // The next cycle takes the rest; what was stored already comes back as duplicates.
@@ -87,8 +94,8 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(presenter->LastDownload().memoGLog.Count(), 4u);
   EXPECT_EQ(SysLog(), (Table{{"Tovan",
                               "下载时间：" + kNow + ",设备2设备记录数据,共4条,正确" +
-                                  std::to_string(4 - c.stored_before) + "条,错误" +
-                                  std::to_string(c.stored_before) + "条",
+                                  std::to_string(4 - stored_before) + "条,错误" +
+                                  std::to_string(stored_before) + "条",
                               "11040"}}));
   EXPECT_EQ(TextCopies().size(), 1u);
 }
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 [](CycleFixture& f) { static_cast<FaultTest&>(f).server_.Start(); },
                                 "",
-                                2},
+                                2,
+                                true},
                       FaultCase{"TextCopyCannotBeWritten",
                                 {},
                                 [](CycleFixture& f, HookedTerminal&) {

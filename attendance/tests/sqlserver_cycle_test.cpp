@@ -92,7 +92,9 @@ output 11 NULL
   EXPECT_EQ(terminal.Punches().size(), 2u) << "the terminal was cleared of unstored punches";
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_THAT(view_.errors[0], HasSubstr("conflicted with the FOREIGN KEY constraint"));
-  EXPECT_THAT(sqlserver_->Events("{call saveTIMCDA("), ElementsAre("exec", "error", "end"));
+  // Both punches were in flight in one window: each call read to its end, both failing.
+  EXPECT_THAT(sqlserver_->Events("{call saveTIMCDA("),
+              ElementsAre("exec", "error", "end", "exec", "error", "end"));
   EXPECT_TRUE(sqlserver_->Events("Exec AutoCalEmpKQ").empty()) << "nothing to recalculate";
 }
 

@@ -1,6 +1,7 @@
 // The client's link: asio operations run to completion or to the timeout on a private context.
 #include "dataserver/client/client.h"
 
+#include <algorithm>
 #include <asio.hpp>
 
 #include "dataserver/wire/byte_codec.h"
@@ -11,9 +12,10 @@ namespace dataserver {
 
 class Client::Link {
  public:
-  explicit Link(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  Link(std::chrono::milliseconds timeout, uint8_t version) : timeout_(timeout), version_(version) {}
 
-  void Open(const ConnectOptions& options) {
+  // Returns the window the server allows.
+  uint16_t Open(const ConnectOptions& options) {
     asio::ip::tcp::resolver resolver(io_);
     asio::ip::tcp::resolver::results_type endpoints;
     std::error_code result = asio::error::would_block;
@@ -41,9 +43,9 @@ class Client::Link {
     if (const auto* error = std::get_if<ErrorReply>(&answer)) {
       throw ClientError(error->code, error->message);
     }
-    if (!std::holds_alternative<LoginAccepted>(answer)) {
-      throw ClientError(kErrorProtocol, "unexpected answer to the login");
-    }
+    const auto* accepted = std::get_if<LoginAccepted>(&answer);
+    if (!accepted) throw ClientError(kErrorProtocol, "unexpected answer to the login");
+    return accepted->window;
   }
 
   bool IsOpen() const { return socket_.is_open(); }
@@ -51,7 +53,7 @@ class Client::Link {
   void Send(const Message& message) {
     std::vector<uint8_t> frame;
     try {
-      frame = EncodeFrame(message);
+      frame = EncodeFrame(message, version_);
     } catch (const WireError& e) {
       throw ClientError(kErrorParameter, e.what());
     }
@@ -97,6 +99,7 @@ class Client::Link {
   }
 
   std::chrono::milliseconds timeout_;
+  uint8_t version_;
   asio::io_context io_;
   asio::ip::tcp::socket socket_{io_};
 };
@@ -106,15 +109,26 @@ Client::~Client() = default;
 
 void Client::Connect(const ConnectOptions& options) {
   Close();
-  auto link = std::make_unique<Link>(options.timeout);
-  try {
-    link->Open(options);
-  } catch (const ClientError& e) {
-    last_error_code_ = e.code();
-    throw;
+  uint8_t version = std::clamp(options.protocol_version, kOldestProtocolVersion, kProtocolVersion);
+  for (;;) {
+    auto link = std::make_unique<Link>(options.timeout, version);
+    try {
+      const uint16_t allowed = link->Open(options);
+      window_ = std::max<size_t>(1, std::min<size_t>(options.window, allowed));
+    } catch (const ClientError& e) {
+      // A server of an older version refuses the newer login frame as malformed, and closes.
+      if (e.code() == kErrorProtocol && version > kOldestProtocolVersion) {
+        version = kOldestProtocolVersion;
+        continue;
+      }
+      last_error_code_ = e.code();
+      throw;
+    }
+    link_ = std::move(link);
+    version_ = version;
+    last_error_code_ = 0;
+    return;
   }
-  link_ = std::move(link);
-  last_error_code_ = 0;
 }
 
 bool Client::IsConnected() const {
@@ -123,30 +137,66 @@ bool Client::IsConnected() const {
 
 void Client::Close() {
   link_.reset();
+  in_flight_ = 0;
+}
+
+void Client::Failed(const ClientError& e) {
+  if (e.code() == kErrorLinkLost || e.code() == kErrorTimeout ||
+      (e.code() == kErrorProtocol && IsConnected())) {
+    Close();
+  }
+  last_error_code_ = e.code();
+}
+
+template <typename Reply>
+Reply Client::Answer() {
+  Message answer = link_->Receive();
+  if (auto* reply = std::get_if<Reply>(&answer)) {
+    last_error_code_ = 0;
+    return std::move(*reply);
+  }
+  if (const auto* error = std::get_if<ErrorReply>(&answer)) {
+    // After these the server closes its end: follow it.
+    if (error->code == kErrorProtocol || error->code == kErrorLoginRequired) Close();
+    throw ClientError(error->code, error->message);
+  }
+  throw ClientError(kErrorProtocol, "unexpected answer from the server");
 }
 
 template <typename Reply>
 Reply Client::Transact(const Message& request) {
+  if (in_flight_ > 0) throw std::logic_error("a command while pipelined calls await answers");
   try {
     if (!IsConnected()) throw ClientError(kErrorNotConnected, "not connected to the server");
     link_->Send(request);
-    Message answer = link_->Receive();
-    if (auto* reply = std::get_if<Reply>(&answer)) {
-      last_error_code_ = 0;
-      return std::move(*reply);
-    }
-    if (const auto* error = std::get_if<ErrorReply>(&answer)) {
-      // After these the server closes its end: follow it.
-      if (error->code == kErrorProtocol || error->code == kErrorLoginRequired) Close();
-      throw ClientError(error->code, error->message);
-    }
-    throw ClientError(kErrorProtocol, "unexpected answer from the server");
+    return Answer<Reply>();
   } catch (const ClientError& e) {
-    if (e.code() == kErrorLinkLost || e.code() == kErrorTimeout ||
-        (e.code() == kErrorProtocol && IsConnected())) {
-      Close();
-    }
-    last_error_code_ = e.code();
+    Failed(e);
+    throw;
+  }
+}
+
+void Client::SendCall(std::string_view name, const std::vector<Param>& params) {
+  if (in_flight_ >= window_) throw std::logic_error("a call beyond the window");
+  try {
+    if (!IsConnected()) throw ClientError(kErrorNotConnected, "not connected to the server");
+    link_->Send(dataserver::CallProcedure{std::string(name), params});
+    ++in_flight_;
+  } catch (const ClientError& e) {
+    // A call that cannot be encoded was not sent, and the link carries on.
+    Failed(e);
+    throw;
+  }
+}
+
+std::vector<Param> Client::ReceiveCall() {
+  if (in_flight_ == 0) throw std::logic_error("no call awaits an answer");
+  try {
+    if (!IsConnected()) throw ClientError(kErrorNotConnected, "not connected to the server");
+    --in_flight_;
+    return Answer<ProcedureOutputs>().values;
+  } catch (const ClientError& e) {
+    Failed(e);
     throw;
   }
 }

@@ -33,6 +33,11 @@ struct ConnectOptions {
   std::string password;  // empty when the server wants none
   // Bound on connecting and logging in, and on each request's round trip.
   std::chrono::milliseconds timeout{30000};
+  // The newest wire version to log in with; a server that refuses it is logged in to again with
+  // the oldest.
+  uint8_t protocol_version = kProtocolVersion;
+  // Calls sent ahead of their answers at most (SendCall); the server may allow fewer.
+  uint16_t window = kDefaultWindow;
 };
 
 // Not thread-safe: one thread uses a client at a time. Every command throws ClientError on
@@ -62,15 +67,34 @@ class Client {
   // out parameters' values after execution.
   std::vector<Param> CallProcedure(std::string_view name, const std::vector<Param>& params);
 
+  // Pipelined calls: SendCall sends a procedure call without waiting for its answer, while
+  // fewer than window() calls await theirs; ReceiveCall takes the oldest call's answer (its
+  // outputs, or its failure as ClientError: a call that failed leaves the others in flight). The
+  // other commands may run only while no call is in flight. window() is 1 on a link to a server
+  // of the older wire version, which takes one call at a time.
+  void SendCall(std::string_view name, const std::vector<Param>& params);
+  std::vector<Param> ReceiveCall();
+  size_t in_flight() const { return in_flight_; }
+  size_t window() const { return window_; }
+  // The wire version of the open link.
+  uint8_t protocol_version() const { return version_; }
+
   int32_t last_error_code() const { return last_error_code_; }
 
  private:
   class Link;
   template <typename Reply>
   Reply Transact(const Message& request);
+  template <typename Reply>
+  Reply Answer();
+  // Follows a failed command: closes the link where the failure ended it, records the code.
+  void Failed(const ClientError& e);
 
   std::unique_ptr<Link> link_;
   int32_t last_error_code_ = 0;
+  size_t in_flight_ = 0;
+  size_t window_ = 1;
+  uint8_t version_ = kOldestProtocolVersion;
 };
 
 }  // namespace dataserver

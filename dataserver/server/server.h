@@ -14,6 +14,7 @@
 #include "dataserver/server/prelogin_limit.h"
 #include "dataserver/store/statement_shapes.h"
 #include "dataserver/store/store.h"
+#include "dataserver/wire/protocol.h"
 #include "server_support/accept_loop.h"
 #include "server_support/connection_count.h"
 
@@ -31,6 +32,10 @@ struct ServerOptions {
   std::chrono::milliseconds idle_limit{std::chrono::minutes(30)};
   // Connections beyond this many are closed as they arrive.
   size_t max_connections = 200;
+  // The newest wire version served (1: as a server of the older version, one request at a time)
+  // and the requests one client may have in flight on a newer link.
+  uint8_t protocol_version = kProtocolVersion;
+  uint16_t window = kDefaultWindow;
   // What clients may send, whatever the store.
   std::shared_ptr<const StatementShapes> shapes =
       std::make_shared<const StatementShapes>(LexRules::kTsql);

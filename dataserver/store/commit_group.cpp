@@ -25,11 +25,23 @@ CommitGroup::CommitGroup(const std::string& path, std::chrono::milliseconds stat
 }
 
 void CommitGroup::Run(const Work& work, StatementClock::Limit limit) {
-  Unit unit{&work, limit, nullptr};
+  std::vector<Job> jobs{{work, limit, nullptr}};
+  RunAll(jobs);
+  if (jobs[0].error) std::rethrow_exception(jobs[0].error);
+}
+
+void CommitGroup::RunAll(std::vector<Job>& jobs) {
+  if (jobs.empty()) return;
+  std::vector<Unit> units;
+  units.reserve(jobs.size());
+  for (const Job& job : jobs) units.push_back({&job.work, job.limit, nullptr});
+  Unit& first = units.front();
+  Unit& last = units.back();
   std::unique_lock lock(mutex_);
-  queue_.push_back(&unit);
-  turn_.wait(lock, [&] { return unit.done || queue_.front() == &unit; });
-  if (!unit.done) {
+  // Together, so every batch takes all of them or none.
+  for (Unit& unit : units) queue_.push_back(&unit);
+  turn_.wait(lock, [&] { return last.done || queue_.front() == &first; });
+  if (!last.done) {
     // This caller leads: every unit waiting now goes into the next transaction, and those that
     // arrive while it commits wait for the one after.
     const std::vector<Unit*> batch(queue_.begin(), queue_.end());
@@ -40,7 +52,7 @@ void CommitGroup::Run(const Work& work, StatementClock::Limit limit) {
     for (Unit* u : batch) u->done = true;
     turn_.notify_all();
   }
-  if (unit.error) std::rethrow_exception(unit.error);
+  for (size_t i = 0; i < jobs.size(); ++i) jobs[i].error = units[i].error;
 }
 
 void CommitGroup::RunBatch(const std::vector<Unit*>& batch) {
@@ -61,6 +73,12 @@ std::vector<CommitGroup::Unit*> CommitGroup::RunTransaction(const std::vector<Un
       RequestRunner::Request request(writer_, (*latest)->limit);
       return Transaction::Immediate(db);
     }();
+    // Holding the write lock from here: the catalog stays as read until the COMMIT.
+    writer_.BeginKeepingProcedures();
+    struct EndKeeping {
+      RequestRunner& writer;
+      ~EndKeeping() { writer.EndKeepingProcedures(); }
+    } end_keeping{writer_};
     for (size_t i = 0; i < units.size(); ++i) {
       Unit* unit = units[i];
       unit->error = nullptr;

@@ -49,9 +49,24 @@ class CommitGroup {
   // again in the next transaction, within a limit counted anew: their callers had no answer yet.
   void Run(const Work& work, StatementClock::Limit limit);
 
+  // One of several units handed over at once.
+  struct Job {
+    Work work;
+    StatementClock::Limit limit;
+    std::exception_ptr error;  // what the unit threw, or what its COMMIT threw
+  };
+  // Runs the jobs as units of their own, in their order and next to one another, and waits for
+  // the commits that hold them (one, unless other units' failures part them): a client's window
+  // of calls is committed together with what the other clients send meanwhile. Throws nothing
+  // of the jobs' own: each job's error is left in it.
+  void RunAll(std::vector<Job>& jobs);
+
   // The group's connection, for the server's own work (checks, definitions) while no request
-  // runs.
-  Db& db() { return writer_.db(); }
+  // runs; the procedures the writer kept are read again after it.
+  Db& db() {
+    writer_.ForgetProcedures();
+    return writer_.db();
+  }
   CommitCounts Counts() const { return {tally_->requests, tally_->commits}; }
 
  private:

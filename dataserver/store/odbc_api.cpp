@@ -100,6 +100,21 @@ bool Connection::Alive() const {
   return SQL_SUCCEEDED(result) && dead != SQL_CD_TRUE;
 }
 
+void Connection::BeginTransaction() const {
+  dbc_.Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT,
+                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+}
+
+void Connection::EndTransaction(bool commit) const {
+  const SQLRETURN ended =
+      SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), commit ? SQL_COMMIT : SQL_ROLLBACK);
+  // Back to autocommit whatever the end: the connection serves single requests next.
+  const Diagnostic failure = SQL_SUCCEEDED(ended) ? Diagnostic{} : dbc_.LastDiagnostic();
+  dbc_.Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT,
+                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0));
+  if (!SQL_SUCCEEDED(ended)) throw Error(failure);
+}
+
 Statement::Statement(const Connection& connection, std::chrono::seconds query_timeout)
     : stmt_(SQL_HANDLE_STMT, connection.get()) {
   if (query_timeout.count() > 0) {

@@ -83,6 +83,10 @@ class Connection {
   SQLHANDLE get() const { return dbc_.get(); }
   // False when the driver knows the link is gone.
   bool Alive() const;
+  // Autocommit off: what follows is one transaction until EndTransaction, which commits it (or
+  // rolls it back) and turns autocommit on again. Throw Error.
+  void BeginTransaction() const;
+  void EndTransaction(bool commit) const;
 
  private:
   Handle dbc_;

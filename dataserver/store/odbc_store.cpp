@@ -349,6 +349,18 @@ Results ReadEveryResult(const odbc::Statement& stmt, SQLRETURN executed, bool wa
   return out;
 }
 
+// Runs `sql` on `link` with its parameters bound by `bind` and reads every result.
+template <typename Bind>
+Results ExecuteText(const odbc::Connection& link, std::chrono::seconds limit,
+                    const std::string& sql, bool want_rows, Bind bind) {
+  odbc::Statement stmt(link, limit);
+  bind(stmt);
+  std::u16string text = platform::Utf8ToUtf16(sql);
+  const SQLRETURN executed = SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
+                                            static_cast<SQLINTEGER>(text.size()));
+  return ReadEveryResult(stmt, executed, want_rows);
+}
+
 // The recalculation is the one EXEC statement the programs send; it has a time limit of its own.
 bool IsExec(std::string_view sql) {
   const auto tokens = Tokenize(sql);
@@ -409,6 +421,10 @@ auto OdbcSession::Guarded(Action action) -> decltype(action()) {
   }
 }
 
+void OdbcSession::Guard(const std::function<void()>& action) {
+  Guarded(action);
+}
+
 OdbcSession::Outcome OdbcSession::RunOne(std::string_view sql, const std::vector<Param>& params,
                                          bool want_rows) {
   SqlStatement statement;
@@ -430,14 +446,17 @@ OdbcSession::Outcome OdbcSession::RunOne(std::string_view sql, const std::vector
   }
   const auto limit = IsExec(sql) ? settings_.recalc_timeout : settings_.query_timeout;
   return Guarded([&] {
-    odbc::Statement stmt(Link(), limit);
     std::deque<Bound> slots;
-    BindRequest(stmt, statement, params, slots);
-    std::u16string text = platform::Utf8ToUtf16(statement.sql);
-    const SQLRETURN executed = SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
-                                              static_cast<SQLINTEGER>(text.size()));
-    Results results = ReadEveryResult(stmt, executed, want_rows);
+    Results results = ExecuteText(
+        Link(), limit, statement.sql, want_rows,
+        [&](const odbc::Statement& stmt) { BindRequest(stmt, statement, params, slots); });
     return Outcome{std::move(results.rows), results.changes};
+  });
+}
+
+void OdbcSession::RunOwn(const std::string& sql) {
+  Guarded([&] {
+    ExecuteText(Link(), settings_.query_timeout, sql, false, [](const odbc::Statement&) {});
   });
 }
 
@@ -509,7 +528,7 @@ std::vector<Param> OdbcSession::CallProcedure(std::string_view name,
   try {
     return Call(key, cached, params, settings_.query_timeout);
   } catch (const StoreError& e) {
-    if (!connection_) throw;
+    if (!connection_ || in_transaction_) throw;
     // The procedure may have been redefined since its parameters were read: read them again,
     // and call once more only when they changed.
     if (Signature(key, true) == cached) throw;
@@ -546,23 +565,21 @@ std::vector<Param> OdbcSession::Call(const std::string& name,
   const std::string sql =
       postgresql ? "CALL " + name + "(" + markers + ")" : "{call " + name + "(" + markers + ")}";
   return Guarded([&] {
-    odbc::Statement stmt(Link(), limit);
     std::deque<Bound> slots;
-    for (size_t i = 0; i < declared.size(); ++i) {
-      const ParamDirection d = declared[i].direction;
-      // A T-SQL OUTPUT parameter takes a value in as well: one given is sent.
-      const SQLSMALLINT io = postgresql || d == ParamDirection::kIn    ? SQL_PARAM_INPUT
-                             : d == ParamDirection::kInOut || given[i] ? SQL_PARAM_INPUT_OUTPUT
-                                                                       : SQL_PARAM_OUTPUT;
-      Bind(stmt, static_cast<SQLUSMALLINT>(i + 1), values[i], slots.emplace_back(), io,
-           declared[i].type);
-    }
-    std::u16string text = platform::Utf8ToUtf16(sql);
-    const SQLRETURN executed = SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
-                                              static_cast<SQLINTEGER>(text.size()));
+    const auto bind = [&](const odbc::Statement& stmt) {
+      for (size_t i = 0; i < declared.size(); ++i) {
+        const ParamDirection d = declared[i].direction;
+        // A T-SQL OUTPUT parameter takes a value in as well: one given is sent.
+        const SQLSMALLINT io = postgresql || d == ParamDirection::kIn    ? SQL_PARAM_INPUT
+                               : d == ParamDirection::kInOut || given[i] ? SQL_PARAM_INPUT_OUTPUT
+                                                                         : SQL_PARAM_OUTPUT;
+        Bind(stmt, static_cast<SQLUSMALLINT>(i + 1), values[i], slots.emplace_back(), io,
+             declared[i].type);
+      }
+    };
     // Output parameters are set once every result the procedure produced has been read;
     // PostgreSQL's CALL answers them as its one row instead.
-    const ResultSet row = ReadEveryResult(stmt, executed, postgresql).rows;
+    const ResultSet row = ExecuteText(Link(), limit, sql, postgresql, bind).rows;
     std::vector<Param> outputs;
     for (size_t i = 0; i < declared.size(); ++i) {
       if (declared[i].direction == ParamDirection::kIn) continue;
@@ -580,7 +597,8 @@ std::vector<Param> OdbcSession::Call(const std::string& name,
 }
 
 OdbcStore::OdbcStore(OdbcSettings settings)
-    : settings_(std::move(settings)), env_(std::make_shared<odbc::Environment>()) {
+    : settings_(WithWindowSettings(std::move(settings))),
+      env_(std::make_shared<odbc::Environment>()) {
   OdbcSession probe(env_, settings_);
 }
 

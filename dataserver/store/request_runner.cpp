@@ -1,6 +1,8 @@
 // Runs translated statements and catalog procedure bodies on one SQLite connection.
 #include "dataserver/store/request_runner.h"
 
+#include <optional>
+
 #include "dataserver/store/exec_call.h"
 #include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/store_error.h"
@@ -215,10 +217,36 @@ const std::vector<Statement>& RequestRunner::TranslatedBody(const std::string& b
   return translated_bodies_.emplace(body, TranslateScript(body)).first->second;
 }
 
+void RequestRunner::BeginKeepingProcedures() {
+  Stmt& version = db_.Prepared("PRAGMA data_version");
+  version.Step();
+  const int64_t now = sqlite3_column_int64(version.get(), 0);
+  version.Reset();
+  if (now != data_version_) procedures_.clear();
+  data_version_ = now;
+  keeping_ = true;
+}
+
 std::vector<Param> RequestRunner::RunProcedure(std::string_view name,
                                                const std::vector<Param>& params) {
   db_.TrimCache();
-  const Procedure proc = Require(db_, name);
+  std::optional<Procedure> read;
+  const Procedure* found = nullptr;
+  if (keeping_) {
+    if (const auto kept = procedures_.find(std::string(name)); kept != procedures_.end()) {
+      found = &kept->second;
+    }
+  }
+  if (!found) {
+    read = Require(db_, name);
+    found = &*read;
+    if (keeping_) {
+      // Bounded: a client calling ever new names must not grow the connection.
+      if (procedures_.size() >= 64) procedures_.clear();
+      procedures_.insert_or_assign(std::string(name), *read);
+    }
+  }
+  const Procedure& proc = *found;
   const std::vector<Param> env = BindInputs(proc, params);
   const ResultSet last_row = RunBody(db_, proc, TranslatedBody(proc.body), env);
   return CollectOutputs(proc, env, last_row);

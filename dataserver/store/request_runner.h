@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dataserver/store/access_policy.h"
+#include "dataserver/store/procedure_catalog.h"
 #include "dataserver/store/sqlite_db.h"
 #include "dataserver/store/statement_clock.h"
 #include "dataserver/store/tsql_translator.h"
@@ -59,6 +60,15 @@ class RequestRunner {
   // The server's own access, outside the client's policy and limit (checks, definitions).
   Db& db() { return db_; }
 
+  // While the caller holds the write lock nobody else can change the catalog, so the procedures
+  // read from it are kept for the calls that follow. BeginKeepingProcedures (outside any
+  // request) first drops those kept when another connection has committed since they were read;
+  // EndKeepingProcedures ends the keeping, not what is kept. ForgetProcedures drops them: the
+  // server changes the catalog through this connection, which its data version does not count.
+  void BeginKeepingProcedures();
+  void EndKeepingProcedures() { keeping_ = false; }
+  void ForgetProcedures() { procedures_.clear(); }
+
  private:
   // The statements of a procedure body, translated once per text: a download calls the same
   // procedure for every punch, and the body read from the catalog is the key, so a redefined
@@ -69,6 +79,9 @@ class RequestRunner {
   StatementClock clock_;
   AccessPolicy policy_;
   std::unordered_map<std::string, std::vector<Statement>> translated_bodies_;
+  bool keeping_ = false;
+  int64_t data_version_ = -1;
+  std::unordered_map<std::string, Procedure> procedures_;  // by the name as called
 };
 
 }  // namespace dataserver

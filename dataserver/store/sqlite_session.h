@@ -4,8 +4,11 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "dataserver/store/commit_group.h"
@@ -40,6 +43,10 @@ class SqliteSession : public StoreSession {
   // in catalog order, named with their '@', typed as declared.
   std::vector<Param> CallProcedure(std::string_view name,
                                    const std::vector<Param>& params) override;
+  // The window's writes go to the commit group together, each a unit of its own, so they share
+  // a commit with each other and with other sessions' writes; a read or description waits for
+  // the writes before it, and so sees them.
+  std::vector<Message> ServeWindow(std::span<const Message> requests) override;
 
   // The server's own access, outside the client's policy and limit (checks, definitions): the
   // connection that writes, so use it only while no request runs.
@@ -48,6 +55,16 @@ class SqliteSession : public StoreSession {
  private:
   RequestRunner::Outcome RunOne(std::string_view sql, const std::vector<Param>& params,
                                 bool want_rows);
+  // Translates one SQL request: a statement that only reads comes back to run on the reader;
+  // otherwise the work for the commit group, which leaves the outcome in `out`. Runs while a
+  // Request of the reader is held.
+  std::variant<SqlStatement, CommitGroup::Work> Plan(std::string_view sql,
+                                                     const std::vector<Param>& params,
+                                                     bool want_rows, RequestRunner::Outcome& out);
+  // The window's request `request` as a job of the commit group, its answer to be made from
+  // `out` (SQL) or `outputs` (calls); empty when it does not write.
+  std::optional<CommitGroup::Job> WindowJob(const Message& request, RequestRunner::Outcome& out,
+                                            std::vector<Param>& outputs);
   std::vector<Param> Call(std::string_view name, const std::vector<Param>& params,
                           StatementClock::Limit limit);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,15 @@ class StoreSession {
   // Runs the procedure as one unit; returns its in/out and out parameters, named with their '@'.
   virtual std::vector<Param> CallProcedure(std::string_view name,
                                            const std::vector<Param>& params) = 0;
+  // Runs a window of one client's requests in their order and returns their answers in the same
+  // order: each its reply, or the ErrorReply of its own StoreError; a failing request fails
+  // alone. A store may commit the window's writes together, but answers only once they are
+  // committed. By default each request runs as it would alone.
+  virtual std::vector<Message> ServeWindow(std::span<const Message> requests);
 };
+
+// One request run on `session`, its StoreError as the ErrorReply.
+Message ServeRequest(StoreSession& session, const Message& request);
 
 // The writing requests a store has committed (procedure calls and SQL text that changes data),
 // and the commits that held them: each commit is one sync of the disk.

@@ -11,6 +11,7 @@
 
 #include "attendance/download_sql.h"
 #include "dataserver/client/client.h"
+#include "dataserver/tests/punch_params.h"
 #include "dataserver/tests/server_fixture.h"
 #include "dataserver/wire/messages.h"
 #include "tests/support/eventually.h"
@@ -298,7 +299,17 @@ TEST_P(StoreTest, ServerErrorsKeepTheLinkAndReportTheirCode) {
 
 // What only a database of its own can do to the server: go away, lose or change a procedure,
 // refuse the server's password, fail inside a procedure.
-class PostgresTest : public StoreTest {};
+class PostgresTest : public StoreTest {
+ protected:
+  // A procedure that inserts a SYSLOG row and then fails; the server started, a client on it.
+  void StartWithHalfway(Client& client) {
+    cluster_->RunSql(database_,
+                     "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
+                     "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
+    StartStoreServer();
+    client.Connect(Options());
+  }
+};
 
 INSTANTIATE_TEST_SUITE_P(Stores, PostgresTest, ::testing::Values(StoreKind::kPostgresql),
                          StoreName);
@@ -336,12 +347,8 @@ TEST_P(PostgresTest, MissingProcedureAndChangedSignature) {
 }
 
 TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
-  cluster_->RunSql(database_,
-                   "CREATE PROCEDURE halfway(INOUT \"errorcode\" text) LANGUAGE plpgsql AS $$ "
-                   "BEGIN INSERT INTO SYSLOG (LOG002) VALUES ('half'); PERFORM 1 / 0; END $$");
-  StartStoreServer();
   Client client;
-  client.Connect(Options());
+  StartWithHalfway(client);
   try {
     client.CallProcedure("halfway", {{"@errorcode", std::string()}});
     ADD_FAILURE() << "the failing procedure succeeded";
@@ -350,6 +357,37 @@ TEST_P(PostgresTest, StatementErrorInsideAProcedureLeavesNothingHalfDone) {
     EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
   }
   EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
+}
+
+// A window of calls with one that fails inside the database after its own insert: the window is
+// one transaction, the failing call's savepoint undoes its insert alone, and its answer names the
+// database's own error rather than the aborted transaction's.
+TEST_P(PostgresTest, AFailureInsideAProcedureInAWindowUndoesOnlyItself) {
+  Client client;
+  StartWithHalfway(client);
+  ASSERT_EQ(client.window(), kDefaultWindow);
+  constexpr int kEachSide = 20;
+  const auto punch = [](int n) {
+    return testing::PunchParams("10027", DateTime{2012, 6, 5, 8, n, 0, 0});
+  };
+  for (int n = 0; n < kEachSide; ++n) client.SendCall("saveTIMCDA", punch(n));
+  client.SendCall("halfway", {{"@errorcode", std::string()}});
+  for (int n = kEachSide; n < 2 * kEachSide; ++n) client.SendCall("saveTIMCDA", punch(n));
+  for (int n = 0; n < 2 * kEachSide + 1; ++n) {
+    if (n != kEachSide) {
+      EXPECT_EQ(client.ReceiveCall().at(0).value, Value{std::string("1")}) << "call " << n;
+      continue;
+    }
+    try {
+      client.ReceiveCall();
+      ADD_FAILURE() << "the failing procedure succeeded";
+    } catch (const ClientError& e) {
+      EXPECT_EQ(e.code(), kErrorSql);
+      EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(client.Query("select count(*) from SYSLOG").rows[0][0], Value{int64_t{0}});
+  EXPECT_EQ(client.Query("select count(*) from TIMCDA").rows[0][0], Value{int64_t{2 * kEachSide}});
 }
 
 // `dataserver check` on this test's store.

@@ -43,7 +43,8 @@ std::string ProgramCatalog(ParamDirection outputs) {
 }
 
 ScriptedSqlServer::ScriptedSqlServer(const std::string& script) {
-  folder_.Write("script", script);
+  // A window's savepoints succeed without results, as on SQL Server; a script's own come first.
+  folder_.Write("script", script + "\nwhen SAVE TRANSACTION \nwhen ROLLBACK TRANSACTION \n");
   const std::string ini = folder_.Write(
       "driver.ini", std::string("[") + kDriverName + "]\nDriver=" SCRIPTED_SQLSERVER_DRIVER "\n");
   test_support::ChildOptions options;

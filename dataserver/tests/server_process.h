@@ -17,6 +17,9 @@ using test_support::Environment;
 int RunDataserver(const std::vector<std::string>& args, const std::string& log_path = "",
                   const Environment& env = {});
 
+// The file of the tests' own statement shapes, for a server the tests run in their process.
+std::string TestShapesFile();
+
 // `extra` with the options that let clients send the tests' own statements (looking at and
 // arranging the database) besides the programs' own.
 std::vector<std::string> WithTestShapes(std::vector<std::string> extra = {});

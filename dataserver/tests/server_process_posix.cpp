@@ -27,8 +27,12 @@ std::vector<std::string> Argv(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::string TestShapesFile() {
+  return DATASERVER_TEST_SHAPES;
+}
+
 std::vector<std::string> WithTestShapes(std::vector<std::string> extra) {
-  extra.insert(extra.end(), {"--allow-sql", DATASERVER_TEST_SHAPES});
+  extra.insert(extra.end(), {"--allow-sql", TestShapesFile()});
   return extra;
 }
 

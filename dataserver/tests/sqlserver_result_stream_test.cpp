@@ -200,5 +200,39 @@ INSTANTIATE_TEST_SUITE_P(
                    .events = {"exec", "timeout"}}),
     test_support::CaseName());
 
+// Calls in flight together: the server runs those waiting as one window, each call in a
+// savepoint of its own. Every call's results are read to their end, its error reaches its own
+// answer, and its savepoint is undone.
+TEST(SqlServerWindow, EveryCallOfAWindowIsReadToItsEnd) {
+  // The first call takes long enough for the others to wait for it and run as one window.
+  ScriptedSqlServer sqlserver(
+      "when {call saveTIMCDA(\nsleep 300\nselect checked:int\nrow 1\n"
+      "error 547 23000 The INSERT statement conflicted with the FOREIGN KEY constraint.\n"
+      "output 10 1\noutput 11 \n" +
+      ProgramCatalog(ParamDirection::kOut));
+  const auto server = sqlserver.Serve();
+  Client client;
+  ConnectOptions options;
+  options.port = server->port();
+  client.Connect(options);
+  constexpr int kCalls = 3;
+  for (int n = 0; n < kCalls; ++n) {
+    client.SendCall("saveTIMCDA", PunchParams("10025", {2012, 6, 5, 7, 58, n}));
+  }
+  for (int n = 0; n < kCalls; ++n) {
+    try {
+      client.ReceiveCall();
+      ADD_FAILURE() << "call " << n << " was answered";
+    } catch (const ClientError& e) {
+      EXPECT_EQ(e.code(), 547) << "call " << n << ": " << e.what();
+    }
+  }
+  EXPECT_THAT(sqlserver.Events("{call saveTIMCDA("),
+              ElementsAre("exec", "error", "end", "exec", "error", "end", "exec", "error", "end"));
+  // The first alone, the two that waited for it together.
+  EXPECT_THAT(sqlserver.Events("SAVE TRANSACTION"), ElementsAre("exec", "end", "exec", "end"));
+  EXPECT_THAT(sqlserver.Events("ROLLBACK TRANSACTION"), ElementsAre("exec", "end", "exec", "end"));
+}
+
 }  // namespace
 }  // namespace dataserver::testing

@@ -156,7 +156,9 @@ TEST_F(DemoStore, EachProcedureCallIsOneCommit) {
   sqlite3_commit_hook(session_->db().get(), nullptr, nullptr);
 }
 
-// Bodies are translated once per session; a body redefined in between is the one that runs.
+// Bodies are translated once per session, and procedures kept by the writer while it holds the
+// lock; a body redefined in between, on the server's connection or on another, is the one that
+// runs.
 TEST_F(DemoStore, RedefinedProcedureRunsItsNewBody) {
   const auto text = [](const char* n) {
     return ParamInfo{n, ParamType::kText, ParamDirection::kInOut};
@@ -167,6 +169,12 @@ TEST_F(DemoStore, RedefinedProcedureRunsItsNewBody) {
   DefineProcedure(session_->db(), {"echo", {text("@a")}, "select @a || '2' as a"});
   EXPECT_EQ(session_->CallProcedure("echo", {{"@a", std::string("x")}})[0].value,
             Value{std::string("x2")});
+  {
+    Db other(path_, false);
+    DefineProcedure(other, {"echo", {text("@a")}, "select @a || '3' as a"});
+  }
+  EXPECT_EQ(session_->CallProcedure("echo", {{"@a", std::string("x")}})[0].value,
+            Value{std::string("x3")});
 }
 
 TEST_F(DemoStore, DeviceRowAndRecalculation) {

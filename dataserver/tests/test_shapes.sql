@@ -1,6 +1,7 @@
 # The statements the tests send to look at and arrange the database, beyond the programs' own.
 Exec halfway
 Exec nowhere
+Exec saveNothing
 Exec saveTIMMAC 4
 delete from SYSLOG
 delete from TIMCDA
@@ -16,6 +17,7 @@ select CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, Cardno, EmpCode f
 select CDA001, CDA002, CDA003, CDA004, CDA005, CDA006, CDA007, Cardno, EmpCode from TIMCDA order by CDA000
 select CDA002 from TIMCDA order by CDA002
 select CDA002 from TIMCDA where CDA002 like :day
+select CDA002 from TIMCDA where Cardno = '10025' order by rowid
 select CDA002, CDA003, CDA004, CDA005, CDA006, CDA008, CDA009, CDA010, CDA011, CDA012 from DINCDA order by CDA000
 select CDA002, CDA005, Cardno from TIMCDA order by CDA000
 select CDA004, CDA008, CDA010, EmpCode from DINCDA
@@ -41,6 +43,7 @@ select MAC005, MAC006 from TIMMAC where MAC001 = 2
 select count(*) from KQDAY
 select count(*) from SYSLOG
 select count(*) from TIMCDA
+select count(*) from TIMCDA where CDA002 = '2012-06-05 07:02:30'
 select count(*) from TIMCDA where CDA005 = '12'
 select group_concat(Cardno) from TIMCDA
 select hex(zeroblob(30000)) as t from TIMMAC a, TIMMAC b, TIMMAC c, TIMMAC d

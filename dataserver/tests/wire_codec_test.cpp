@@ -51,6 +51,7 @@ TEST(WireCodec, EveryMessageRoundTrips) {
       challenge,
       login,
       LoginAccepted{},
+      LoginAccepted{kDefaultWindow},
       SqlRequest{true, "Select 1 ", {}},
       SqlRequest{false, "Insert into SYSLOG(LOG002) Values(:LOG002)", params},
       DescribeProcedure{"saveTIMCDA"},
@@ -68,6 +69,29 @@ TEST(WireCodec, EveryMessageRoundTrips) {
     SCOPED_TRACE(m.index());
     EXPECT_EQ(RoundTrip(m), m);
   }
+}
+
+// A version-1 peer knows no window: its frames carry none, and it reads one request at a time.
+TEST(WireCodec, FramesOfEachVersion) {
+  const struct {
+    uint8_t version;
+    LoginAccepted sent;
+    uint16_t window_read;
+  } cases[] = {
+      {1, LoginAccepted{64}, 1},
+      {2, LoginAccepted{64}, 64},
+      {2, LoginAccepted{1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.version});
+    const auto frame = EncodeFrame(c.sent, c.version);
+    EXPECT_EQ(frame[kFrameHeaderBytes], c.version);
+    uint8_t version = 0;
+    const Message m = DecodePayload(std::span(frame).subspan(kFrameHeaderBytes), &version);
+    EXPECT_EQ(version, c.version);
+    EXPECT_EQ(std::get<LoginAccepted>(m).window, c.window_read);
+  }
+  EXPECT_EQ(EncodeFrame(LoginAccepted{64}, 1).size(), kFrameHeaderBytes + 2);
 }
 
 TEST(WireCodec, EncodingRefusesFieldsOverTheirBound) {
@@ -144,7 +168,10 @@ TEST(WireCodec, MalformedPayloadsAreRefused) {
   } cases[] = {
       {"empty", {}},
       {"version only", {1}},
-      {"wrong version", Payload(6, text("p"), 2)},
+      {"version 0", Payload(6, text("p"), 0)},
+      {"version after the newest", Payload(6, text("p"), kProtocolVersion + 1)},
+      {"window of none", Payload(3, {0, 0}, 2)},
+      {"window on a version-1 login", Payload(3, {0, 64}, 1)},
       {"unknown type 0", Payload(0, {})},
       {"unknown type 13", Payload(13, {})},
       {"truncated length", Payload(6, {0, 0})},

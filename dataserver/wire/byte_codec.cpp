@@ -144,6 +144,14 @@ void ByteReader::ExpectEnd() const {
 bool IsValidUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
+    // Eight ASCII bytes at once: names, numbers and dates are nothing else.
+    if (uint64_t chunk = 0; i + sizeof chunk <= text.size()) {
+      std::memcpy(&chunk, text.data() + i, sizeof chunk);
+      if ((chunk & 0x8080808080808080u) == 0) {
+        i += sizeof chunk;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     size_t extra;
     uint32_t code;

@@ -26,6 +26,7 @@ std::vector<Param> ReadParams(ByteReader& r) {
 
 struct BodyWriter {
   ByteWriter& w;
+  uint8_t version;
   MessageType operator()(const Challenge& m) const {
     w.Bytes(m.nonce);
     w.U8(m.password_required ? 1 : 0);
@@ -35,7 +36,10 @@ struct BodyWriter {
     w.Bytes(m.proof);
     return MessageType::kLogin;
   }
-  MessageType operator()(const LoginAccepted&) const { return MessageType::kLoginAccepted; }
+  MessageType operator()(const LoginAccepted& m) const {
+    if (version >= 2) w.U16(m.window);
+    return MessageType::kLoginAccepted;
+  }
   MessageType operator()(const SqlRequest& m) const {
     w.Text(m.sql, kMaxSqlBytes);
     WriteParams(w, m.params);
@@ -94,7 +98,7 @@ std::array<uint8_t, N> ReadArray(ByteReader& r) {
   return out;
 }
 
-Message DecodeBody(MessageType type, ByteReader& r) {
+Message DecodeBody(MessageType type, uint8_t version, ByteReader& r) {
   switch (type) {
     case MessageType::kChallenge: {
       Challenge m;
@@ -106,8 +110,14 @@ Message DecodeBody(MessageType type, ByteReader& r) {
     }
     case MessageType::kLogin:
       return Login{ReadArray<kProofBytes>(r)};
-    case MessageType::kLoginAccepted:
-      return LoginAccepted{};
+    case MessageType::kLoginAccepted: {
+      LoginAccepted m;
+      if (version >= 2) {
+        m.window = r.U16();
+        if (m.window == 0) throw WireError("window of no requests");
+      }
+      return m;
+    }
     case MessageType::kQuery:
     case MessageType::kExecute: {
       SqlRequest m;
@@ -177,12 +187,21 @@ std::optional<size_t> ResultSet::FindColumn(std::string_view name) const {
   return std::nullopt;
 }
 
-std::vector<uint8_t> EncodeFrame(const Message& message) {
+ErrorReply ErrorReply::Of(int32_t code, std::string message) {
+  if (message.size() > kMaxMessageBytes) {
+    size_t end = kMaxMessageBytes;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    message.resize(end);
+  }
+  return ErrorReply{code, std::move(message)};
+}
+
+std::vector<uint8_t> EncodeFrame(const Message& message, uint8_t version) {
   ByteWriter w;
   w.U32(0);  // length, filled in below
-  w.U8(kProtocolVersion);
+  w.U8(version);
   w.U8(0);  // type, filled in below
-  const MessageType type = std::visit(BodyWriter{w}, message);
+  const MessageType type = std::visit(BodyWriter{w, version}, message);
   auto& bytes = w.bytes();
   const size_t payload = bytes.size() - kFrameHeaderBytes;
   if (payload > kMaxPayloadBytes) throw WireError("frame exceeds the size limit");
@@ -199,14 +218,18 @@ size_t ParsePayloadLength(std::span<const uint8_t, kFrameHeaderBytes> header) {
   return length;
 }
 
-Message DecodePayload(std::span<const uint8_t> payload) {
+Message DecodePayload(std::span<const uint8_t> payload, uint8_t* version) {
   ByteReader r(payload);
-  if (r.U8() != kProtocolVersion) throw WireError("unsupported protocol version");
+  const uint8_t frame_version = r.U8();
+  if (frame_version < kOldestProtocolVersion || frame_version > kProtocolVersion) {
+    throw WireError("unsupported protocol version");
+  }
+  if (version) *version = frame_version;
   const uint8_t type = r.U8();
   if (type < 1 || type > static_cast<uint8_t>(MessageType::kError)) {
     throw WireError("unknown message type");
   }
-  Message m = DecodeBody(static_cast<MessageType>(type), r);
+  Message m = DecodeBody(static_cast<MessageType>(type), frame_version, r);
   r.ExpectEnd();
   return m;
 }

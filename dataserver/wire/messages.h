@@ -25,7 +25,9 @@ struct Login {
   bool operator==(const Login&) const = default;
 };
 
+// `window`: how many requests the server takes in flight (version 2; 1 on a version-1 link).
 struct LoginAccepted {
+  uint16_t window = 1;
   bool operator==(const LoginAccepted&) const = default;
 };
 
@@ -86,21 +88,25 @@ struct ErrorReply {
   int32_t code = 0;
   std::string message;
   bool operator==(const ErrorReply&) const = default;
+  // An error frame's content: the message cut to what the frame carries, at a UTF-8 character
+  // boundary.
+  static ErrorReply Of(int32_t code, std::string message);
 };
 
 using Message =
     std::variant<Challenge, Login, LoginAccepted, SqlRequest, DescribeProcedure, CallProcedure,
                  ResultSet, RowsAffected, ProcedureParams, ProcedureOutputs, ErrorReply>;
 
-// The whole frame (header included). Throws WireError when a field or the frame exceeds its bound.
-std::vector<uint8_t> EncodeFrame(const Message& message);
+// The whole frame (header included) in wire `version`. Throws WireError when a field or the frame
+// exceeds its bound.
+std::vector<uint8_t> EncodeFrame(const Message& message, uint8_t version = kProtocolVersion);
 
 // Reads the header: the payload length that follows. Throws WireError when it is 0 or over
 // kMaxPayloadBytes, so a reader never allocates for an oversize frame.
 size_t ParsePayloadLength(std::span<const uint8_t, kFrameHeaderBytes> header);
 
-// Decodes a payload (version, type, body). Throws WireError for a wrong version, an unknown type
-// or a malformed body.
-Message DecodePayload(std::span<const uint8_t> payload);
+// Decodes a payload (version, type, body); `version`, when given, receives the frame's version.
+// Throws WireError for an unknown version or type or a malformed body.
+Message DecodePayload(std::span<const uint8_t> payload, uint8_t* version = nullptr);
 
 }  // namespace dataserver

@@ -6,7 +6,13 @@
 
 namespace dataserver {
 
-inline constexpr uint8_t kProtocolVersion = 1;
+// Version 2 lets a client send a window of requests before their answers; a peer of version 1
+// takes one request at a time. A client logs in with the newest version it speaks and falls back
+// when the server refuses it; the server answers in the version of the login.
+inline constexpr uint8_t kProtocolVersion = 2;
+inline constexpr uint8_t kOldestProtocolVersion = 1;
+// Requests a version-2 server takes in flight from one client unless set otherwise.
+inline constexpr uint16_t kDefaultWindow = 64;
 inline constexpr uint16_t kDefaultPort = 8008;
 
 // Every frame is: u32 payload length (big-endian), then the payload: u8 protocol version, u8

@@ -137,8 +137,10 @@ bool SameName(std::string_view a, std::string_view b) {
   a = BareName(a);
   b = BareName(b);
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+  // From the end, where names such as @CDA001 and @CDA002 differ; case folded only where the
+  // bytes differ, as they seldom do between a name and its own spelling.
+  for (size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i] && Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
 }
