@@ -1,13 +1,7 @@
-# libjpeg-turbo as the target hrm_jpeg: Debian's package natively, the cross-built static library
-# under HRM_JPEG_PREFIX (scripts/build-libjpeg-mingw.sh) for the mingw builds.
-add_library(hrm_jpeg INTERFACE)
-if(HRM_JPEG_PREFIX)
-  if(NOT EXISTS ${HRM_JPEG_PREFIX}/lib/libjpeg.a)
-    message(FATAL_ERROR "libjpeg-turbo missing under ${HRM_JPEG_PREFIX}: run scripts/setup.sh")
-  endif()
-  target_include_directories(hrm_jpeg SYSTEM INTERFACE ${HRM_JPEG_PREFIX}/include)
-  target_link_libraries(hrm_jpeg INTERFACE ${HRM_JPEG_PREFIX}/lib/libjpeg.a)
-else()
+# libjpeg-turbo as the target hrm_jpeg (scripts/build-libjpeg-mingw.sh for the mingw builds).
+include(CrossBuiltLibrary)
+if(NOT HRM_JPEG_PREFIX)
   find_package(JPEG REQUIRED)
-  target_link_libraries(hrm_jpeg INTERFACE JPEG::JPEG)
 endif()
+hrm_cross_built_library(hrm_jpeg NAME libjpeg-turbo PREFIX "${HRM_JPEG_PREFIX}"
+                        ARCHIVE libjpeg.a NATIVE JPEG::JPEG)

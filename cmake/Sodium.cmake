@@ -1,16 +1,9 @@
-# libsodium as the target hrm_sodium: Debian's package natively, the cross-built static library
-# under HRM_SODIUM_PREFIX (scripts/build-libsodium-mingw.sh) for the mingw builds.
-add_library(hrm_sodium INTERFACE)
-if(HRM_SODIUM_PREFIX)
-  if(NOT EXISTS ${HRM_SODIUM_PREFIX}/lib/libsodium.a)
-    message(FATAL_ERROR "libsodium missing under ${HRM_SODIUM_PREFIX}: run scripts/setup.sh")
-  endif()
-  target_include_directories(hrm_sodium SYSTEM INTERFACE ${HRM_SODIUM_PREFIX}/include)
-  # Linked in: the deliverables import only system DLLs.
-  target_compile_definitions(hrm_sodium INTERFACE SODIUM_STATIC)
-  target_link_libraries(hrm_sodium INTERFACE ${HRM_SODIUM_PREFIX}/lib/libsodium.a)
-else()
+# libsodium as the target hrm_sodium (scripts/build-libsodium-mingw.sh for the mingw builds),
+# linked in there: the deliverables import only system DLLs.
+include(CrossBuiltLibrary)
+if(NOT HRM_SODIUM_PREFIX)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-  target_link_libraries(hrm_sodium INTERFACE PkgConfig::SODIUM)
 endif()
+hrm_cross_built_library(hrm_sodium NAME libsodium PREFIX "${HRM_SODIUM_PREFIX}"
+                        ARCHIVE libsodium.a NATIVE PkgConfig::SODIUM DEFINITIONS SODIUM_STATIC)

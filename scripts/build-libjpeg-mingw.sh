@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds libjpeg-turbo from Debian's source package for both mingw targets into build/deps/<target>.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-deps="$here/build/deps"
-mkdir -p "$deps/src"
+# shellcheck source=scripts/mingw-deps.sh
+. "$(dirname "$0")/mingw-deps.sh"
 for target in i686-w64-mingw32 x86_64-w64-mingw32; do
   prefix="$deps/$target"
   if [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ]; then continue; fi
-  if ! ls -d "$deps"/src/libjpeg-turbo-*/ >/dev/null 2>&1; then
-    (cd "$deps/src" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1) || (cd "$deps/src" && apt-get source libjpeg-turbo)
-  fi
-  src=$(ls -d "$deps"/src/libjpeg-turbo-*/ | head -n 1)
+  src=$(debian_source libjpeg-turbo)
   echo "setup: building libjpeg-turbo for $target"
   cmake -S "$src" -B "$deps/build-$target" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/$target.cmake" \

@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds libsodium (static) from Debian's source package for both mingw targets into build/deps/<target>.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-deps="$here/build/deps"
-mkdir -p "$deps/src"
+# shellcheck source=scripts/mingw-deps.sh
+. "$(dirname "$0")/mingw-deps.sh"
 for target in i686-w64-mingw32 x86_64-w64-mingw32; do
   prefix="$deps/$target"
   if [ -f "$prefix/lib/libsodium.a" ] && [ -f "$prefix/include/sodium.h" ]; then continue; fi
-  if ! ls -d "$deps"/src/libsodium-*/ >/dev/null 2>&1; then
-    (cd "$deps/src" && apt-get source -qq libsodium >/dev/null 2>&1) || (cd "$deps/src" && apt-get source libsodium)
-  fi
-  src=$(ls -d "$deps"/src/libsodium-*/ | head -n 1)
+  src=$(debian_source libsodium)
   # Debian's source carries configure.ac only.
   [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >/dev/null 2>&1)
   echo "setup: building libsodium for $target"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds SQLite from Debian's source package for both mingw targets into build/deps/<target>.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-deps="$here/build/deps"
-mkdir -p "$deps/src"
+# shellcheck source=scripts/mingw-deps.sh
+. "$(dirname "$0")/mingw-deps.sh"
 # The options of Debian's own build, so the Windows server's SQLite behaves as the Linux one's.
 options=(
   -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3
@@ -20,10 +19,7 @@ for target in i686-w64-mingw32 x86_64-w64-mingw32; do
   prefix="$deps/$target"
   if [ -f "$prefix/lib/libsqlite3.a" ] && [ -f "$prefix/include/sqlite3.h" ]; then continue; fi
   if [ ! -f "$amalgamation/sqlite3.c" ]; then
-    if ! ls -d "$deps"/src/sqlite3-*/ >/dev/null 2>&1; then
-      (cd "$deps/src" && apt-get source -qq sqlite3 >/dev/null 2>&1) || (cd "$deps/src" && apt-get source sqlite3)
-    fi
-    src=$(ls -d "$deps"/src/sqlite3-*/ | head -n 1)
+    src=$(debian_source sqlite3)
     # The source tree makes its one-file form with the build machine's compiler and tclsh.
     echo "setup: making the SQLite amalgamation"
     mkdir -p "$amalgamation"

@@ -20,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/machine_registry.h"
 #include "tests/support/wine_native_server.h"
 #include "tests/support/wine_test_main.h"
 
@@ -51,6 +52,20 @@ constexpr char kTerminal[] =
 
 const Rows kStoredPunches{{"2", "10025", "2012-06-05 07:58:13"},
                           {"2", "10026", "2012-06-05 07:59:01"}};
+
+// The download service's name: its Parameters key holds its settings.
+constexpr wchar_t kPunchFetchSvc[] = L"QXPunchFetchSvc";
+
+// A service's setting in its Parameters key, as an administrator sets it.
+void SetText(const std::wstring& service, const wchar_t* name, const std::string& value) {
+  EXPECT_TRUE(
+      test_support::SetMachineText(test_support::ServiceParametersKey(service), name, Wide(value)));
+}
+
+void SetNumber(const std::wstring& service, const wchar_t* name, DWORD value) {
+  EXPECT_TRUE(
+      test_support::SetMachineNumber(test_support::ServiceParametersKey(service), name, value));
+}
 
 // A demo database served by dataserver.exe, device 2 due at a terminal that the native
 // terminal-sim serves.
@@ -104,12 +119,15 @@ TEST_F(WindowsDataserver, PunchFetchSvcExeDownloadsThroughIt) {
   world_.WriteTerminal("office.ini", terminal);
   const std::string program = world_.Install(test_support::WinePath(PUNCHFETCHSVC_EXE_PATH));
   world_.WriteSettings(world_.port());
+  // A tick every half second instead of every 51 seconds.
+  SetNumber(kPunchFetchSvc, L"interval", 500);
   const test_support::NativeRun run =
       test_support::RunNativeProgram("/bin/sh", sim_work_,
                                      {"-c",
-                                      "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
+                                      "HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
                                       "exec timeout --preserve-status -s INT 12 wine $0 /console",
                                       program, world_.TerminalFolder()});
+  test_support::RemoveMachineKey(test_support::ServiceParametersKey(kPunchFetchSvc));
   EXPECT_NE(run.output.find(platform::Utf8ToAnsi(" 机器2的数据下载完成,共2...")), std::string::npos)
       << platform::AnsiToUtf8(run.output);
   EXPECT_EQ(StoredPunches(), kStoredPunches);
@@ -262,33 +280,6 @@ class Service {
   SC_HANDLE service_;
 };
 
-std::wstring ParametersKey(const std::wstring& service) {
-  return L"SYSTEM\\CurrentControlSet\\Services\\" + service + L"\\Parameters";
-}
-
-void SetText(const std::wstring& service, const wchar_t* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str(), 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::wstring text = Wide(value);
-  EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
-void SetNumber(const std::wstring& service, const wchar_t* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ParametersKey(service).c_str(), 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(
-      RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
-      ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
 // A free loopback port for a service's listen setting: a service prints its line to nobody.
 std::uint16_t FreePort() {
   asio::io_context io;
@@ -318,7 +309,7 @@ class ServerService : public WindowsDataserver {
         DeleteService(service.get());
       }
     }
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, ParametersKey(name).c_str());
+    test_support::RemoveMachineKey(test_support::ServiceParametersKey(name));
   }
 };
 

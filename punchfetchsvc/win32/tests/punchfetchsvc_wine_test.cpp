@@ -22,6 +22,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/download_world.h"
 #include "tests/support/eventually.h"
+#include "tests/support/machine_registry.h"
 #include "tests/support/wine_native_server.h"
 #include "tests/support/wine_test_main.h"
 
@@ -127,24 +128,14 @@ class ServiceTest : public ::testing::Test {
         DeleteService(scm.Open());
       }
     }
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSubstituteKey);
+    test_support::RemoveMachineKey(kSettingsKey);
+    test_support::RemoveMachineKey(kSubstituteKey);
   }
 
-  // A value below HKEY_LOCAL_MACHINE, as an administrator sets it.
-  static void SetValue(const wchar_t* key_name, const wchar_t* name, DWORD type, const void* data,
-                       DWORD size) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
   // A DWORD setting of the service ("parallel", "interval").
   static void SetSetting(const wchar_t* name, DWORD value) {
-    SetValue(kSettingsKey, name, REG_DWORD, &value, sizeof value);
+    EXPECT_TRUE(test_support::SetMachineNumber(kSettingsKey, name, value))
+        << platform::win32::Narrow(name);
   }
 
   // Starts the service with a short timer and the terminal files where the substitute finds them:
@@ -152,8 +143,7 @@ class ServiceTest : public ::testing::Test {
   bool StartWithTestSettings(SC_HANDLE service) {
     SetSetting(L"interval", 1000);
     const std::wstring folder = Wide(world_.TerminalFolder());
-    SetValue(kSubstituteKey, L"folder", REG_SZ, folder.c_str(),
-             static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    EXPECT_TRUE(test_support::SetMachineText(kSubstituteKey, L"folder", folder));
     return StartServiceW(service, 0, nullptr) != FALSE;
   }
 
@@ -384,9 +374,7 @@ TEST_F(KeyTextTest, WithoutTheKeyTextTheStartNamesIt) {
 // The installed service inherits no environment from the test: its Parameters key holds the text.
 TEST_F(KeyTextTest, InstalledServiceReadsTheKeyTextFromItsParameters) {
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  const std::wstring text = Wide(kSiteKeyText);
-  SetValue(kSettingsKey, L"DbConKeyText", REG_SZ, text.c_str(),
-           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  ASSERT_TRUE(test_support::SetMachineText(kSettingsKey, L"DbConKeyText", Wide(kSiteKeyText)));
   Scm scm;
   ASSERT_NE(scm.Open(), nullptr);
   ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
@@ -504,7 +492,7 @@ TEST_F(ServiceTest, ConsoleRunRefusesABadSetting) {
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::win32::Narrow(c.name));
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    test_support::RemoveMachineKey(kSettingsKey);
     SetSetting(c.name, c.value);
     const test_support::NativeRun run = test_support::RunNativeProgram(
         "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
