@@ -3,23 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "attendance/data_module.h"
 #include "attendance/download_policy.h"
 #include "attendance/download_view.h"
+#include "attendance/punch_saving.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/attendance_terminal.h"
 
 namespace attendance {
-
-// A record whose six date and time parts make no date; it ends the cycle like any other error.
-class PunchTimeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The counters of the last cycle's device, as its SYSLOG summary reports them.
 struct CycleCounts {
