@@ -201,6 +201,10 @@ void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& 
     if (trimmed.empty()) {
       ok_flag_ = std::string(texts::kPunchBlank);
       Count(false);
+    } else if (stored_elsewhere_ &&
+               stored_elsewhere_(TextCopyLine(trimmed, punch, device.number))) {
+      records_.Add(TextCopyLine(trimmed, punch, device.number));
+      Count(true);  // the database holds it: stored live
     } else {
       Count(StorePunch(device, trimmed, punch, mac004));
     }

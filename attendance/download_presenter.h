@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class DownloadPresenter {
     std::string address;
     std::int32_t port = 0;
     std::string kind;  // MAC009
+
+    bool operator==(const DueDevice&) const = default;
   };
 
   // `program_folder` ends in the path separator; the text copies go to Rec below it.
@@ -71,8 +74,15 @@ class DownloadPresenter {
 
   const CycleCounts& LastCounts() const { return counts_; }
 
- private:
+  // A device row of a select of the due-device columns.
   static DueDevice ReadDueDevice(const DbQuery& query);
+
+  // Tells, by its text copy line, a punch stored already by other means (live): the download
+  // does not store it again and counts it as correct. None: every punch is stored.
+  using StoredElsewhere = std::function<bool(const std::string& line)>;
+  void SetStoredElsewhere(StoredElsewhere stored) { stored_elsewhere_ = std::move(stored); }
+
+ private:
   void ResetCounts();
   // Logs the error that ended a cycle, the text after the time text (beginning with a blank).
   void LogError(std::string_view text);
@@ -110,6 +120,7 @@ class DownloadPresenter {
   bool terminal_linked_ = false;
   bool terminal_disabled_ = false;
   std::int32_t linked_machine_ = 0;
+  StoredElsewhere stored_elsewhere_;
 };
 
 }  // namespace attendance
