@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "attendance/download_program.h"
+#include "attendance/live_sessions.h"
 #include "attendance/parallel_cycle.h"
 #include "attendance/record_store.h"
 #include "attendance/shared_log_view.h"
@@ -68,6 +69,7 @@ struct Options {
   bool udp = false;
   int terminal_timeout_ms = 5000;
   int parallel = 1;
+  bool live = false;
 };
 
 // Terminal failures of several workers: one whole line at a time.
@@ -78,10 +80,7 @@ void ReportTerminalFailure(const std::string& line) {
   std::cerr << text << std::flush;
 }
 
-// The terminal binding: the network protocol, or the files of a folder when one is named.
-std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& options) {
-  if (!options.terminal_folder.empty())
-    return std::make_unique<sim::TerminalFolder>(options.terminal_folder);
+attendance::network::NetworkSettings NetworkSettingsOf(const Options& options) {
   attendance::network::NetworkSettings settings;
   settings.transport =
       options.udp ? attendance::network::Transport::kUdp : attendance::network::Transport::kTcp;
@@ -89,6 +88,22 @@ std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& opti
   settings.connect_timeout = settings.reply_timeout =
       std::chrono::milliseconds(options.terminal_timeout_ms);
   settings.stop_requested = [] { return stop_requested != 0; };
+  return settings;
+}
+
+// The terminal binding: the network protocol, or the files of a folder when one is named.
+std::unique_ptr<attendance::AttendanceTerminal> MakeTerminal(const Options& options) {
+  if (!options.terminal_folder.empty())
+    return std::make_unique<sim::TerminalFolder>(options.terminal_folder);
+  return std::make_unique<attendance::network::NetworkTerminal>(NetworkSettingsOf(options),
+                                                                ReportTerminalFailure);
+}
+
+// A live session's binding: it also gives up its waits when its session ends.
+std::unique_ptr<attendance::network::NetworkTerminal> MakeLiveTerminal(
+    const Options& options, attendance::network::StopRequested session_ends) {
+  auto settings = NetworkSettingsOf(options);
+  settings.stop_requested = [session_ends] { return stop_requested != 0 || session_ends(); };
   return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
 }
 
@@ -100,7 +115,8 @@ int Run(const Options& options) {
   punchfetchsvc::ConsoleView view;
   // In parallel mode every presenter logs through it, and the timer is the tick's alone.
   attendance::SharedLogView shared_view(view);
-  const bool parallel = options.parallel > 1;
+  // Live sessions and parallel workers log from their threads.
+  const bool parallel = options.parallel > 1 || options.live;
   attendance::DownloadView& cycle_view =
       parallel ? static_cast<attendance::DownloadView&>(shared_view) : view;
   attendance::MemoryRecordList records;
@@ -115,13 +131,22 @@ int Run(const Options& options) {
 
   attendance::DownloadPresenter& presenter = program->Presenter();
   std::unique_ptr<attendance::ParallelCycle> workers;
-  if (parallel) {
+  if (options.parallel > 1) {
     workers = std::make_unique<attendance::ParallelCycle>(
         presenter, host, user, shared_view, *clock, attendance::kServiceCycle, options.parallel,
         [&] { return std::shared_ptr<attendance::AttendanceTerminal>(MakeTerminal(options)); });
   }
+  std::unique_ptr<attendance::LiveSessions> live;
+  if (options.live) {
+    live = std::make_unique<attendance::LiveSessions>(
+        presenter, host, user, shared_view, *clock, attendance::kServiceCycle,
+        [&](attendance::network::StopRequested ends) { return MakeLiveTerminal(options, ends); });
+    live->Follow();
+  }
   const auto run_tick = [&] {
-    if (workers) {
+    if (live) {
+      live->RunTick();
+    } else if (workers) {
       workers->RunTick();
     } else {
       presenter.RunCycle();
@@ -130,6 +155,7 @@ int Run(const Options& options) {
   if (options.once) {
     run_tick();
     if (workers) workers->WaitIdle();
+    if (live) live->WaitIdle();
     return 0;
   }
   // The first cycle runs one interval after the start, each next one an interval after the
@@ -177,6 +203,12 @@ int main(int argc, char** argv) {
                  "each with its own link to the server (1: one terminal per tick)")
       ->check(CLI::Range(attendance::kMinParallel, attendance::kMaxParallel))
       ->capture_default_str();
+  app.add_flag("--live", options.live,
+               "Keep every TCP/IP terminal registered for punches and store each one as it comes "
+               "(a live copy under Rec); the scheduled download of such a terminal runs in its "
+               "session and stores no punch twice")
+      ->excludes("--parallel")
+      ->excludes("--terminal-folder");
   // Settings by file, "name = value" a line: any long option above by its name, e.g.
   // "parallel = 16". The command line wins over the file.
   app.set_config("--config", "", "Read settings from this file, a line NAME = VALUE each")
