@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -35,23 +36,38 @@ struct WorkerTerminal {
   attendance::TerminalFallback fallback;
 };
 
+// The DWORD value `name` of the settings key, none when it is absent; std::invalid_argument with
+// `bad`, the value's path and `expected` for a value of another type or outside [low, high].
+std::optional<DWORD> DwordSetting(const wchar_t* name, DWORD low, DWORD high, std::string_view bad,
+                                  const std::string& expected) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, name, RRF_RT_REG_DWORD,
+                                      nullptr, &value, &size);
+  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (status != ERROR_SUCCESS || value < low || value > high) {
+    throw std::invalid_argument(std::string(bad) + "HKEY_LOCAL_MACHINE\\" +
+                                platform::win32::Narrow(kSettingsKey) + "\\" +
+                                platform::win32::Narrow(name) + expected);
+  }
+  return value;
+}
+
 }  // namespace
 
 int ParallelSetting() {
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"parallel",
-                                      RRF_RT_REG_DWORD, nullptr, &value, &size);
-  if (status == ERROR_FILE_NOT_FOUND) return attendance::kMinParallel;
-  if (status != ERROR_SUCCESS || value < static_cast<DWORD>(attendance::kMinParallel) ||
-      value > static_cast<DWORD>(attendance::kMaxParallel)) {
-    throw std::invalid_argument(std::string(attendance::texts::kServiceParallelBad) +
-                                "HKEY_LOCAL_MACHINE\\" + platform::win32::Narrow(kSettingsKey) +
-                                "\\parallel" +
-                                std::string(attendance::texts::kServiceParallelExpected) +
-                                std::to_string(attendance::kMaxParallel));
-  }
-  return static_cast<int>(value);
+  return static_cast<int>(DwordSetting(L"parallel", attendance::kMinParallel,
+                                       attendance::kMaxParallel,
+                                       attendance::texts::kServiceParallelBad,
+                                       std::string(attendance::texts::kServiceParallelExpected) +
+                                           std::to_string(attendance::kMaxParallel))
+                              .value_or(attendance::kMinParallel));
+}
+
+bool LiveSetting() {
+  return DwordSetting(L"live", 0, 1, attendance::texts::kServiceLiveBad,
+                      std::string(attendance::texts::kServiceLiveExpected))
+             .value_or(0) == 1;
 }
 
 UINT TimerInterval() {
@@ -73,8 +89,10 @@ DownloadService::~DownloadService() {
 
 bool DownloadService::ServiceStart() {
   int parallel = attendance::kMinParallel;
+  bool live = false;
   try {
     parallel = ParallelSetting();
+    live = LiveSetting();
   } catch (const std::invalid_argument& e) {
     host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
     return false;
@@ -82,7 +100,7 @@ bool DownloadService::ServiceStart() {
   attendance::DownloadClock* program_clock = nullptr;
   program_ = attendance::DownloadProgram::Start(
       host_, user_values_, attendance::kServiceCycle,
-      [this, &program_clock, parallel](attendance::DownloadClock& clock) {
+      [this, &program_clock, parallel, live](attendance::DownloadClock& clock) {
         // FormCreate: the program-wide user values.
         user_values_ = attendance::StartUserValues();
         // The log's own failures can only go to the event log (the box of the data module's host).
@@ -109,7 +127,7 @@ bool DownloadService::ServiceStart() {
         }
         program_clock = &clock;
         attendance::DownloadView* view = frmMain_.get();
-        if (parallel > attendance::kMinParallel) {
+        if (parallel > attendance::kMinParallel || live) {
           shared_view_ = std::make_unique<attendance::SharedLogView>(*frmMain_);
           view = shared_view_.get();
         }
@@ -119,6 +137,18 @@ bool DownloadService::ServiceStart() {
   attendance::DownloadPresenter& presenter = program_->Presenter();
   if (!shared_view_) {
     frmMain_->Start([&presenter] { presenter.RunCycle(); });
+    return true;
+  }
+  if (live) {
+    live_ = std::make_unique<attendance::LiveSessions>(
+        presenter, host_, user_values_, *shared_view_, *program_clock, attendance::kServiceCycle,
+        [this](attendance::network::StopRequested ends) {
+          attendance::network::NetworkSettings settings;
+          settings.stop_requested = [this, ends] { return stop_requested_() || ends(); };
+          return std::make_unique<attendance::network::NetworkTerminal>(settings);
+        });
+    live_->Follow();
+    frmMain_->Start([this] { live_->RunTick(); });
     return true;
   }
   workers_ = std::make_unique<attendance::ParallelCycle>(
@@ -143,6 +173,7 @@ void DownloadService::Run() {
 }
 
 void DownloadService::ServiceStop() {
+  live_.reset();
   workers_.reset();
   frmMain_.reset();
   log_file_.reset();

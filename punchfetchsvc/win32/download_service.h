@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "attendance/download_program.h"
+#include "attendance/live_sessions.h"
 #include "attendance/parallel_cycle.h"
 #include "attendance/record_store.h"
 #include "attendance/shared_log_view.h"
@@ -28,6 +29,9 @@ inline constexpr wchar_t kSettingsKey[] =
 // Its DWORD value "parallel": the terminals downloaded at once (absent: 1, one terminal per
 // tick). Throws std::invalid_argument with the text for the operator when it cannot be used.
 int ParallelSetting();
+// Its DWORD value "live": 1 keeps live sessions with the TCP/IP terminals over the network
+// protocol, whether or not the SDK is installed (absent: 0). Throws as ParallelSetting does.
+bool LiveSetting();
 
 // Call everything on one thread inside a COM apartment.
 class DownloadService {
@@ -63,6 +67,7 @@ class DownloadService {
   // The parallel mode: the view its presenters share and its workers, which use all of the above.
   std::unique_ptr<attendance::SharedLogView> shared_view_;
   std::unique_ptr<attendance::ParallelCycle> workers_;
+  std::unique_ptr<attendance::LiveSessions> live_;
 };
 
 }  // namespace punchfetchsvc
