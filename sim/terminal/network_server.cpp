@@ -130,7 +130,8 @@ class ServedTerminal::Impl {
       if (!connection->session.registered) continue;
       asio::post(connection->socket.get_executor(), [connection, frame] {
         connection->events.push_back(frame);
-        connection->wake.cancel();
+        // An expiry in the past, not a cancel: the session's wait may be started only after this.
+        connection->wake.expires_at(asio::steady_timer::time_point::min());
       });
       sent = true;
     }

@@ -167,3 +167,29 @@ TEST(LiveSessionLost, ATerminalThatGoesEndsTheSession) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+// Presses that come while the client acknowledges the one before are sent all the same.
+TEST(LiveSessionBurst, EveryPressOfABurstArrives) {
+  NetworkTerminalServer server("127.0.0.1", 0, {}, ServeOptions{});
+  server.Start();
+  NetworkTerminal live;
+  ASSERT_TRUE(live.OpenLive(Link(server.Port())));
+  constexpr int kPresses = 200;
+  std::thread presser([&] {
+    for (int i = 0; i < kPresses; ++i) {
+      server.Press(std::to_string(10000 + i), kTime);
+      if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  int taken = 0;
+  while (taken < kPresses)
+    if (WaitPunch(live)) ++taken; else break;
+  presser.join();
+  EXPECT_EQ(taken, kPresses);
+}
+
+}  // namespace
+}  // namespace sim
