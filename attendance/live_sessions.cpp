@@ -297,7 +297,6 @@ LiveSessions::LiveSessions(DownloadPresenter& selector, DataModuleHost& host,
                            CyclePolicy policy, MakeTerminal make_terminal, LiveOptions options)
     : selector_(selector),
       host_(host),
-      user_(user),
       view_(view),
       clock_(clock),
       policy_(policy),

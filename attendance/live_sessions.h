@@ -69,7 +69,6 @@ class LiveSessions {
 
   DownloadPresenter& selector_;
   DataModuleHost& host_;
-  const SysUserValues& user_;
   DownloadView& view_;
   DownloadClock& clock_;
   CyclePolicy policy_;

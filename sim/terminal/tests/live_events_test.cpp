@@ -1,11 +1,13 @@
 // Live sessions of the network binding against the served terminal on loopback: punches pressed
-// arrive as events in every layout and stay in the log, a disabled terminal refuses them, a
-// download runs inside the session, one connection at a time, and the session's end.
+// arrive as events in every layout, also in a burst, and stay in the log, a disabled terminal
+// refuses them, a download runs inside the session, one connection at a time, and the session's
+// end.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "attendance/terminal/network/network_terminal.h"
@@ -165,12 +167,6 @@ TEST(LiveSessionLost, ATerminalThatGoesEndsTheSession) {
   EXPECT_FALSE(live.LastFailure().empty());
 }
 
-}  // namespace
-}  // namespace sim
-
-namespace sim {
-namespace {
-
 // Presses that come while the client acknowledges the one before are sent all the same.
 TEST(LiveSessionBurst, EveryPressOfABurstArrives) {
   NetworkTerminalServer server("127.0.0.1", 0, {}, ServeOptions{});
@@ -186,7 +182,10 @@ TEST(LiveSessionBurst, EveryPressOfABurstArrives) {
   });
   int taken = 0;
   while (taken < kPresses)
-    if (WaitPunch(live)) ++taken; else break;
+    if (WaitPunch(live))
+      ++taken;
+    else
+      break;
   presser.join();
   EXPECT_EQ(taken, kPresses);
 }
