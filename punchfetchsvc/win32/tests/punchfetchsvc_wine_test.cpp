@@ -407,21 +407,44 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
 }
 
 // A bad setting stops the start with a text naming the value and what it must be.
-TEST_F(ServiceTest, ConsoleRunRefusesABadParallelSetting) {
+// A setting the service cannot use, and the text its console run leaves in the event log.
+struct BadSettingCase {
+  const char* name;
+  const wchar_t* value_name;
+  DWORD value;
+  const char* text;
+};
+
+void PrintTo(const BadSettingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BadSetting : public ServiceTest, public ::testing::WithParamInterface<BadSettingCase> {};
+
+TEST_P(BadSetting, ConsoleRunRefusesIt) {
   world_.WriteSettings(world_.port());
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  SetSetting(L"parallel", 0);
+  SetSetting(GetParam().value_name, GetParam().value);
   const test_support::NativeRun run = test_support::RunNativeProgram(
       "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
       {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find(WineDebugText(
-                "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-                "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256")),
-            std::string::npos)
-      << run.output;
+  EXPECT_NE(run.output.find(WineDebugText(GetParam().text)), std::string::npos) << run.output;
   EXPECT_FALSE(RelayHubStarted());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSetting,
+    ::testing::Values(
+        BadSettingCase{"NoWorkers", L"parallel", 0,
+                       "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
+                       "Services\\QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,"
+                       "从1到256"},
+        BadSettingCase{"LiveOfTwo", L"live", 2,
+                       "实时下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
+                       "Services\\QXPunchFetchSvc\\Parameters\\live,应为DWORD值,"
+                       "0或1"}),
+    test_support::CaseName());
 
 // How the parallel mode reaches its terminals.
 enum class Binding {
