@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <asio.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <charconv>
 #include <deque>
 #include <iostream>
@@ -130,8 +129,11 @@ class ServedTerminal::Impl {
       if (!connection->session.registered) continue;
       asio::post(connection->socket.get_executor(), [connection, frame] {
         connection->events.push_back(frame);
-        // An expiry in the past, not a cancel: the session's wait may be started only after this.
-        connection->wake.expires_at(asio::steady_timer::time_point::min());
+        // Only the wait for a request is cancelled, never a read or a write under way.
+        if (connection->idle) {
+          std::error_code ignored;
+          connection->socket.cancel(ignored);
+        }
       });
       sent = true;
     }
@@ -150,12 +152,11 @@ class ServedTerminal::Impl {
   // One TCP client. Its events and its answers are written by its one coroutine, on the
   // socket's strand, so that no two writes interleave.
   struct Connection {
-    explicit Connection(asio::ip::tcp::socket connected)
-        : socket(std::move(connected)), wake(socket.get_executor()) {}
+    explicit Connection(asio::ip::tcp::socket connected) : socket(std::move(connected)) {}
     asio::ip::tcp::socket socket;
-    asio::steady_timer wake;                       // cancelled when an event is queued
     std::deque<std::vector<std::uint8_t>> events;  // on the strand
-    Session session;                               // under mutex_
+    bool idle = false;  // waiting for a request (on the strand): an event cancels the wait
+    Session session;    // under mutex_
   };
 
   // The answer to one request: packets sent in order, then maybe the end of the link.
@@ -425,8 +426,21 @@ class ServedTerminal::Impl {
     connections_.erase(connection);
   }
 
+  // Whether a wait that said the socket is readable left bytes to read, or the end of the
+  // stream: a wait may end with neither, and a read then would hold the session until the client
+  // sends again, with events queued behind it.
+  static bool RequestWaiting(asio::ip::tcp::socket& socket) {
+    std::error_code error;
+    if (socket.available(error) > 0 || error) return true;
+    std::array<std::uint8_t, 1> peek{};
+    socket.non_blocking(true, error);
+    socket.receive(asio::buffer(peek), asio::socket_base::message_peek, error);
+    std::error_code ignored;
+    socket.non_blocking(false, ignored);
+    return error != asio::error::would_block && error != asio::error::try_again;
+  }
+
   awaitable<void> ServeTcp(asio::ip::tcp::socket accepted) {
-    using namespace asio::experimental::awaitable_operators;
     const auto connection = std::make_shared<Connection>(std::move(accepted));
     asio::ip::tcp::socket& socket = connection->socket;
     std::error_code ignored;
@@ -446,14 +460,14 @@ class ServedTerminal::Impl {
           connection->events.pop_front();
           co_await asio::async_write(socket, asio::buffer(event), use_awaitable);
         }
-        connection->wake.expires_at(asio::steady_timer::time_point::max());
-        std::error_code readable, woken;
-        const auto first =
-            co_await (socket.async_wait(asio::ip::tcp::socket::wait_read,
-                                        asio::redirect_error(use_awaitable, readable)) ||
-                      connection->wake.async_wait(asio::redirect_error(use_awaitable, woken)));
-        if (first.index() == 1) continue;
+        std::error_code readable;
+        connection->idle = true;
+        co_await socket.async_wait(asio::ip::tcp::socket::wait_read,
+                                   asio::redirect_error(use_awaitable, readable));
+        connection->idle = false;
+        if (readable == asio::error::operation_aborted) continue;  // an event to send
         if (readable) break;
+        if (!RequestWaiting(socket)) continue;  // woken with nothing to read
         std::array<std::uint8_t, net::kTcpPrefixSize> prefix;
         co_await asio::async_read(socket, asio::buffer(prefix), use_awaitable);
         std::vector<std::uint8_t> bytes(
