@@ -105,6 +105,7 @@ inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
 // the value's registry name, then what it must be.
 inline constexpr std::string_view kServiceParallelBad = "并行下载设置无效:";
 inline constexpr std::string_view kServiceParallelExpected = ",应为DWORD值,从1到";
+inline constexpr std::string_view kServiceIntervalBad = "下载间隔设置无效:";
 // The same for its setting "live".
 inline constexpr std::string_view kServiceLiveBad = "实时下载设置无效:";
 inline constexpr std::string_view kServiceLiveExpected = ",应为DWORD值,0或1";

@@ -8,18 +8,19 @@
 
 namespace attendance {
 
-std::string DataModule::SettingsPath() const {
+std::string TdllDM::SettingsPath() const {
   return host_.ProgramFolder() + std::string(texts::kSettingsFileName);
 }
 
-void DataModule::ReadConnectionSettings() {
+void TdllDM::ReadConnectionSettings() {
   texts_ = ConnectionTexts{};
   const std::string path = SettingsPath();
   DbConTexts fields;
   try {
     const auto bytes = host_.ReadFileStart(path, kDbConRecordSize);
     if (!bytes) return;
-    fields = DecipherDbConRecord(ParseDbConRecord(*bytes), platform::Utf8ToAnsi(DbConKeyText));
+    fields =
+        DecipherDbConRecord(ParseDbConRecord(*bytes), platform::Utf8ToAnsi(host_.DbConKeyText()));
   } catch (const std::runtime_error& e) {
     throw ConnectionSettingsError(path + ": " + e.what());
   }
@@ -27,7 +28,7 @@ void DataModule::ReadConnectionSettings() {
             platform::AnsiToUtf8(fields.password), platform::AnsiToUtf8(fields.idle_minutes)};
 }
 
-void DataModule::ConnectDatabase() {
+void TdllDM::ConnectDatabase() {
   ReadConnectionSettings();
   if (texts_.DbPassword == DbNoPasswordSentinel) texts_.DbPassword.clear();
   DbConSettings settings;
@@ -37,16 +38,16 @@ void DataModule::ConnectDatabase() {
   } catch (const DbConFormatError& e) {
     throw ConnectionSettingsError(SettingsPath() + ": " + e.what());
   }
-  connection_.Close();
-  connection_.name = texts::kConnectionName;
-  connection_.address = settings.address;
-  connection_.port = settings.port;
-  connection_.idle_minutes = settings.idle_minutes;
-  connection_.password = settings.password;
-  connection_.Open();
+  adoCon_.Close();
+  adoCon_.ConnectionName = texts::kConnectionName;
+  adoCon_.RemoteIP = settings.address;
+  adoCon_.RemotePort = settings.port;
+  adoCon_.SmartDCTime = settings.idle_minutes;
+  adoCon_.LoginPassword = settings.password;
+  adoCon_.Open();
 }
 
-bool DataModule::StartUp() {
+bool TdllDM::DataModuleCreate() {
   try {
     ConnectDatabase();
   } catch (const ConnectionSettingsError& e) {
@@ -54,22 +55,22 @@ bool DataModule::StartUp() {
     host_.EndProgram();
     return false;
   }
-  if (connection_.Connected()) {
+  if (adoCon_.Connected()) {
     try {
-      query_.SetSQL(std::string(sql::kProbe));
-      query_.Open();
-      query_.Close();
+      qryCom_.SetSQL(std::string(sql::kProbe));
+      qryCom_.Open();
+      qryCom_.Close();
       return true;
     } catch (const RemoteDataError&) {
-      if (connection_.ErrorCode() == dataserver::kErrorPasswordRejected) {
+      if (adoCon_.ErrorCode() == dataserver::kErrorPasswordRejected) {
         EndAfterRejectedPassword();
       } else {
         ShowError(texts::kDatabaseError);
-        connection_.Close();
+        adoCon_.Close();
         host_.EndProgram();
       }
     }
-  } else if (connection_.ErrorCode() == dataserver::kErrorPasswordRejected) {
+  } else if (adoCon_.ErrorCode() == dataserver::kErrorPasswordRejected) {
     // Our server checks the password while the link opens, so the rejection shows here rather
     // than at the probe; the user is told the same.
     EndAfterRejectedPassword();
@@ -81,20 +82,20 @@ bool DataModule::StartUp() {
   return false;
 }
 
-void DataModule::EndAfterRejectedPassword() {
-  query_.Close();
+void TdllDM::EndAfterRejectedPassword() {
+  qryCom_.Close();
   ShowError(texts::kPasswordRejected);
-  connection_.Close();
+  adoCon_.Close();
   StartRelayHub();
   host_.EndProgram();
 }
 
-void DataModule::ShowError(std::string_view text) {
+void TdllDM::ShowError(std::string_view text) {
   host_.ShowErrorBox(std::string(text), std::string(texts::kCaption));
 }
 
 // RelayHub.exe may be missing; its start changes nothing else.
-void DataModule::StartRelayHub() {
+void TdllDM::StartRelayHub() {
   static_cast<void>(host_.ShellOpen(host_.ProgramFolder() + std::string(texts::kRelayHubFileName)));
 }
 

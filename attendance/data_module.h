@@ -1,4 +1,4 @@
-// The data module: the database components of the download programs, the connection
+// The data module dllDM: the database components of the download programs, the connection
 // settings read from dbcon.dll, the link's opening and the start-up check.
 #pragma once
 
@@ -28,21 +28,20 @@ struct ConnectionTexts {
   std::string DbIdleMinutes = "0";
 };
 
-class DataModule {
+class TdllDM {
  public:
   // `minute`: the unit of idle_minutes (shorter in tests).
-  explicit DataModule(DataModuleHost& host,
-                      std::chrono::milliseconds minute = std::chrono::minutes(1))
-      : connection_(minute), host_(host) {}
+  explicit TdllDM(DataModuleHost& host, std::chrono::milliseconds minute = std::chrono::minutes(1))
+      : adoCon_(minute), host_(host) {}
 
   // The one link to the server.
-  DbConnection& Connection() { return connection_; }
+  DbConnection& adoCon() { return adoCon_; }
   // Every stored-procedure call.
-  DbProcedure& Procedure() { return procedure_; }
+  DbProcedure& adoSProc() { return adoSProc_; }
   // The probe, the MAC004 lookup and the SYSLOG insert.
-  DbQuery& Query() { return query_; }
+  DbQuery& qryCom() { return qryCom_; }
   // The due-device select and the recalculation.
-  DbQuery& CycleQuery() { return cycle_query_; }
+  DbQuery& qryCom_AutoQry() { return qryCom_AutoQry_; }
   // What ReadConnectionSettings filled in.
   const ConnectionTexts& Texts() const { return texts_; }
 
@@ -54,7 +53,7 @@ class DataModule {
   void ConnectDatabase();
   // The start-up: connects and probes; on failure tells the user, starts RelayHub.exe where that
   // helps, and ends the program through the host. True when the link is up and answered.
-  bool StartUp();
+  bool DataModuleCreate();
 
  private:
   std::string SettingsPath() const;
@@ -62,10 +61,13 @@ class DataModule {
   void StartRelayHub();
   void EndAfterRejectedPassword();
 
-  DbConnection connection_;
-  DbProcedure procedure_{connection_};
-  DbQuery query_{connection_};
-  DbQuery cycle_query_{connection_};
+  DbConnection adoCon_;
+  DbProcedure adoSProc_{adoCon_};
+  DbQuery qryCom_{adoCon_};
+  DbQuery qryCom_AutoQry_{adoCon_};
+  // The form's two further queries over the link, which no routine uses.
+  DbQuery qryCom_AutoDown{adoCon_};
+  DbQuery qryCom_Mach{adoCon_};
   ConnectionTexts texts_;
   DataModuleHost& host_;
 };

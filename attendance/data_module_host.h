@@ -25,6 +25,8 @@ class DataModuleHost {
   virtual bool ShellOpen(const std::string& path) = 0;
   // Asks the application to end once the current event is handled; no further cycle runs.
   virtual void EndProgram() = 0;
+  // The setting DbConKeyText: the key text dbcon.dll was enciphered with (UTF-8).
+  virtual std::string DbConKeyText() const = 0;
 };
 
 // ReadFileStart over the platform's shared read: what a front end's host can use.

@@ -63,17 +63,17 @@ std::vector<dataserver::ParamInfo> DbConnection::ProcedureParams(const std::stri
 void DbConnection::OpenLocked() {
   CloseLocked();
   procedures_.clear();  // a new link may meet redefined procedures
-  if (port < 1 || port > 65535) {
+  if (RemotePort < 1 || RemotePort > 65535) {
     throw dataserver::ClientError(dataserver::kErrorConnectFailed,
-                                  "port " + std::to_string(port) + " is out of range");
+                                  "port " + std::to_string(RemotePort) + " is out of range");
   }
   dataserver::ConnectOptions options;
-  options.host = address;
-  options.port = static_cast<std::uint16_t>(port);
-  options.password = password;
+  options.host = RemoteIP;
+  options.port = static_cast<std::uint16_t>(RemotePort);
+  options.password = LoginPassword;
   client_.Connect(options);
   error_code_ = 0;
-  link_idle_minutes_ = std::max(idle_minutes, 0);
+  link_idle_minutes_ = std::max(SmartDCTime, 0);
   Touch();
 }
 
@@ -98,7 +98,7 @@ void DbConnection::Fail(const dataserver::ClientError& error) {
   throw RemoteDataError(error.code(), error.what());
 }
 
-// Closes the link once it has been idle for idle_minutes minutes, so an idle program does not
+// Closes the link once it has been idle for SmartDCTime minutes, so an idle program does not
 // hold one of the server's connections.
 void DbConnection::WatchIdle() {
   std::unique_lock lock(mutex_);

@@ -27,18 +27,18 @@ enum class CommandKind {
 // Not for concurrent use by several threads; its own idle watch runs beside the user's thread.
 class DbConnection {
  public:
-  // `minute` is the unit of idle_minutes; tests shorten it so they need not wait whole minutes.
+  // `minute` is the unit of SmartDCTime; tests shorten it so they need not wait whole minutes.
   explicit DbConnection(std::chrono::milliseconds minute = std::chrono::minutes(1));
   ~DbConnection();
   DbConnection(const DbConnection&) = delete;
   DbConnection& operator=(const DbConnection&) = delete;
 
   // Read at every open, including the reopening by a command.
-  std::string name;
-  std::string address = "127.0.0.1";
-  std::int32_t port = 808;
-  std::int32_t idle_minutes = 0;  // idle minutes before the link closes by itself; 0 never
-  std::string password;           // UTF-8; empty for a server that wants none
+  std::string ConnectionName;
+  std::string RemoteIP = "127.0.0.1";
+  std::int32_t RemotePort = 808;
+  std::int32_t SmartDCTime = 0;  // idle minutes before the link closes by itself; 0 never
+  std::string LoginPassword;     // UTF-8; empty for a server that wants none
 
   // Opens the link with the settings above; never throws. The outcome is Connected(), and after
   // a failure ErrorCode() (10003: password rejected).

@@ -13,17 +13,15 @@ void DbProcedure::SetProcedureName(const std::string& name) {
 
 void DbProcedure::SetParam(std::string_view name, dataserver::Value value) {
   Slot& slot = Find(name);
-  if (slot.info.direction == dataserver::ParamDirection::kOut) {
-    throw RemoteDataError(0, name_ + ": parameter " + slot.info.name + " is output only");
-  }
   slot.value = std::move(value);
+  slot.set = true;
 }
 
 void DbProcedure::ExecProc() {
   if (name_.empty()) throw RemoteDataError(0, "no procedure name set");
   std::vector<dataserver::Param> inputs;
   for (const Slot& slot : params_) {
-    if (slot.info.direction != dataserver::ParamDirection::kOut) {
+    if (slot.info.direction != dataserver::ParamDirection::kOut || slot.set) {
       inputs.push_back({slot.info.name, slot.value});
     }
   }

@@ -20,10 +20,12 @@ class DbProcedure {
   void SetProcedureName(const std::string& name);
   const std::string& ProcedureName() const { return name_; }
 
-  // An input or in/out parameter's value by its name ('@' included, letter case ignored). Raises
-  // RemoteDataError for a name the procedure does not have or an output-only parameter.
+  // A parameter's value by its name ('@' included, letter case ignored). An output parameter may
+  // take one too: catalogs report a T-SQL OUTPUT parameter, which also takes a value in, as
+  // output or as input/output. Raises RemoteDataError for a name the procedure does not have.
   void SetParam(std::string_view name, dataserver::Value value);
-  // Sends every input and in/out parameter, in the procedure's order; then holds the outputs.
+  // Sends every input and in/out parameter, and every output one given a value, in the
+  // procedure's order; then holds the outputs.
   void ExecProc();
   // A parameter's value: after ExecProc the server's output for in/out and out parameters.
   const dataserver::Value& Param(std::string_view name) const;
@@ -33,6 +35,7 @@ class DbProcedure {
   struct Slot {
     dataserver::ParamInfo info;
     dataserver::Value value;
+    bool set = false;
   };
   Slot& Find(std::string_view name);
   const Slot& Find(std::string_view name) const;

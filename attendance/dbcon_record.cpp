@@ -123,6 +123,14 @@ DbConRecord EncipherDbConTexts(const DbConTexts& texts, std::string_view key_tex
 }
 
 DbConSettings ToDbConSettings(const DbConTexts& texts) {
+  // A port text is digits once deciphered; bytes no one types there mean another key enciphered
+  // the file, which the port's own complaint would hide.
+  const bool typed = std::all_of(texts.port.begin(), texts.port.end(),
+                                 [](char c) { return c >= ' ' && c <= '~'; });
+  if (!typed) {
+    throw DbConFormatError(
+        "the file was enciphered with another key text than the one in use (set DbConKeyText)");
+  }
   DbConSettings settings;
   settings.address = texts.address;
   settings.port = static_cast<std::uint16_t>(

@@ -75,7 +75,8 @@ DbConTexts DecipherDbConRecord(const DbConRecord& record, std::string_view key_t
 DbConRecord EncipherDbConTexts(const DbConTexts& texts, std::string_view key_text);
 
 // Checks port (decimal, 1 to 65535) and idle minutes (decimal, fits a 32-bit integer) and turns
-// the no-password sentinel into an empty password. Throws DbConFormatError.
+// the no-password sentinel into an empty password. Throws DbConFormatError, saying so when the
+// port deciphered to bytes no one types: the file was enciphered with another key text.
 DbConSettings ToDbConSettings(const DbConTexts& texts);
 
 // The texts that store `settings`; an empty password stays an empty field. Throws

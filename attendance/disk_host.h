@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attendance/data_module_host.h"
+#include "attendance/dbcon_record.h"
 #include "platform/program_file.h"
 
 namespace attendance {
@@ -23,9 +24,13 @@ class DiskHost : public DataModuleHost {
                                            std::size_t max_bytes) override {
     return ReadFileStartFromDisk(path, max_bytes);
   }
+  std::string DbConKeyText() const override { return key_text_; }
+  // The program's setting (ReadDbConKeyText); the built-in text until it is given.
+  void SetDbConKeyText(std::string utf8) { key_text_ = std::move(utf8); }
 
  private:
   std::string program_folder_;
+  std::string key_text_{attendance::DbConKeyText};
 };
 
 }  // namespace attendance

@@ -35,15 +35,13 @@ dataserver::DateTime ToDateTime(const platform::LocalDateTime& t) {
 
 }  // namespace
 
-DownloadPresenter::DownloadPresenter(DataModule& dm, RecordStore& store,
-                                     AttendanceTerminal& terminal, DownloadView& view,
-                                     RecordList& records, DownloadClock& clock,
+DownloadPresenter::DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
+                                     DownloadView& view, DownloadClock& clock,
                                      std::string program_folder, CyclePolicy policy)
     : dm_(dm),
       store_(store),
       terminal_(terminal),
       view_(view),
-      records_(records),
       clock_(clock),
       program_folder_(std::move(program_folder)),
       policy_(policy) {}
@@ -63,7 +61,7 @@ std::vector<DownloadPresenter::DueDevice> DownloadPresenter::SelectDueDevices() 
   terminal_disabled_ = false;
   std::vector<DueDevice> devices;
   try {
-    DbQuery& query = dm_.CycleQuery();
+    DbQuery& query = dm_.qryCom_AutoQry();
     query.Close();
     query.SetSQL(sql::DueDevices());
     query.Open();
@@ -76,19 +74,18 @@ std::vector<DownloadPresenter::DueDevice> DownloadPresenter::SelectDueDevices() 
   return devices;
 }
 
-DeviceOutcome DownloadPresenter::DownloadDevice(const DueDevice& device) {
+const DeviceDownload& DownloadPresenter::DownloadDevice(const DueDevice& device) {
   terminal_linked_ = false;
   terminal_disabled_ = false;
-  ResetCounts();
+  last_ = {};
   try {
-    if (!dm_.Connection().Connected()) dm_.ConnectDatabase();
-    records_.Clear();
-    HandleDevice(device);
+    if (!dm_.adoCon().Connected()) dm_.ConnectDatabase();
+    HandleDevice(device, last_);
   } catch (const std::exception& e) {
     Recover(e.what());
-    return {false, counts_.correct};
+    last_.done = false;
   }
-  return {device_done_, counts_.correct};
+  return last_;
 }
 
 DownloadPresenter::DueDevice DownloadPresenter::ReadDueDevice(const DbQuery& query) {
@@ -103,24 +100,17 @@ DownloadPresenter::DueDevice DownloadPresenter::ReadDueDevice(const DbQuery& que
   return device;
 }
 
-void DownloadPresenter::ResetCounts() {
-  counts_ = {};
-  device_record_count_ = 0;
-  ok_flag_.clear();
-  device_done_ = false;
-}
-
 void DownloadPresenter::DownloadDueTerminal() {
   if (policy_.disables_before_select) SetControlsEnabled(false);
-  ResetCounts();
-  if (policy_.connects_before_select && !dm_.Connection().Connected()) {
+  last_ = {};
+  if (policy_.connects_before_select && !dm_.adoCon().Connected()) {
     dm_.ConnectDatabase();
-    if (!dm_.Connection().Connected()) {
+    if (!dm_.adoCon().Connected()) {
       SetControlsEnabled(true);
       return;
     }
   }
-  DbQuery& query = dm_.CycleQuery();
+  DbQuery& query = dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(std::string(sql::kDueDevice));
   query.Open();
@@ -130,20 +120,19 @@ void DownloadPresenter::DownloadDueTerminal() {
     if (!policy_.disables_before_select) return;
   } else {
     if (!policy_.disables_before_select) SetControlsEnabled(false);
-    records_.Clear();
     const DueDevice device = ReadDueDevice(query);
     query.Close();
-    HandleDevice(device);
+    HandleDevice(device, last_);
   }
   if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
-  if (policy_.recalculates && counts_.correct > 0) Recalculate();
-  if (policy_.closes_link) dm_.Connection().Close();
+  if (policy_.recalculates && last_.CorrectCount > 0) Recalculate();
+  if (policy_.closes_link) dm_.adoCon().Close();
   SetControlsEnabled(true);
 }
 
-void DownloadPresenter::HandleDevice(const DueDevice& device) {
+void DownloadPresenter::HandleDevice(const DueDevice& device, DeviceDownload& download) {
   if (ConnectDevice(device.link_type, device.machine_number, device.address, device.port)) {
-    DownloadTerminal(device);
+    DownloadTerminal(device, download);
   } else {
     Log(Join({texts::kLogMachine, device.number, texts::kLogUnreachableAfter}));
   }
@@ -154,34 +143,34 @@ void DownloadPresenter::HandleDevice(const DueDevice& device) {
   row.MAC006 = ToDateTime(clock_.Now());
   row.MAC009 = device.kind;
   static_cast<void>(store_.SaveDeviceRow(row));
-  store_.WriteSysLog(Summary(device.machine_number), std::string(texts::kSysLogDownloadCode));
-  records_.Clear();
+  store_.WriteSysLog(Summary(device.machine_number, download),
+                     std::string(texts::kSysLogDownloadCode));
 }
 
-void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
+void DownloadPresenter::DownloadTerminal(const DueDevice& device, DeviceDownload& download) {
   const std::int32_t machine = device.machine_number;
   Log(Join({texts::kLogStartBefore, device.number, texts::kLogStartAfter}));
   terminal_disabled_ = true;
   terminal_.SetEnabled(machine, false);
   const std::string mac004 = GetDeviceMac004(device.number);
-  const std::int32_t count = terminal_.RecordCount(machine).value_or(0);
-  device_record_count_ = count;
-  counts_.device_records = count;
-  if (device_record_count_ > 0 && terminal_.LoadRecords(machine)) {
+  download.DeviceRecordCount = terminal_.RecordCount(machine).value_or(0);
+  if (download.DeviceRecordCount > 0 && terminal_.LoadRecords(machine)) {
     const std::string folder = TextCopyFolder(program_folder_);
     const std::string path = TextCopyPath(folder, device.number, clock_.Now());
-    ReadRecords(device, mac004);
+    ReadRecords(device, mac004, download);
     // On the disk before the terminal may be cleared: a power cut in between loses no punch.
-    WriteTextCopy(folder, path, records_.Lines());
+    WriteTextCopy(folder, path, download.memoGLog.Lines());
   }
-  if (static_cast<std::int64_t>(records_.Count()) == device_record_count_) {
+  // A stopped download may have left records unread: only a whole one clears.
+  const bool whole =
+      !view_.StopRequested() &&
+      static_cast<std::int64_t>(download.memoGLog.Count()) == download.DeviceRecordCount;
+  if (whole) {
     terminal_.ClearRecords(machine);
     Log(Join({texts::kLogMachine, device.number, texts::kLogCompleteAfter,
-              std::to_string(device_record_count_),
+              std::to_string(download.DeviceRecordCount),
               policy_.completion_ellipsis ? texts::kEllipsis : std::string_view()}));
-    records_.Clear();
-    device_record_count_ = 0;
-    device_done_ = true;
+    download.done = true;
   } else {
     Log(Join({texts::kLogMachine, device.number, texts::kLogIncompleteAfter}));
   }
@@ -193,41 +182,43 @@ void DownloadPresenter::DownloadTerminal(const DueDevice& device) {
   if (policy_.waits) view_.DelayPumping(kPumpingMilliseconds);
 }
 
-void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004) {
+void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& mac004,
+                                    DeviceDownload& download) {
   const std::int32_t machine = device.machine_number;
-  while (const std::optional<PunchRecord> record = terminal_.NextRecord(machine)) {
+  while (true) {
+    // Between records, so that a stop ends even a long store within a moment.
+    if (view_.StopRequested()) return;
+    const std::optional<PunchRecord> record = terminal_.NextRecord(machine);
+    if (!record) return;
     const dataserver::DateTime punch = PunchDateTime(record->time, machine);
-    const std::string trimmed(platform::TrimBlanks(record->enrolment_number));
-    if (trimmed.empty()) {
-      ok_flag_ = std::string(texts::kPunchBlank);
-      Count(false);
-    } else if (stored_elsewhere_ &&
-               stored_elsewhere_(TextCopyLine(trimmed, punch, device.number))) {
-      records_.Add(TextCopyLine(trimmed, punch, device.number));
-      Count(true);  // the database holds it: stored live
+    // The store gets the number as the text copy shows it.
+    const std::string number = CardNumberText(platform::TrimBlanks(record->enrolment_number));
+    if (number.empty()) {
+      download.OkFlag = std::string(texts::kPunchBlank);
+      download.Count(false);
+    } else if (stored_elsewhere_ && stored_elsewhere_(TextCopyLine(number, punch, device.number))) {
+      download.memoGLog.Add(TextCopyLine(number, punch, device.number));
+      download.Count(true);  // the database holds it: stored live
     } else {
-      Count(StorePunch(device, trimmed, punch, mac004));
+      download.Count(StorePunch(device, number, punch, mac004, download));
     }
   }
 }
 
 bool DownloadPresenter::StorePunch(const DueDevice& device, const std::string& enrolment_number,
-                                   const dataserver::DateTime& punch, const std::string& mac004) {
+                                   const dataserver::DateTime& punch, const std::string& mac004,
+                                   DeviceDownload& download) {
   const PunchSaved saved = SavePunch(store_, {device.number, device.kind, mac004}, enrolment_number,
                                      punch, clock_.Now());
-  ok_flag_ = saved.ok_flag;
+  download.OkFlag = saved.ok_flag;
   // Whatever the store's outcome: the list counts what was taken off the terminal.
-  records_.Add(TextCopyLine(enrolment_number, punch, device.number));
+  download.memoGLog.Add(TextCopyLine(enrolment_number, punch, device.number));
   return saved.correct;
-}
-
-void DownloadPresenter::Count(bool correct) {
-  ++(correct ? counts_.correct : counts_.error);
 }
 
 void DownloadPresenter::Recalculate() {
   Log(texts::kLogRecalculationStart);
-  DbQuery& query = dm_.CycleQuery();
+  DbQuery& query = dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(std::string(sql::kRecalculate));
   query.ExecSQL();
@@ -271,10 +262,9 @@ void DownloadPresenter::Recover(const std::string& error) {
   }
   terminal_linked_ = false;
   terminal_disabled_ = false;
-  dm_.CycleQuery().Close();
-  dm_.Query().Close();
-  dm_.Connection().Close();
-  records_.Clear();
+  dm_.qryCom_AutoQry().Close();
+  dm_.qryCom().Close();
+  dm_.adoCon().Close();
   SetControlsEnabled(true);
 }
 
@@ -295,11 +285,12 @@ std::string DownloadPresenter::NowText() {
   return clock_.Text(clock_.Now());
 }
 
-std::string DownloadPresenter::Summary(std::int32_t machine_number) {
+std::string DownloadPresenter::Summary(std::int32_t machine_number,
+                                       const DeviceDownload& download) {
   return Join({texts::kSysLogTime, NowText(), texts::kSysLogDevice, std::to_string(machine_number),
-               texts::kSysLogRecords, std::to_string(counts_.device_records), texts::kSysLogEnd,
-               texts::kSysLogCorrect, std::to_string(counts_.correct), texts::kSysLogError,
-               std::to_string(counts_.error), texts::kSysLogEnd});
+               texts::kSysLogRecords, std::to_string(download.DeviceRecordCount), texts::kSysLogEnd,
+               texts::kSysLogCorrect, std::to_string(download.CorrectCount), texts::kSysLogError,
+               std::to_string(download.ErrorCount), texts::kSysLogEnd});
 }
 
 }  // namespace attendance

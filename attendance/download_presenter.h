@@ -16,17 +16,19 @@
 
 namespace attendance {
 
-// The counters of the last cycle's device, as its SYSLOG summary reports them.
-struct CycleCounts {
-  std::int32_t correct = 0;
-  std::int32_t error = 0;
-  std::int32_t device_records = 0;  // the terminal's count as read (the summary's copy)
-};
+// One device's download: its counters as its SYSLOG summary reports them, the answer to its last
+// punch, how it ended and its record list. Each download starts from a value of its own.
+struct DeviceDownload {
+  std::int32_t CorrectCount = 0;
+  std::int32_t ErrorCount = 0;
+  std::int32_t DeviceRecordCount = 0;  // the terminal's count as read
+  std::string OkFlag;
+  bool done = false;  // every record read and the terminal cleared
+  // memoGLog: the lines read, both the count of records taken off the terminal and the content
+  // of the text copy.
+  MemoryRecordList memoGLog;
 
-// How one due device's download ended, for the parallel mode's tick summary.
-struct DeviceOutcome {
-  bool done = false;        // every record read and the terminal cleared
-  std::int32_t stored = 0;  // punches stored correctly (CorrectCount)
+  void Count(bool correct) { ++(correct ? CorrectCount : ErrorCount); }
 };
 
 // Everything runs on the caller's thread (the window's or the service's), one cycle at a time.
@@ -47,14 +49,15 @@ class DownloadPresenter {
   };
 
   // `program_folder` ends in the path separator; the text copies go to Rec below it.
-  DownloadPresenter(DataModule& dm, RecordStore& store, AttendanceTerminal& terminal,
-                    DownloadView& view, RecordList& records, DownloadClock& clock,
-                    std::string program_folder, CyclePolicy policy);
+  DownloadPresenter(TdllDM& dm, RecordStore& store, AttendanceTerminal& terminal,
+                    DownloadView& view, DownloadClock& clock, std::string program_folder,
+                    CyclePolicy policy);
 
   // One download cycle, from the timer or the button. It raises nothing: an error ends the cycle
   // with one log line, the terminal enabled and disconnected, the database link closed and the
   // timer and button enabled again. Punches stored so far stay stored; the terminal keeps its
-  // records, which its next download reads again.
+  // records, which its next download reads again. So it does after the view's stop request,
+  // which ends the reading between two records: the download is logged as failed, never cleared.
   void RunCycle();
 
   // The parallel mode's two halves of a cycle. Every device due now, in the view's order; none
@@ -62,8 +65,10 @@ class DownloadPresenter {
   std::vector<DueDevice> SelectDueDevices();
   // One device's handling as RunCycle does it for the device it selected, with the same recovery
   // from an error; the link to the server is opened first when it is down (a worker's own).
-  // Raises nothing. Leaves the timer and button alone but for an error's recovery.
-  DeviceOutcome DownloadDevice(const DueDevice& device);
+  // Raises nothing. Leaves the timer and button alone but for an error's recovery. An error's
+  // download comes back not done, with what it counted before the error. The result is
+  // LastDownload().
+  const DeviceDownload& DownloadDevice(const DueDevice& device);
 
   // Opens the link to one terminal by its connection type ("RS232/RS485", "TCP/IP", "USB",
   // compared exactly); false for another type or a terminal that does not answer.
@@ -72,7 +77,8 @@ class DownloadPresenter {
   // MAC004 of the device row, "01" when there is none.
   std::string GetDeviceMac004(const std::string& device_number);
 
-  const CycleCounts& LastCounts() const { return counts_; }
+  // The last device's download, as far as it went; an empty one when none was due.
+  const DeviceDownload& LastDownload() const { return last_; }
 
   // A device row of a select of the due-device columns.
   static DueDevice ReadDueDevice(const DbQuery& query);
@@ -83,39 +89,35 @@ class DownloadPresenter {
   void SetStoredElsewhere(StoredElsewhere stored) { stored_elsewhere_ = std::move(stored); }
 
  private:
-  void ResetCounts();
   // Logs the error that ended a cycle, the text after the time text (beginning with a blank).
   void LogError(std::string_view text);
 
   void DownloadDueTerminal();
-  void HandleDevice(const DueDevice& device);
-  void DownloadTerminal(const DueDevice& device);
-  void ReadRecords(const DueDevice& device, const std::string& mac004);
+  // The one device's download both modes run; what it did so far is in `download` when it raises.
+  void HandleDevice(const DueDevice& device, DeviceDownload& download);
+  void DownloadTerminal(const DueDevice& device, DeviceDownload& download);
+  void ReadRecords(const DueDevice& device, const std::string& mac004, DeviceDownload& download);
   // Stores one punch with a non-blank enrolment number and adds its line; true when it counts
   // as correct.
   bool StorePunch(const DueDevice& device, const std::string& enrolment_number,
-                  const dataserver::DateTime& punch, const std::string& mac004);
-  void Count(bool correct);
+                  const dataserver::DateTime& punch, const std::string& mac004,
+                  DeviceDownload& download);
   void Recalculate();
   void Recover(const std::string& error);
   void SetControlsEnabled(bool enabled);
   void Log(std::string_view text);
   std::string NowText();
-  std::string Summary(std::int32_t machine_number);
+  std::string Summary(std::int32_t machine_number, const DeviceDownload& download);
 
-  DataModule& dm_;
+  TdllDM& dm_;
   RecordStore& store_;
   AttendanceTerminal& terminal_;
   DownloadView& view_;
-  RecordList& records_;
   DownloadClock& clock_;
   std::string program_folder_;
   CyclePolicy policy_;
 
-  CycleCounts counts_;
-  std::int32_t device_record_count_ = 0;  // DeviceRecordCount: 0 again after a clear
-  std::string ok_flag_;
-  bool device_done_ = false;  // the completion line was logged for the device
+  DeviceDownload last_;
   // What an error in the middle must undo on the terminal.
   bool terminal_linked_ = false;
   bool terminal_disabled_ = false;

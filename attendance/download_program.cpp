@@ -6,12 +6,14 @@ namespace attendance {
 std::unique_ptr<DownloadProgram> DownloadProgram::Start(DataModuleHost& host,
                                                         const SysUserValues& user,
                                                         CyclePolicy policy,
-                                                        const MakeCycleParts& make_parts) {
+                                                        const MakeCycleParts& make_parts,
+                                                        DownloadClock* clock) {
   std::unique_ptr<DownloadProgram> program(new DownloadProgram(host, user));
-  if (!program->dllDM_.StartUp()) return nullptr;
-  const CycleParts parts = make_parts(program->clock_);
+  if (clock != nullptr) program->clock_ = clock;
+  if (!program->dllDM_.DataModuleCreate()) return nullptr;
+  const CycleParts parts = make_parts(*program->clock_);
   program->presenter_.emplace(program->dllDM_, program->store_, parts.terminal, parts.view,
-                              parts.records, program->clock_, host.ProgramFolder(), policy);
+                              *program->clock_, host.ProgramFolder(), policy);
   return program;
 }
 

@@ -1,5 +1,5 @@
 // The start both download programs share: the data module with its start-up check, then the
-// record store and the download cycle's presenter over the program's terminal, view and records.
+// record store and the download cycle's presenter over the program's terminal and view.
 #pragma once
 
 #include <functional>
@@ -20,7 +20,6 @@ namespace attendance {
 struct CycleParts {
   AttendanceTerminal& terminal;
   DownloadView& view;
-  RecordList& records;
 };
 
 // A started download program's data module, record store and presenter, which live together.
@@ -32,20 +31,24 @@ class DownloadProgram {
   // Creates the data module and runs its start-up check. When the check fails (the user was told
   // and the host asked to end the program) nothing more is made and the result is empty.
   // Otherwise `make_parts` is called once, and the record store with `user`'s values and the
-  // presenter over the parts, the host's program folder and `policy` are built.
+  // presenter over the parts, the host's program folder and `policy` are built. The cycle runs on
+  // `clock`, the machine's when none is given (it must outlive the program).
   static std::unique_ptr<DownloadProgram> Start(DataModuleHost& host, const SysUserValues& user,
                                                 CyclePolicy policy,
-                                                const MakeCycleParts& make_parts);
+                                                const MakeCycleParts& make_parts,
+                                                DownloadClock* clock = nullptr);
 
   DownloadPresenter& Presenter() { return *presenter_; }
+  DownloadClock& Clock() { return *clock_; }
 
  private:
   DownloadProgram(DataModuleHost& host, const SysUserValues& user)
       : dllDM_(host), store_(dllDM_, user) {}
 
-  DataModule dllDM_;
+  TdllDM dllDM_;
   RecordStore store_;
-  SystemClock clock_;
+  SystemClock system_clock_;
+  DownloadClock* clock_ = &system_clock_;
   std::optional<DownloadPresenter> presenter_;
 };
 

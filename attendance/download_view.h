@@ -22,13 +22,17 @@ class DownloadView {
   // Appends a line that reports an error; a view whose log nobody watches (the service's) also
   // reports it where an operator looks.
   virtual void AppendErrorLog(const std::string& line) { AppendLog(line); }
-  // timeAutoDown: enabling starts its 51000 ms interval anew.
+  // timeAutoDown: enabling starts its interval anew (TimedView keeps the rule).
   virtual void SetTimerEnabled(bool enabled) = 0;
   // btnDown (手动下载); the service has none and ignores it.
   virtual void SetButtonEnabled(bool enabled) = 0;
   // Returns after `milliseconds` on the tick counter, handling the window's pending messages
   // meanwhile.
   virtual void DelayPumping(int milliseconds) = 0;
+  // True once the program is asked to stop (a service stop, SIGTERM): the cycle then reads and
+  // stores no further punch and leaves the terminal's records where they are. Asked between
+  // records, so it answers at once, and from any thread (the parallel mode's workers ask too).
+  virtual bool StopRequested() { return false; }
 };
 
 // memoGLog: the lines of one terminal's download, which are both the count of records read and

@@ -61,7 +61,7 @@ class LiveSessions::StoreLinks {
  public:
   struct Link {
     Link(DataModuleHost& host, const SysUserValues& user) : dm(host), store(dm, user) {}
-    DataModule dm;
+    TdllDM dm;
     RecordStore store;
   };
 
@@ -230,10 +230,9 @@ class LiveSessions::Session {
   void Download(network::NetworkTerminal& terminal, const DownloadPresenter::DueDevice& due,
                 LiveCopy* copy) {
     InSessionTerminal in_session(terminal);
-    MemoryRecordList records;
     const auto lease = owner_.links_->Borrow();
-    DownloadPresenter presenter(lease->dm, lease->store, in_session, owner_.view_, records,
-                                owner_.clock_, owner_.host_.ProgramFolder(), owner_.policy_);
+    DownloadPresenter presenter(lease->dm, lease->store, in_session, owner_.view_, owner_.clock_,
+                                owner_.host_.ProgramFolder(), owner_.policy_);
     if (copy)
       presenter.SetStoredElsewhere([copy](const std::string& line) { return copy->Holds(line); });
     if (presenter.DownloadDevice(due).done && copy) copy->Clear();
@@ -242,7 +241,8 @@ class LiveSessions::Session {
   // Stores one punch as the download would; what the database did not take is left to the
   // scheduled download, which finds the punch on the terminal still.
   void Store(const PunchRecord& punch, LiveCopy& copy) {
-    const std::string enrolment(platform::TrimBlanks(punch.enrolment_number));
+    // As the download's store gets it: the number as the text copy shows it.
+    const std::string enrolment = CardNumberText(platform::TrimBlanks(punch.enrolment_number));
     if (enrolment.empty()) {
       Log(texts::kLogLiveBlank, true);
       return;
@@ -260,15 +260,15 @@ class LiveSessions::Session {
     {
       const auto lease = owner_.links_->Borrow();
       try {
-        if (!lease->dm.Connection().Connected()) lease->dm.ConnectDatabase();
-        if (!lease->dm.Connection().Connected()) throw std::runtime_error("no link to the server");
+        if (!lease->dm.adoCon().Connected()) lease->dm.ConnectDatabase();
+        if (!lease->dm.adoCon().Connected()) throw std::runtime_error("no link to the server");
         if (!mac004_) mac004_ = lease->store.GetDeviceMac004(device_.number);
         const PunchSaved saved = SavePunch(lease->store, {device_.number, device_.kind, *mac004_},
                                            enrolment, time, owner_.clock_.Now());
         if (!saved.correct) failure = "okdata " + saved.ok_flag;
       } catch (const std::exception& e) {
         failure = e.what();
-        lease->dm.Connection().Close();  // opened again for the next punch
+        lease->dm.adoCon().Close();  // opened again for the next punch
       }
     }
     try {
@@ -314,8 +314,8 @@ LiveSessions::~LiveSessions() {
 
 std::vector<DownloadPresenter::DueDevice> LiveSessions::ReadTerminals() {
   std::vector<DownloadPresenter::DueDevice> devices;
-  if (!list_dm_.Connection().Connected()) list_dm_.ConnectDatabase();
-  DbQuery& query = list_dm_.CycleQuery();
+  if (!list_dm_.adoCon().Connected()) list_dm_.ConnectDatabase();
+  DbQuery& query = list_dm_.qryCom_AutoQry();
   query.Close();
   query.SetSQL(sql::AllDevices());
   query.Open();
@@ -331,8 +331,8 @@ void LiveSessions::Follow() {
   } catch (const std::exception& e) {
     // The sessions go on as they are; the next tick reads the list again.
     view_.AppendErrorLog(clock_.Text(clock_.Now()) + std::string(texts::kLogCycleError) + e.what());
-    list_dm_.CycleQuery().Close();
-    list_dm_.Connection().Close();
+    list_dm_.qryCom_AutoQry().Close();
+    list_dm_.adoCon().Close();
     return;
   }
   std::vector<std::unique_ptr<Session>> ended;

@@ -74,7 +74,7 @@ class LiveSessions {
   CyclePolicy policy_;
   MakeTerminal make_terminal_;
   LiveOptions options_;
-  DataModule list_dm_;  // the terminal list's own link
+  TdllDM list_dm_;  // the terminal list's own link
   std::unique_ptr<StoreLinks> links_;
   mutable std::mutex mutex_;
   std::map<std::int32_t, std::unique_ptr<Session>> sessions_;  // by MAC001

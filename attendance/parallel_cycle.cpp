@@ -80,12 +80,10 @@ void ParallelCycle::Stop() {
 
 void ParallelCycle::Work() {
   // Everything of the worker is its own and lives on its thread.
-  DataModule dm(host_);
+  TdllDM dm(host_);
   RecordStore store(dm, user_);
-  MemoryRecordList records;
   const std::shared_ptr<AttendanceTerminal> terminal = make_terminal_();
-  DownloadPresenter presenter(dm, store, *terminal, view_, records, clock_, host_.ProgramFolder(),
-                              policy_);
+  DownloadPresenter presenter(dm, store, *terminal, view_, clock_, host_.ProgramFolder(), policy_);
   std::unique_lock lock(mutex_);
   for (;;) {
     work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -94,9 +92,9 @@ void ParallelCycle::Work() {
     queue_.pop_front();
     ++busy_;
     lock.unlock();
-    const DeviceOutcome outcome = presenter.DownloadDevice(job.device);
+    const DeviceDownload& download = presenter.DownloadDevice(job.device);
     lock.lock();
-    const std::string summary = Finish(job, outcome);
+    const std::string summary = Finish(job, download);
     if (!summary.empty()) {
       lock.unlock();
       view_.AppendLog(summary);
@@ -107,11 +105,11 @@ void ParallelCycle::Work() {
   }
 }
 
-std::string ParallelCycle::Finish(const Job& job, const DeviceOutcome& outcome) {
+std::string ParallelCycle::Finish(const Job& job, const DeviceDownload& download) {
   taken_.erase(job.device.mac001);
   Tick& tick = *job.tick;
-  ++(outcome.done ? tick.done : tick.failed);
-  tick.stored += outcome.stored;
+  ++(download.done ? tick.done : tick.failed);
+  tick.stored += download.CorrectCount;
   if (--tick.remaining > 0) return {};
   return clock_.Text(clock_.Now()) + std::string(texts::kLogTickDone) + std::to_string(tick.done) +
          std::string(texts::kLogTickFailed) + std::to_string(tick.failed) +

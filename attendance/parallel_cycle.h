@@ -1,6 +1,6 @@
 // The parallel mode of the download services: every tick hands each due terminal to one of a
-// bounded pool of workers, each with its own terminal link, data-access connection and record
-// list, each running the service's sequence for its terminal with the same texts.
+// bounded pool of workers, each with its own terminal link and data-access connection, each running
+// the service's sequence for its terminal with the same texts.
 #pragma once
 
 #include <chrono>
@@ -52,8 +52,8 @@ class ParallelCycle {
   void RunTick();
   // Blocks until nothing is queued or downloading, and every finished tick's summary is logged.
   void WaitIdle();
-  // Drops what is queued and waits for the downloads under way (a stop request given to the
-  // terminal bindings ends theirs early); no tick may run after it.
+  // Drops what is queued and waits for the downloads under way (the program's stop request, seen
+  // by the terminal bindings and through the view, ends theirs early); no tick may run after it.
   void Stop();
 
  private:
@@ -71,7 +71,7 @@ class ParallelCycle {
 
   void Work();
   // Counts a job's outcome; the tick's summary line when it was the tick's last. Under mutex_.
-  std::string Finish(const Job& job, const DeviceOutcome& outcome);
+  std::string Finish(const Job& job, const DeviceDownload& download);
 
   DownloadPresenter& selector_;
   DataModuleHost& host_;

@@ -35,7 +35,7 @@ SysUserValues StartUserValues() {
 }
 
 void RecordStore::Call(const std::string& procedure, const std::vector<dataserver::Param>& values) {
-  DbProcedure& proc = dm_.Procedure();
+  DbProcedure& proc = dm_.adoSProc();
   proc.SetProcedureName(procedure);
   for (const auto& value : values) proc.SetParam(value.name, value.value);
   proc.ExecProc();
@@ -53,7 +53,7 @@ AttendancePunchOutputs RecordStore::SaveAttendancePunch(const AttendancePunch& p
                       {"@Cardno", punch.Cardno},
                       {"@okdata", punch.okdata},
                       {"@errorcode", punch.errorcode}});
-  return {dm_.Procedure().ParamAsString("@okdata"), dm_.Procedure().ParamAsString("@errorcode")};
+  return {dm_.adoSProc().ParamAsString("@okdata"), dm_.adoSProc().ParamAsString("@errorcode")};
 }
 
 std::string RecordStore::SaveDiningPunch(const DiningPunch& punch) {
@@ -71,7 +71,7 @@ std::string RecordStore::SaveDiningPunch(const DiningPunch& punch) {
                       {"@CDA011", Integer(punch.CDA011)},
                       {"@CDA012", punch.CDA012},
                       {"@errorcode", punch.errorcode}});
-  return dm_.Procedure().ParamAsString("@errorcode");
+  return dm_.adoSProc().ParamAsString("@errorcode");
 }
 
 std::string RecordStore::SaveDeviceRow(const DeviceRow& row) {
@@ -95,12 +95,12 @@ std::string RecordStore::SaveDeviceRow(const DeviceRow& row) {
                       {"@MAC017", row.MAC017},
                       {"@MAC018", row.MAC018},
                       {"@errorcode", row.errorcode}});
-  return dm_.Procedure().ParamAsString("@errorcode");
+  return dm_.adoSProc().ParamAsString("@errorcode");
 }
 
 void RecordStore::WriteSysLog(const std::string& message, const std::string& code) {
   const std::int32_t code_number = ParseDecimal(code);
-  DbQuery& query = dm_.Query();
+  DbQuery& query = dm_.qryCom();
   query.Close();
   query.SetSQL(std::string(sql::kInsertSysLog));
   query.SetParam("LOG002", user_.SysUserName);
@@ -112,7 +112,7 @@ void RecordStore::WriteSysLog(const std::string& message, const std::string& cod
 }
 
 std::string RecordStore::GetDeviceMac004(const std::string& device_number) {
-  DbQuery& query = dm_.Query();
+  DbQuery& query = dm_.qryCom();
   query.Close();
   query.SetSQL(std::string(sql::kDeviceMac004));
   query.SetParam("MAC002", device_number);

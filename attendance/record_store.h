@@ -82,7 +82,7 @@ struct DeviceRow {
 // Nothing here checks a result or catches an error: RemoteDataError reaches the caller.
 class RecordStore {
  public:
-  RecordStore(DataModule& dm, const SysUserValues& user) : dm_(dm), user_(user) {}
+  RecordStore(TdllDM& dm, const SysUserValues& user) : dm_(dm), user_(user) {}
 
   AttendancePunchOutputs SaveAttendancePunch(const AttendancePunch& punch);
   // Returns @errorcode; a dining punch has no success text.
@@ -100,7 +100,7 @@ class RecordStore {
   // values in the given order, executes.
   void Call(const std::string& procedure, const std::vector<dataserver::Param>& values);
 
-  DataModule& dm_;
+  TdllDM& dm_;
   const SysUserValues& user_;
 };
 

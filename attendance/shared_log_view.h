@@ -27,6 +27,8 @@ class SharedLogView final : public DownloadView {
   void SetTimerEnabled(bool) override {}
   void SetButtonEnabled(bool) override {}
   void DelayPumping(int) override {}
+  // The program's stop request reaches every worker.
+  bool StopRequested() override { return view_.StopRequested(); }
 
  private:
   DownloadView& view_;

@@ -8,6 +8,7 @@
 #include "platform/durable_file.h"
 #include "platform/error_text.h"
 #include "platform/file_ops.h"
+#include "platform/plain_text.h"
 
 namespace attendance {
 namespace {
@@ -26,12 +27,26 @@ std::string PadLeft(const std::string& text, std::size_t width) {
   return std::string(width - length, ' ') + text;
 }
 
+std::string CardNumberText(std::string_view enrolment_number) {
+  std::string text;
+  text.reserve(enrolment_number.size());
+  for (const char c : enrolment_number) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) {
+      text += platform::ByteEscape(byte);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 std::string TextCopyLine(const std::string& enrolment_number, const dataserver::DateTime& punch,
                          const std::string& device_number) {
   char time[32];
   std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", punch.year, punch.month,
                 punch.day, punch.hour, punch.minute, punch.second);
-  std::string line = PadLeft(enrolment_number, kEnrolmentWidth);
+  std::string line = PadLeft(CardNumberText(enrolment_number), kEnrolmentWidth);
   line.append("\t").append(time).append("\t").append(device_number);
   return line;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataserver/wire/value.h"
@@ -25,8 +26,12 @@ class TextCopyError : public std::runtime_error {
 // length is counted in bytes of the ANSI code page, where the text copy is written.
 std::string PadLeft(const std::string& text, std::size_t width);
 
-// The enrolment number right-aligned to 9, a TAB, "yyyy-mm-dd hh:mm:ss", a TAB, the device
-// number text.
+// The enrolment number as the text copy shows it and the store receives it: each character below
+// 0x20 written as \xNN, so that a record keeps to its one line and its columns.
+std::string CardNumberText(std::string_view enrolment_number);
+
+// CardNumberText of the enrolment number right-aligned to 9, a TAB, "yyyy-mm-dd hh:mm:ss", a TAB,
+// the device number text.
 std::string TextCopyLine(const std::string& enrolment_number, const dataserver::DateTime& punch,
                          const std::string& device_number);
 

@@ -17,13 +17,13 @@
 #include "attendance/disk_host.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
 #include "bench/quiet_cycle.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace {
 
@@ -40,12 +40,12 @@ double ProcessCpuSeconds() {
 // The terminal of the benchmark, which stores a slice of raw SQLite rows now and then between two
 // punches, timed on their own: a reference measured in the very seconds of the download, so a
 // change of the disk's or the machine's pace weighs on both.
-class AlongsideTerminal : public attendance::SimulatedTerminal {
+class AlongsideTerminal : public sim::SimulatedTerminal {
  public:
   static constexpr int kEvery = 1000;  // punches between two slices
   static constexpr int kSlice = 100;   // raw rows per slice
 
-  AlongsideTerminal(attendance::SimulatedTerminalConfig config, bench::RawInsert& raw)
+  AlongsideTerminal(sim::SimulatedTerminalConfig config, bench::RawInsert& raw)
       : SimulatedTerminal(std::move(config)), raw_(raw) {}
 
   std::optional<attendance::PunchRecord> NextRecord(int32_t machine_number) override {
@@ -89,17 +89,16 @@ void Download(benchmark::State& state, Served served, int punches) {
     parts.admin.Execute(
         "update TIMMAC set MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 1");
-    attendance::SimulatedTerminalConfig config;
+    sim::SimulatedTerminalConfig config;
     config.machine_number = 1;
-    config.mode = attendance::EnrolmentMode::kNumber;
+    config.mode = sim::EnrolmentMode::kNumber;
     for (int i = 0; i < punches; ++i) {
       const auto t = bench::PunchTime(n++);
       config.punches.push_back({"", 10025, {t.year, t.month, t.day, t.hour, t.minute, t.second}});
     }
     AlongsideTerminal terminal(std::move(config), raw);
     attendance::DownloadPresenter presenter(parts.dm, parts.store, terminal, parts.view,
-                                            parts.records, parts.clock, served.folder,
-                                            attendance::kServiceCycle);
+                                            parts.clock, served.folder, attendance::kServiceCycle);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ProcessCpuSeconds();
     presenter.RunCycle();
@@ -110,7 +109,7 @@ void Download(benchmark::State& state, Served served, int punches) {
     cpu_seconds += ProcessCpuSeconds() - cpu_start - terminal.raw_cpu_seconds;
     raw_seconds += terminal.raw_seconds;
     raw_rows += terminal.raw_rows;
-    if (presenter.LastCounts().correct != punches || !terminal.Punches().empty()) {
+    if (presenter.LastDownload().CorrectCount != punches || !terminal.Punches().empty()) {
       state.SkipWithError(("download incomplete: " + parts.view.last_line).c_str());
       break;
     }

@@ -48,18 +48,17 @@ class FixedClock : public attendance::DownloadClock {
 struct QuietCycleParts {
   QuietCycleParts(std::string folder, std::uint16_t port)
       : host(std::move(folder)), dm(host), user(attendance::StartUserValues()), store(dm, user) {
-    dm.StartUp();
+    dm.DataModuleCreate();
     dataserver::ConnectOptions options;
     options.port = port;
     admin.Connect(options);
   }
 
   BenchHost host;
-  attendance::DataModule dm;
+  attendance::TdllDM dm;
   const attendance::SysUserValues user;
   attendance::RecordStore store;
   QuietView view;
-  attendance::MemoryRecordList records;
   FixedClock clock;
   dataserver::Client admin;
 };

@@ -18,7 +18,6 @@
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/network/network_terminal.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "bench/demo_server_world.h"
 #include "bench/interleaved_rounds.h"
 #include "bench/punch_rate.h"
@@ -26,6 +25,7 @@
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
 #include "sim/terminal/network_server.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ struct Served {
 };
 
 // A fresh terminal of kPunches punches of card 10025, at punch times no round used before.
-attendance::SimulatedTerminalConfig Terminal() {
+sim::SimulatedTerminalConfig Terminal() {
   static int64_t n = 0;
-  attendance::SimulatedTerminalConfig config;
+  sim::SimulatedTerminalConfig config;
   config.machine_number = kMachine;
   for (int i = 0; i < kPunches; ++i) {
     const auto t = bench::PunchTime(n++);
@@ -75,19 +75,18 @@ void Download(benchmark::State& state, Served served, bool network) {
       port = server->Port();
       terminal = std::make_unique<attendance::network::NetworkTerminal>();
     } else {
-      terminal = std::make_unique<attendance::SimulatedTerminal>(Terminal());
+      terminal = std::make_unique<sim::SimulatedTerminal>(Terminal());
     }
     parts.admin.Execute("update TIMMAC set MAC010 = " + std::to_string(port) +
                         ", MAC007 = CONVERT(char(5),getdate(),108) || ',' || "
                         "CONVERT(char(5), datetime(getdate(), '+1 minute'), 108) where MAC001 = 2");
     attendance::DownloadPresenter presenter(parts.dm, parts.store, *terminal, parts.view,
-                                            parts.records, parts.clock, served.folder,
-                                            attendance::kServiceCycle);
+                                            parts.clock, served.folder, attendance::kServiceCycle);
     state.ResumeTiming();
     const double cpu_start = ThreadCpuSeconds();
     presenter.RunCycle();
     cpu_seconds += ThreadCpuSeconds() - cpu_start;
-    if (presenter.LastCounts().correct != kPunches) {
+    if (presenter.LastDownload().CorrectCount != kPunches) {
       state.SkipWithError(("download incomplete: " + parts.view.last_line).c_str());
       break;
     }

@@ -137,8 +137,8 @@ void RunFetch(benchmark::State& state) {
     state.PauseTiming();
     Empty(fixture->target);
     state.ResumeTiming();
-    upgrade::UpgradeEngine engine(fixture->target.string(), "127.0.0.1",
-                                  fixture->big_server->port());
+    upgrade::TTarnwickUpgrade engine(fixture->target.string(), "127.0.0.1",
+                                     fixture->big_server->port());
     if (!engine.CheckForUpdates() || !engine.RunUpdate()) {
       state.SkipWithError(("run failed: " + engine.ErrorText()).c_str());
       break;
@@ -193,8 +193,8 @@ void RunNaive(benchmark::State& state) {
 // (b) ours: a check of a folder whose 10,000 files are all current.
 void CheckCurrent(benchmark::State& state) {
   for (auto _ : state) {
-    upgrade::UpgradeEngine engine(fixture->small_copy.string(), "127.0.0.1",
-                                  fixture->small_server->port());
+    upgrade::TTarnwickUpgrade engine(fixture->small_copy.string(), "127.0.0.1",
+                                     fixture->small_server->port());
     if (!engine.CheckForUpdates() || engine.UpdateCount() != 0) {
       state.SkipWithError(("check failed or found files: " + engine.ErrorText()).c_str());
       break;
@@ -222,9 +222,11 @@ int main(int argc, char** argv) {
   fixture = &setup;
   {
     // The server builds and caches its list at the first request: not part of what is measured.
-    upgrade::UpgradeEngine warm(setup.small_copy.string(), "127.0.0.1", setup.small_server->port());
+    upgrade::TTarnwickUpgrade warm(setup.small_copy.string(), "127.0.0.1",
+                                   setup.small_server->port());
     warm.CheckForUpdates();
-    upgrade::UpgradeEngine warm_big(setup.target.string(), "127.0.0.1", setup.big_server->port());
+    upgrade::TTarnwickUpgrade warm_big(setup.target.string(), "127.0.0.1",
+                                       setup.big_server->port());
     warm_big.CheckForUpdates();
   }
   const struct {

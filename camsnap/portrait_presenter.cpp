@@ -89,8 +89,8 @@ void PortraitPresenter::TakePicture() {
     view_.ShowMessage(std::string(texts::kGrabFailed), std::string(texts::kGrabFailedCaption));
     return;
   }
-  portrait_ = CutPortrait(*frame, view_.CutFrame());
-  view_.ShowPortrait(*portrait_);
+  imgCapPic = CutPortrait(*frame, view_.CutFrame());
+  view_.ShowPortrait(*imgCapPic);
 }
 
 void PortraitPresenter::DragCutFrame() {
@@ -103,13 +103,13 @@ void PortraitPresenter::SavePortraitAs() {
   if (!CheckPortrait()) return;
   const std::optional<SaveChoice> choice = view_.AskSaveFile();
   if (!choice) return;
-  Write(choice->path, choice->bitmap ? image::EncodeBmp(*portrait_)
-                                     : image::EncodeJpeg(*portrait_, kJpegQuality));
+  Write(choice->path, choice->bitmap ? image::EncodeBmp(*imgCapPic)
+                                     : image::EncodeJpeg(*imgCapPic, kJpegQuality));
 }
 
 void PortraitPresenter::ReturnPortrait() {
   if (!CheckPortrait()) return;
-  if (!Write(return_file_, image::EncodeBmp(*portrait_))) return;
+  if (!Write(return_file_, image::EncodeBmp(*imgCapPic))) return;
   earlier_portrait_left_ = false;
   view_.Close();
 }
@@ -124,7 +124,7 @@ void PortraitPresenter::Close() {
 }
 
 bool PortraitPresenter::CheckPortrait() {
-  if (portrait_) return true;
+  if (imgCapPic) return true;
   view_.ShowMessage(std::string(texts::kNoPicture), std::string(texts::kSavePictureCaption));
   return false;
 }

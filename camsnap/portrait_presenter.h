@@ -37,7 +37,7 @@ class PortraitPresenter {
   // was not replaced is deleted now or, failing that, reported as not this run's portrait.
   void Close();
 
-  bool HasPortrait() const { return portrait_.has_value(); }
+  bool HasPortrait() const { return imgCapPic.has_value(); }
 
  private:
   bool CheckPortrait();
@@ -47,7 +47,7 @@ class PortraitPresenter {
   PortraitView& view_;
   std::string program_folder_;
   std::string return_file_;
-  std::optional<image::RgbImage> portrait_;
+  std::optional<image::RgbImage> imgCapPic;
   bool earlier_portrait_left_ = false;
 };
 

@@ -1,5 +1,6 @@
 // dataserver: serves an HRM database to the download programs, or creates a demo database.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio.hpp>
 #include <chrono>
 #include <cstdlib>
@@ -9,11 +10,13 @@
 #include <optional>
 
 #include "dataserver/server/server.h"
+#include "dataserver/store/account_check.h"
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/odbc_store.h"
 #include "dataserver/store/schema_check.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/wire/protocol.h"
+#include "platform/service_program.h"
 #include "server_support/listen_address.h"
 #include "server_support/log_text.h"
 #include "server_support/server_run.h"
@@ -61,6 +64,11 @@ struct StoreChoice {
   std::string odbc_file;
   std::string dialect = "sqlserver";
 
+  // How client texts are read: PostgreSQL has quoting of its own.
+  dataserver::LexRules Rules() const {
+    return db.empty() && dialect == "postgresql" ? dataserver::LexRules::kPostgresql
+                                                 : dataserver::LexRules::kTsql;
+  }
   dataserver::OdbcSettings Odbc() const {
     dataserver::OdbcSettings settings;
     settings.connection_string = odbc_file.empty() ? odbc : FirstLineOf(odbc_file, "connection");
@@ -69,12 +77,15 @@ struct StoreChoice {
     return settings;
   }
   // Opening the store fails early on a missing or unusable database, and on a SQLite file that
-  // cannot be written. Each request runs within `statement_limit`.
+  // cannot be written. Each request runs within `statement_limit`, the recalculation on an ODBC
+  // database within `recalc_limit`.
   std::shared_ptr<const dataserver::Store> Open(
-      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit) const {
+      std::chrono::milliseconds statement_limit = dataserver::kDefaultStatementLimit,
+      std::chrono::seconds recalc_limit = dataserver::OdbcSettings{}.recalc_timeout) const {
     if (!db.empty()) return std::make_shared<dataserver::SqliteStore>(db, statement_limit);
     dataserver::OdbcSettings settings = Odbc();
     settings.query_timeout = std::chrono::ceil<std::chrono::seconds>(statement_limit);
+    settings.recalc_timeout = recalc_limit;
     return std::make_shared<dataserver::OdbcStore>(settings);
   }
 };
@@ -133,8 +144,10 @@ struct Settings {
   std::string password_file;
   bool no_password = false;
   int statement_seconds = 30;
+  int recalc_seconds = 3600;
   int idle_seconds = 1800;
   int max_connections = 200;
+  std::vector<std::string> allow_sql;
 };
 
 int Serve(const Settings& settings) {
@@ -151,8 +164,12 @@ int Serve(const Settings& settings) {
   options.statement_limit = std::chrono::seconds(settings.statement_seconds);
   options.idle_limit = std::chrono::seconds(settings.idle_seconds);
   options.max_connections = static_cast<size_t>(settings.max_connections);
+  auto shapes = std::make_shared<dataserver::StatementShapes>(settings.store.Rules());
+  for (const std::string& file : settings.allow_sql) shapes->AddFile(file);
+  options.shapes = shapes;
   CheckPasswordNeed(options, settings.listen, settings.no_password);
-  options.store = settings.store.Open(options.statement_limit);
+  options.store =
+      settings.store.Open(options.statement_limit, std::chrono::seconds(settings.recalc_seconds));
   asio::io_context io;
   {
     // Ended before the io_context: it stops the statements still running and waits for them.
@@ -160,7 +177,8 @@ int Serve(const Settings& settings) {
     server_support::RunUntilSignalled(io, [&] {
       const std::string where = server_support::ListenAddressText(server.local_endpoint());
       log("serving " + options.store->Describe() + " on " + where +
-          (options.password ? ", password required" : ", no password"));
+          (options.password ? ", password required" : ", no password") + "; clients may send " +
+          std::to_string(options.shapes->Texts().size()) + " statement shapes");
       server_support::AnnounceListening(server.local_endpoint());
     });
   }
@@ -180,6 +198,12 @@ int Check(const StoreChoice& choice) {
   const auto session = store->OpenSession();
   const auto missing = dataserver::MissingObjects(*session);
   for (const std::string& line : missing) std::cout << line << "\n";
+  if (choice.db.empty()) {
+    if (const auto warning =
+            dataserver::PrivilegedAccountWarning(*session, choice.Odbc().dialect)) {
+      std::cout << *warning << "\n";
+    }
+  }
   if (missing.empty()) {
     std::cout << "all objects the programs use are present in " << store->Describe() << "\n";
   }
@@ -187,10 +211,9 @@ int Check(const StoreChoice& choice) {
   return missing.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{"dataserver: the HRM data-access server"};
+// The command line without the program name, as a console gives it or the service's settings.
+int RunCommandLine(std::vector<std::string> args) {
+  CLI::App app{"dataserver: the HRM data-access server", "dataserver"};
   app.require_subcommand(1);
   Settings settings;
   StoreChoice& store = settings.store;
@@ -214,6 +237,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 24 * 3600))
       ->capture_default_str();
   serve
+      ->add_option("--recalc-seconds", settings.recalc_seconds,
+                   "time the attendance recalculation (\"Exec AutoCalEmpKQ \") may run on an ODBC "
+                   "database before it is stopped with an error")
+      ->check(CLI::Range(1, 7 * 24 * 3600))
+      ->capture_default_str();
+  serve
       ->add_option("--idle-seconds", settings.idle_seconds,
                    "close a logged-in connection silent this long (the client reopens it)")
       ->check(CLI::Range(1, 7 * 24 * 3600))
@@ -224,13 +253,24 @@ int main(int argc, char** argv) {
                    "about four file descriptors)")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
+  serve
+      ->add_option("--allow-sql", settings.allow_sql,
+                   "file of further statement shapes clients may send, one per line as a "
+                   "program sends it (its literals and :name markers stand for any value; lines "
+                   "starting with # are skipped); may be given again")
+      ->check(CLI::ExistingFile);
   std::string demo_file;
   auto* init = app.add_subcommand("init-demo", "create a demo HRM database in a new file");
   init->add_option("FILE", demo_file, "the database file to create")->required();
   auto* check = app.add_subcommand(
       "check", "tell whether a database has the views, tables and procedures the programs use");
   AddStoreOptions(check, store, true);
-  CLI11_PARSE(app, argc, argv);
+  std::reverse(args.begin(), args.end());
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
   try {
     if (*serve) return Serve(settings);
     if (*check) return Check(store);
@@ -241,4 +281,14 @@ int main(int argc, char** argv) {
     std::cerr << "dataserver: " << e.what() << std::endl;
     return 1;
   }
+}
+
+const platform::ServiceProgram kService = server_support::ServerService(
+    "HrmDataServer", "HRM data-access server",
+    "Serves the HRM database to the attendance download programs.", RunCommandLine);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::RunServerMain(argc, argv, kService);
 }

@@ -39,7 +39,7 @@ void DocSnapPresenter::Start() {
   std::string failure;
   if (!folder_.EmptyOrCreate(failure)) ReportFolderFailure(failure);
   device_index_ = 0;
-  selected_column_ = 0;
+  SelectedColumn = 0;
   devices_ = {};
   resolutions_ = {};
   ListDevices();
@@ -226,7 +226,7 @@ bool DocSnapPresenter::Confirm(std::string_view text) {
 }
 
 void DocSnapPresenter::OpenSelectedPicture() {
-  const std::string path = ColumnPath(selected_column_);
+  const std::string path = ColumnPath(SelectedColumn);
   if (platform::IsFile(path)) {
     view_.OpenPicture(path);
   } else {
@@ -242,7 +242,7 @@ void DocSnapPresenter::OpenPictureFolder() {
 
 void DocSnapPresenter::DeleteSelectedPicture() {
   if (!Confirm(texts::kConfirmDelete)) return;
-  const std::string path = ColumnPath(selected_column_);
+  const std::string path = ColumnPath(SelectedColumn);
   if (!platform::IsFile(path)) {
     ShowNotice(texts::kFileMissing);
     return;

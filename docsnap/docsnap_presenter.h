@@ -38,7 +38,7 @@ class DocSnapPresenter {
   void FitToWindow() { camera_.FitToWindow(); }
   void ActualSize() { camera_.ActualSize(); }
   void ShowImageSettings() { camera_.ShowSettingsDialog(); }
-  void SelectColumn(int column) { selected_column_ = column; }
+  void SelectColumn(int column) { SelectedColumn = column; }
   void OpenSelectedPicture();
   void OpenPictureFolder();
   void DeleteSelectedPicture();
@@ -102,7 +102,7 @@ class DocSnapPresenter {
   std::int32_t format_code_ = 0;
   std::int32_t format_flag_ = 0;
   std::int32_t device_index_ = 0;
-  int selected_column_ = 0;
+  int SelectedColumn = 0;
   bool folder_failure_reported_ = false;
 };
 

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pdu->size() > reply.size() || reply.find(*pdu) == std::string_view::npos) __builtin_trap();
     std::string sender, time, text;
     try {
-      smslink::PduDecoder(*pdu).Decode(sender, time, text);
+      smslink::TDecode(*pdu).Decode(sender, time, text);
     } catch (const smslink::PduError&) {
     }
   }

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string sender, time, text;
-  smslink::PduDecoder decoder(bytes);
+  smslink::TDecode decoder(bytes);
   try {
     decoder.Decode(sender, time, text);
     // 8-bit data gives one byte per pair of digits, whatever the octets' values.

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_file.h"
 
 namespace {
 
 // Reads every record the way the download cycle does; a failing call ends it, as in the cycle.
-void Download(const attendance::SimulatedTerminalConfig& config) {
-  attendance::SimulatedTerminal terminal(config);
+void Download(const sim::SimulatedTerminalConfig& config) {
+  sim::SimulatedTerminal terminal(config);
   const std::int32_t machine = config.machine_number;
   try {
     if (!terminal.Open({attendance::LinkKind::kUsb, machine, "", 0})) return;

@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const upgrade::UpgradeError&) {
   }
   for (size_t i = 1; i < lines.size(); ++i) {
-    upgrade::ListEntry entry;
+    upgrade::TTWFileObject entry;
     try {
       entry.LoadFromLine(lines[i]);
     } catch (const upgrade::UpgradeError&) {
       continue;
     }
-    const std::string& name = entry.file_name;
+    const std::string& name = entry.FileName;
     if (name.empty() || name.find(':') != std::string::npos || name.front() == '\\' ||
         name.front() == '/' || name.find('|') != std::string::npos ||
         !upgrade::IsAllowedName(name)) {

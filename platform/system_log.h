@@ -10,4 +10,7 @@ namespace platform {
 // are ignored: there is nowhere left to report them.
 void WriteSystemLogError(std::string_view source, std::string_view text);
 
+// The same as an information entry: LOG_INFO, EVENTLOG_INFORMATION_TYPE.
+void WriteSystemLogInfo(std::string_view source, std::string_view text);
+
 }  // namespace platform

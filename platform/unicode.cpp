@@ -87,6 +87,13 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+std::size_t Utf8CharLength(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  size_t i = 0;
+  // Malformed input gives U+FFFD over one byte; the character itself takes three.
+  return NextUtf8(utf8, i) == kReplacement && i == 1 ? 0 : i;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size() * 3);

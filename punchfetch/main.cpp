@@ -4,9 +4,10 @@
 #include <exception>
 #include <memory>
 
+#include "attendance/dbcon_key_text.h"
+#include "attendance/download_core.h"
 #include "attendance/download_policy.h"
-#include "attendance/download_program.h"
-#include "attendance/download_view.h"
+#include "attendance/sdk_terminal.h"
 #include "platform/com_apartment.h"
 #include "punchfetch/main_window.h"
 #include "punchfetch/window_host.h"
@@ -29,25 +30,22 @@ int Run(HINSTANCE instance, int show_command) {
   platform::ComApartment apartment;
   punchfetch::MainWindow frmMain(instance);
   punchfetch::WindowHost host(frmMain.handle());
-  std::unique_ptr<attendance::DownloadProgram> program;
+  host.SetDbConKeyText(attendance::ReadDbConKeyText());
+  std::unique_ptr<attendance::DownloadCore> core;
   try {
-    program = attendance::DownloadProgram::Start(
-        host, frmMain.UserValues(), attendance::kTrayCycle,
-        [&frmMain](attendance::DownloadClock& clock) {
-          // Why the SDK is missing comes first; choosing the terminal binding then says what
-          // replaces it.
-          if (const auto missing = attendance::ControlMissingReport(frmMain.SdkControl())) {
-            frmMain.AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
-          }
-          return attendance::CycleParts{frmMain.Terminal(), frmMain, frmMain.Records()};
-        });
+    core = attendance::DownloadCore::Start(
+        host, frmMain,
+        {attendance::kTrayCycle, attendance::kMinParallel,
+         [](attendance::DownloadView& view, attendance::DownloadClock& clock, bool first) {
+           return attendance::MakeSdkTerminal(view, clock, {}, first);
+         }});
   } catch (const std::exception& e) {
     punchfetch::ShowApplicationError(frmMain.handle(), e.what());
     return 1;
   }
-  if (!program) return 0;  // the user was told; nothing more runs
+  if (!core) return 0;  // the user was told; nothing more runs
 
-  frmMain.Attach(program->Presenter());
+  frmMain.Attach(core->Presenter());
   frmMain.Show(show_command);
   return RunMessageLoop();
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "attendance/attendance_texts.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/panel.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
@@ -31,16 +33,15 @@ constexpr int kToolBarWidth = 256;
 constexpr COLORREF kCream = RGB(255, 251, 240);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// The timer that starts a download 51 s after the last one ended.
+// The timer that starts a download an interval after the last one ended.
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kTimerMilliseconds = 51000;
 
 // Control and menu item identifiers.
 constexpr int kBtnDown = 101;
 constexpr int kBtnExit = 102;
 constexpr int kMemoLog = 103;
-constexpr int kPopShowForm = 201;
-constexpr int kPopSysTime = 202;
+constexpr int popShowForm = 201;
+constexpr int popSysTime = 202;
 
 // What the tray icon sends its mouse actions as.
 constexpr UINT kTrayMessage = WM_APP + 1;
@@ -59,7 +60,8 @@ class FlagScope {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), icon_(ProgramIcon(instance)) {
+MainWindow::MainWindow(HINSTANCE instance)
+    : TimedView(false), instance_(instance), icon_(ProgramIcon(instance)) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   // Nothing raised may cross into the system: the application's general error handler shows it.
@@ -70,22 +72,20 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), icon_(ProgramI
   font_ = ProgramFont(12);
   title_font_ = ProgramFont(16, FW_BOLD);
   // Centred on the screen's work area.
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int x = work.left + (work.right - work.left - kWidth) / 2;
-  const int y = work.top + (work.bottom - work.top - kHeight) / 2;
-  CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), WS_OVERLAPPEDWINDOW, x, y,
-                  kWidth, kHeight, nullptr, nullptr, instance, this);
+  const POINT origin =
+      platform::win32::CentredOrigin(kWidth, kHeight, platform::win32::CentreOn::kWorkArea);
+  CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), WS_OVERLAPPEDWINDOW, origin.x,
+                  origin.y, kWidth, kHeight, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
   CreateControls();
-  TrayAutoDown_ =
+  TrayAutoDown =
       std::make_unique<TrayIcon>(window_, kTrayMessage, icon_, std::string(texts::kTrayHint));
 }
 
 MainWindow::~MainWindow() {
   presenter_ = nullptr;
   if (window_ != nullptr) DestroyWindow(window_);
-  if (popMore_ != nullptr) DestroyMenu(popMore_);
+  if (popMore != nullptr) DestroyMenu(popMore);
 }
 
 void MainWindow::CreateControls() {
@@ -94,38 +94,36 @@ void MainWindow::CreateControls() {
   const auto child = [this](const wchar_t* window_class, const std::string& text, DWORD style,
                             DWORD extended, HWND parent, int id, int x, int y, int width,
                             int height) {
-    const HWND control = CreateWindowExW(
-        extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-        height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    return control;
+    return platform::win32::CreateChildControl(
+        instance_, parent, font_.get(),
+        {window_class, text, style, extended, id, x, y, width, height});
   };
-  pnlTitle_ = CreatePanel(window_, PlainLook(kCream), 0, 0, client.right, kTitleHeight);
-  lbTitle_ = child(L"STATIC", std::string(texts::kMainCaption), SS_LEFT, 0, pnlTitle_, 0, 10, 12,
-                   client.right - kToolBarWidth - 10, 20);
-  SendMessageW(lbTitle_, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_.get()), FALSE);
-  pnlToolBar_ = CreatePanel(pnlTitle_, PlainLook(kWhite), client.right - kToolBarWidth, 0,
-                            kToolBarWidth, kTitleHeight);
-  btnDown_ = child(L"BUTTON", std::string(texts::kButtonDown), BS_PUSHBUTTON | WS_TABSTOP, 0,
-                   pnlToolBar_, kBtnDown, 40, 8, 80, 25);
-  btnExit_ = child(L"BUTTON", std::string(texts::kButtonExit), BS_PUSHBUTTON | WS_TABSTOP, 0,
-                   pnlToolBar_, kBtnExit, 136, 8, 80, 25);
-  memoLog_ = child(L"EDIT", "", WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                   WS_EX_CLIENTEDGE, window_, kMemoLog, 0, kTitleHeight, client.right,
-                   client.bottom - kTitleHeight);
+  pnlTitle = CreatePanel(window_, PlainLook(kCream), 0, 0, client.right, kTitleHeight);
+  lbTitle = child(L"STATIC", std::string(texts::kMainCaption), SS_LEFT, 0, pnlTitle, 0, 10, 12,
+                  client.right - kToolBarWidth - 10, 20);
+  SendMessageW(lbTitle, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_.get()), FALSE);
+  pnlToolBar = CreatePanel(pnlTitle, PlainLook(kWhite), client.right - kToolBarWidth, 0,
+                           kToolBarWidth, kTitleHeight);
+  btnDown = child(L"BUTTON", std::string(texts::kButtonDown), BS_PUSHBUTTON | WS_TABSTOP, 0,
+                  pnlToolBar, kBtnDown, 40, 8, 80, 25);
+  btnExit = child(L"BUTTON", std::string(texts::kButtonExit), BS_PUSHBUTTON | WS_TABSTOP, 0,
+                  pnlToolBar, kBtnExit, 136, 8, 80, 25);
+  memoLog = child(L"EDIT", "", WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                  WS_EX_CLIENTEDGE, window_, kMemoLog, 0, kTitleHeight, client.right,
+                  client.bottom - kTitleHeight);
   // The log keeps every line since start: no limit short of the control's own.
-  SendMessageW(memoLog_, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(memoLog, EM_SETLIMITTEXT, 0, 0);
 
   hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                            nullptr, instance_, nullptr);
-  AddHint(btnDown_, std::string(texts::kButtonDown));
-  AddHint(btnExit_, std::string(texts::kButtonExit));
+  AddHint(btnDown, std::string(texts::kButtonDown));
+  AddHint(btnExit, std::string(texts::kButtonExit));
 
-  popMore_ = CreatePopupMenu();
-  AppendMenuW(popMore_, MF_STRING, kPopShowForm, Wide(texts::kMenuShowForm).c_str());
-  AppendMenuW(popMore_, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(popMore_, MF_STRING, kPopSysTime, Wide(texts::kMenuExit).c_str());
+  popMore = CreatePopupMenu();
+  AppendMenuW(popMore, MF_STRING, popShowForm, Wide(texts::kMenuShowForm).c_str());
+  AppendMenuW(popMore, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(popMore, MF_STRING, popSysTime, Wide(texts::kMenuExit).c_str());
 }
 
 void MainWindow::AddHint(HWND control, const std::string& hint) {
@@ -142,9 +140,9 @@ void MainWindow::AddHint(HWND control, const std::string& hint) {
 void MainWindow::Layout() {
   RECT client;
   GetClientRect(window_, &client);
-  MoveWindow(pnlTitle_, 0, 0, client.right, kTitleHeight, TRUE);
-  MoveWindow(pnlToolBar_, client.right - kToolBarWidth, 0, kToolBarWidth, kTitleHeight, TRUE);
-  MoveWindow(memoLog_, 0, kTitleHeight, client.right, client.bottom - kTitleHeight, TRUE);
+  MoveWindow(pnlTitle, 0, 0, client.right, kTitleHeight, TRUE);
+  MoveWindow(pnlToolBar, client.right - kToolBarWidth, 0, kToolBarWidth, kTitleHeight, TRUE);
+  MoveWindow(memoLog, 0, kTitleHeight, client.right, client.bottom - kTitleHeight, TRUE);
 }
 
 void MainWindow::Show(int show_command) {
@@ -154,23 +152,21 @@ void MainWindow::Show(int show_command) {
 
 void MainWindow::AppendLog(const std::string& line) {
   const std::wstring text = Wide(line) + L"\r\n";
-  const int end = GetWindowTextLengthW(memoLog_);
-  SendMessageW(memoLog_, EM_SETSEL, end, end);
-  SendMessageW(memoLog_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  const int end = GetWindowTextLengthW(memoLog);
+  SendMessageW(memoLog, EM_SETSEL, end, end);
+  SendMessageW(memoLog, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void MainWindow::SetTimerEnabled(bool enabled) {
-  if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
-  timer_enabled_ = enabled;
-  if (enabled) {
-    SetTimer(window_, kTimerId, kTimerMilliseconds, nullptr);
-  } else {
-    KillTimer(window_, kTimerId);
-  }
+void MainWindow::StartTimer(std::chrono::milliseconds interval) {
+  SetTimer(window_, kTimerId, static_cast<UINT>(interval.count()), nullptr);
+}
+
+void MainWindow::StopTimer() {
+  KillTimer(window_, kTimerId);
 }
 
 void MainWindow::SetButtonEnabled(bool enabled) {
-  EnableWindow(btnDown_, enabled ? TRUE : FALSE);
+  EnableWindow(btnDown, enabled ? TRUE : FALSE);
 }
 
 void MainWindow::DelayPumping(int milliseconds) {
@@ -197,8 +193,8 @@ void MainWindow::ShowError(const std::string& text) {
 }
 
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == TrayIcon::TaskbarCreatedMessage() && TrayAutoDown_) {
-    TrayAutoDown_->Add();
+  if (message == TrayIcon::TaskbarCreatedMessage() && TrayAutoDown) {
+    TrayAutoDown->Add();
     return 0;
   }
   switch (message) {
@@ -208,19 +204,21 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case kBtnDown:
-          if (HIWORD(wparam) == BN_CLICKED) RunCycle();
+          if (HIWORD(wparam) == BN_CLICKED) btnDownClick();
           return 0;
         case kBtnExit:
-        case kPopSysTime:
-          Close();
+          btnExitClick();
           return 0;
-        case kPopShowForm:
-          Restore();
+        case popSysTime:
+          popSysTimeClick();
+          return 0;
+        case popShowForm:
+          popShowFormClick();
           return 0;
       }
       break;
     case WM_TIMER:
-      if (wparam == kTimerId) RunCycle();
+      if (wparam == kTimerId) timeAutoDownTimer();
       return 0;
     case WM_SHOWWINDOW:
       if (wparam) FormShow();
@@ -239,11 +237,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       Close();
       return 0;
     case WM_DESTROY:
-      KillTimer(window_, kTimerId);
-      timer_enabled_ = false;
-      TrayAutoDown_.reset();
-      presenter_ = nullptr;
-      PostQuitMessage(0);  // the main window: its end is the program's
+      FormClose();
       return 0;
     case WM_NCDESTROY:
       window_ = nullptr;
@@ -253,11 +247,33 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 void MainWindow::FormShow() {
-  user_values_ = attendance::StartUserValues();
   if (!in_cycle_) SetTimerEnabled(true);  // the cycle enables it again at its end
 }
 
-void MainWindow::RunCycle() {
+void MainWindow::FormClose() {
+  SetTimerEnabled(false);
+  TrayAutoDown.reset();
+  presenter_ = nullptr;
+  PostQuitMessage(0);  // the main window: its end is the program's
+}
+
+void MainWindow::timeAutoDownTimer() {
+  btnDownClick();  // the same handler as the button's
+}
+
+void MainWindow::btnExitClick() {
+  Close();
+}
+
+void MainWindow::popSysTimeClick() {
+  Close();
+}
+
+void MainWindow::popShowFormClick() {
+  Restore();
+}
+
+void MainWindow::btnDownClick() {
   if (presenter_ == nullptr || in_cycle_) return;
   {
     FlagScope running(in_cycle_);
@@ -292,7 +308,7 @@ void MainWindow::ShowMenu() {
   GetCursorPos(&cursor);
   // Without the foreground the menu would not close when the user clicks elsewhere.
   SetForegroundWindow(window_);
-  TrackPopupMenu(popMore_, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window_, nullptr);
+  TrackPopupMenu(popMore, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window_, nullptr);
   PostMessageW(window_, WM_NULL, 0, 0);
 }
 

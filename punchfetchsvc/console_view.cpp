@@ -12,11 +12,6 @@ void ConsoleView::AppendLog(const std::string& line) {
   std::cout << platform::ToConsole(line) << std::endl;
 }
 
-void ConsoleView::SetTimerEnabled(bool enabled) {
-  if (enabled && !timer_enabled_) restart_ = std::chrono::steady_clock::now();
-  timer_enabled_ = enabled;
-}
-
 void ConsoleView::DelayPumping(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -6,7 +6,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/win32}
 objdump=i686-w64-mingw32-objdump
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|ws2_32|mswsock|msvcrt|bcrypt|avicap32|winmm|version|shlwapi|uuid|rpcrt4|crypt32|iphlpapi|borlndmm)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|ws2_32|mswsock|msvcrt|bcrypt|odbc32|avicap32|winmm|version|shlwapi|uuid|rpcrt4|crypt32|iphlpapi|borlndmm)\.dll$'
 status=0
 
 while read -r path exports; do

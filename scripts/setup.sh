@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the builds and tests need on Debian 12 and cross-builds libjpeg-turbo for mingw; safe to rerun.
+# Installs what the builds and tests need on Debian 12 and cross-builds libjpeg-turbo, libsodium and SQLite for mingw; safe to rerun.
 # --native: only what the native build needs (the demo).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,13 +10,13 @@ native_only=0
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev locales
   googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
-  libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev
+  libjpeg62-turbo-dev libsqlite3-dev sqlite3 libasio-dev libssl-dev openssl libcli11-dev libsodium-dev
   socat python3 help2man systemd ccache
-  postgresql odbc-postgresql unixodbc-dev libpq-dev
+  postgresql odbc-postgresql unixodbc-dev odbcinst libpq-dev
 )
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64
-  wine wine64 xvfb xauth clang libclang-rt-14-dev fonts-wqy-microhei nsis
+  wine wine64 xvfb xauth clang libclang-rt-14-dev fonts-wqy-microhei nsis autoconf automake libtool
 )
 [ $native_only = 1 ] || packages+=("${windows_packages[@]}")
 
@@ -84,4 +84,6 @@ if [ ! -f "$node_dir/node_modules/node-zklib/package.json" ] ||
 fi
 
 [ $native_only = 1 ] || "$here/scripts/build-libjpeg-mingw.sh"
+[ $native_only = 1 ] || "$here/scripts/build-libsodium-mingw.sh"
+[ $native_only = 1 ] || "$here/scripts/build-sqlite-mingw.sh"
 echo "setup: done"

@@ -10,6 +10,9 @@ passed=0
 failed=0
 failures=()
 log_dir="$here/build/test-logs"
+# Every process the run starts inherits this, so the ones left behind can be found at the end
+# without touching anyone else's.
+export HRM_TEST_RUN="$$-$(date +%s%N)"
 
 note() { printf '\n== %s\n' "$*"; }
 count() {  # count NAME STATUS
@@ -134,6 +137,20 @@ while read -r line; do
   echo "$line"
   case "$line" in ok\ *) count "$line" 0 ;; FAIL\ *) count "$line" 1 ;; esac
 done < <(bash scripts/check-win32.sh)
+
+note "processes left behind"
+# The prefix's wineserver ends a few seconds after its last program; Xvfb is ours to end.
+WINEPREFIX="$here/build/wineprefix" timeout 15 wineserver -w 2>/dev/null || true
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=""
+left=$(bash scripts/leftover-processes.sh "$HRM_TEST_RUN")
+if [ -n "$left" ]; then
+  echo "$left"
+  count "processes left behind: $(wc -l <<<"$left")" 1
+else
+  echo "none"
+  count "no process left behind" 0
+fi
 
 if [ ${#failures[@]} -gt 0 ]; then
   note "failures"

@@ -23,50 +23,51 @@ ModemSession::ModemSession(ProcessValues& values, MessagePump pump)
     : values_(values), pump_(std::move(pump)) {}
 
 void ModemSession::Open(const std::string& device_name) {
-  port_ = platform::SerialPort::Open(device_name, PortSettings());
+  XComm = platform::SerialPort::Open(device_name, PortSettings());
 }
 
 void ModemSession::Close() {
   if (!IsOpen()) return;
-  port_->DiscardInput();
-  port_->DiscardOutput();
-  port_.reset();
+  XComm->DiscardInput();
+  XComm->DiscardOutput();
+  XComm.reset();
 }
 
 void ModemSession::Command(std::string_view bytes) {
-  port_->DiscardOutput();
-  port_->DiscardInput();
+  XComm->DiscardOutput();
+  XComm->DiscardInput();
   Write(bytes);
 }
 
 void ModemSession::Write(std::string_view bytes) {
-  port_->Write(bytes);
+  XComm->Write(bytes);
 }
 
 std::string ModemSession::Read(size_t size) {
   std::string reply(size, '\0');
-  reply.resize(port_->Read(reply.data(), size));
+  reply.resize(XComm->Read(reply.data(), size));
   return reply;
 }
 
 void ModemSession::Pump() {
   if (pump_) pump_();
-  if (!timer_enabled_) return;
-  for (auto now = std::chrono::steady_clock::now(); next_tick_ <= now; next_tick_ += kTickPeriod) {
-    CountTick();
+  if (!Timer.enabled) return;
+  for (auto now = std::chrono::steady_clock::now(); Timer.next_tick <= now;
+       Timer.next_tick += kTickPeriod) {
+    TimerTimer();
   }
 }
 
 void ModemSession::StartTimer() {
-  timer_enabled_ = true;
-  next_tick_ = std::chrono::steady_clock::now() + kTickPeriod;
+  Timer.enabled = true;
+  Timer.next_tick = std::chrono::steady_clock::now() + kTickPeriod;
 }
 
 void ModemSession::StopTimer() {
-  timer_enabled_ = false;
+  Timer.enabled = false;
 }
 
-void ModemSession::CountTick() {
+void ModemSession::TimerTimer() {
   ++values_.TimerTicks;
 }
 
@@ -75,7 +76,7 @@ void ModemSession::StartWaitingForOk() {
   last_seen_ = 0;
 }
 
-void ModemSession::WatchForOk() {
+void ModemSession::XCommData() {
   if (values_.SmsMode != 1 || !values_.WaitingForOk || values_.OkReceived) return;
   const std::string chunk = Read(kDataChunk);
   if (chunk.empty()) return;

@@ -21,9 +21,9 @@ class ModemSession {
   // 9600 8N1, no flow control, 500 ms read and write time-outs, 4096-byte buffers.
   // Throws platform::SerialPortError "Cannot open device NAME".
   void Open(const std::string& device_name);
-  bool IsOpen() const { return port_ != nullptr; }
+  bool IsOpen() const { return XComm != nullptr; }
   // The open port, for what a call does on it beyond a command and its reply.
-  platform::SerialPort& Port() { return *port_; }
+  platform::SerialPort& Port() { return *XComm; }
   void Close();
 
   // Pending output and then pending input are discarded before every command, so that each
@@ -42,17 +42,20 @@ class ModemSession {
   void StartWaitingForOk();
   // While a send waits for its confirmation: reads up to 80 bytes and looks for "OK". A split
   // "O" / "K" across two reads counts too.
-  void WatchForOk();
+  void XCommData();
 
  private:
   // Adds one to TimerTicks; Pump calls it once for each second the timer has run.
-  void CountTick();
+  void TimerTimer();
 
-  std::unique_ptr<platform::SerialPort> port_;
+  std::unique_ptr<platform::SerialPort> XComm;
   ProcessValues& values_;
   MessagePump pump_;
-  bool timer_enabled_ = false;
-  std::chrono::steady_clock::time_point next_tick_;
+  // The one-second tick of a send's wait, counted as Pump finds it due.
+  struct {
+    bool enabled = false;
+    std::chrono::steady_clock::time_point next_tick;
+  } Timer;
   char last_seen_ = 0;
 };
 

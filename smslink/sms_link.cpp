@@ -82,11 +82,11 @@ class ConfirmationWait {
 
 }  // namespace
 
-int32_t SmsLink::CheckModem(const std::string& port_name) {
+int32_t SmsLink::CheckModem(const std::string& PortName) {
   int32_t result = 4;
   ModemSession session(values_, host_.pump);
   try {
-    session.Open(port_name);
+    session.Open(PortName);
     session.Command("AT+CPIN?\r");
     std::string reply = session.Read(kPinReply);
     if (reply.empty()) return 3;
@@ -116,19 +116,19 @@ void SmsLink::CloseModem() {
   session.Close();
 }
 
-int32_t SmsLink::SendSMS(const std::string& phone_number, std::u16string_view message_text,
-                         const std::string& port_name) {
+int32_t SmsLink::SendSMS(const std::string& PhoneNumber, std::u16string_view MessageText,
+                         const std::string& PortName) {
   values_.TimerTicks = 0;
   ModemSession session(values_, host_.pump);
-  session.Open(port_name);
+  session.Open(PortName);
   session.StopTimer();
   values_.OkReceived = false;
   values_.WaitingForOk = false;
   values_.SmsMode = 1;
 
-  const bool concatenated = message_text.size() > kSingleMessageUnits;
+  const bool concatenated = MessageText.size() > kSingleMessageUnits;
   const uint8_t reference = concatenated ? ++values_.ConcatReference : 0;
-  const std::vector<std::string> pdus = EncodeSubmitPdus(message_text, phone_number, reference);
+  const std::vector<std::string> pdus = EncodeSubmitPdus(MessageText, PhoneNumber, reference);
   const bool fits = !pdus.empty() && std::all_of(pdus.begin(), pdus.end(), [](const auto& pdu) {
     return pdu.size() <= kMaxPdu;
   });
@@ -153,7 +153,7 @@ bool SmsLink::SendPdu(ModemSession& session, const std::string& pdu) {
   values_.TimerTicks = 0;
   session.StartTimer();
   while (values_.TimerTicks <= kLastTick) {
-    session.WatchForOk();
+    session.XCommData();
     if (values_.OkReceived) break;
     session.Pump();
   }
@@ -161,12 +161,12 @@ bool SmsLink::SendPdu(ModemSession& session, const std::string& pdu) {
   return values_.OkReceived;
 }
 
-int32_t SmsLink::ReceiveSMS(std::string& messages, const std::string& port_name,
+int32_t SmsLink::ReceiveSMS(std::string& messages, const std::string& PortName,
                             const RecordSink& appended) {
   values_.TimerTicks = 0;
   messages.clear();
   ModemSession session(values_, host_.pump);
-  session.Open(port_name);
+  session.Open(PortName);
   values_.SmsMode = 0;
   session.Pump();
 
@@ -233,7 +233,7 @@ void SmsLink::ReadStore(ModemSession& session, const StorageCounts& counts, std:
 }
 
 std::optional<std::string> SmsLink::RecordOf(const std::string& pdu, int index) {
-  PduDecoder decoder(pdu);
+  TDecode decoder(pdu);
   std::string sender, time, text;
   try {
     decoder.Decode(sender, time, text);

@@ -35,7 +35,7 @@ class SmsLink {
 
   // 0 SIM ready and new-message indication on; 1 PIN or PUK asked; 2 "ERROR"; 3 no answer;
   // 4 the port failed or the reply was not recognised. Never throws a port error.
-  int32_t CheckModem(const std::string& port_name);
+  int32_t CheckModem(const std::string& PortName);
 
   // Opens no port and writes nothing: every other call has closed its port already.
   void CloseModem();
@@ -43,8 +43,8 @@ class SmsLink {
   // 1 when the modem confirmed every PDU with "OK" within about six seconds each; 0 otherwise,
   // also when a PDU would not fit the 700-character send buffer (nothing is sent then). A text of
   // more than 70 UTF-16 units goes as a concatenated message. Throws platform::SerialPortError.
-  int32_t SendSMS(const std::string& phone_number, std::u16string_view message_text,
-                  const std::string& port_name);
+  int32_t SendSMS(const std::string& PhoneNumber, std::u16string_view MessageText,
+                  const std::string& PortName);
 
   // Reads, decodes and deletes every message of the SIM store, appending "time#sender#text|"
   // in the host's text to `messages`, which is emptied first; the octets of 8-bit data go into it
@@ -54,7 +54,7 @@ class SmsLink {
   // appended is logged and ends the call with 1; before that it passes to the caller
   // (platform::SerialPortError). A modem that falls silent ends the call the same way ("The modem
   // stopped answering."), after a few reads: the records read are the only ones it reports.
-  int32_t ReceiveSMS(std::string& messages, const std::string& port_name,
+  int32_t ReceiveSMS(std::string& messages, const std::string& PortName,
                      const RecordSink& appended = {});
 
   const ProcessValues& Values() const { return values_; }

@@ -90,14 +90,14 @@ std::string TextToUcs2Hex(std::u16string_view text) {
   return hex;
 }
 
-std::string EncodePdu(std::u16string_view message_text, std::string_view phone_number) {
-  std::string address(phone_number);
+std::string EncodePdu(std::u16string_view MessageText, std::string_view PhoneNumber) {
+  std::string address(PhoneNumber);
   if (address.size() % 2 != 0) address += 'F';
-  return "001100" + HexNumber(phone_number.size()) + "81" + SwapPairs(address) + "0008A7" +
-         HexNumber(2 * message_text.size()) + TextToUcs2Hex(message_text);
+  return "001100" + HexNumber(PhoneNumber.size()) + "81" + SwapPairs(address) + "0008A7" +
+         HexNumber(2 * MessageText.size()) + TextToUcs2Hex(MessageText);
 }
 
-void PduDecoder::Decode(std::string& sender, std::string& time, std::string& text) {
+void TDecode::Decode(std::string& sender, std::string& time, std::string& text) {
   if (PduText.size() < kShortestPdu) return;
   TpduStart = PduText.starts_with("00") ? 2 : 2 * Octet(0, "service-centre part") + 2;
   const auto first = std::find_if_not(PduText.begin(), PduText.end(), IsBlankOrControl);
@@ -109,7 +109,7 @@ void PduDecoder::Decode(std::string& sender, std::string& time, std::string& tex
   GetText(text);
 }
 
-void PduDecoder::GetSender(std::string& sender) {
+void TDecode::GetSender(std::string& sender) {
   const int digits = Octet(TpduStart + 2, "sender's number");
   const int characters = digits + digits % 2;
   AddressStart = TpduStart + 6;
@@ -120,12 +120,12 @@ void PduDecoder::GetSender(std::string& sender) {
   sender = std::move(number);
 }
 
-void PduDecoder::GetAlphabet() {
+void TDecode::GetAlphabet() {
   SctsStart = PidStart + 4;
   Alphabet = (Octet(PidStart + 2, "data coding scheme") >> 2) & 0x3;
 }
 
-void PduDecoder::GetTime(std::string& time) {
+void TDecode::GetTime(std::string& time) {
   TimeLoopStart = SctsStart + 1;
   UdlStart = SctsStart + 14;
   const std::string stamp = SwapPairs(Digits(SctsStart, 12, "time stamp"));
@@ -133,7 +133,7 @@ void PduDecoder::GetTime(std::string& time) {
          stamp.substr(6, 2) + ":" + stamp.substr(8, 2) + ":" + stamp.substr(10, 2);
 }
 
-void PduDecoder::GetText(std::string& text) {
+void TDecode::GetText(std::string& text) {
   const int length = Octet(UdlStart, "user-data length");
   TextStart = UdlStart + 3;
   const int32_t data = TextStart - 1;
@@ -161,7 +161,7 @@ void PduDecoder::GetText(std::string& text) {
   }
 }
 
-std::string PduDecoder::Decode7Bit(std::string_view hex, int septets, int header_octets) {
+std::string TDecode::Decode7Bit(std::string_view hex, int septets, int header_octets) {
   std::vector<uint8_t> all = UnpackSeptets(hex);
   all.resize(std::min<size_t>(all.size(), septets));
   const auto skip = std::min<size_t>(all.size(), HeaderSeptets(header_octets));
@@ -169,7 +169,7 @@ std::string PduDecoder::Decode7Bit(std::string_view hex, int septets, int header
       std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end())));
 }
 
-std::string PduDecoder::Decode8Bit(std::string_view hex) {
+std::string TDecode::Decode8Bit(std::string_view hex) {
   std::string octets;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     octets += static_cast<char>(OctetValue(hex.substr(i, 2)));
@@ -177,7 +177,7 @@ std::string PduDecoder::Decode8Bit(std::string_view hex) {
   return octets;
 }
 
-std::string PduDecoder::DecodeUcs2(std::string_view hex) {
+std::string TDecode::DecodeUcs2(std::string_view hex) {
   std::u16string units;
   for (size_t i = 0; i + 3 < hex.size(); i += 4) {
     units +=
@@ -186,7 +186,7 @@ std::string PduDecoder::DecodeUcs2(std::string_view hex) {
   return platform::Utf16ToUtf8(units);
 }
 
-std::string_view PduDecoder::Digits(int32_t pos, int32_t count, std::string_view field) const {
+std::string_view TDecode::Digits(int32_t pos, int32_t count, std::string_view field) const {
   if (pos < 0 || count < 0 ||
       static_cast<size_t>(pos) + static_cast<size_t>(count) > PduText.size()) {
     throw PduFormatError("PDU text ends inside the " + std::string(field));
@@ -196,7 +196,7 @@ std::string_view PduDecoder::Digits(int32_t pos, int32_t count, std::string_view
   return digits;
 }
 
-int PduDecoder::Octet(int32_t pos, std::string_view field) const {
+int TDecode::Octet(int32_t pos, std::string_view field) const {
   return OctetValue(Digits(pos, 2, field));
 }
 

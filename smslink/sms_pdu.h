@@ -31,7 +31,7 @@ class PduFormatError : public PduError {
   using PduError::PduError;
 };
 
-// `PduDecoder::Alphabet` of 8-bit data: its text is the octets themselves, not UTF-8.
+// `TDecode::Alphabet` of 8-bit data: its text is the octets themselves, not UTF-8.
 constexpr int32_t kEightBitData = 1;
 
 // Four uppercase hexadecimal digits per UTF-16 unit, most significant first.
@@ -39,13 +39,13 @@ std::string TextToUcs2Hex(std::u16string_view text);
 
 // The SMS-SUBMIT PDU text (UCS2, relative validity of 24 hours, the modem's own service centre).
 // Neither argument is checked: the number's characters go into the address as they are.
-std::string EncodePdu(std::u16string_view message_text, std::string_view phone_number);
+std::string EncodePdu(std::u16string_view MessageText, std::string_view PhoneNumber);
 
 // Takes apart one received SMS-DELIVER PDU text (with its service-centre part). Positions count
 // characters of PduText from 0, except TextStart, which counts from 1.
-class PduDecoder {
+class TDecode {
  public:
-  explicit PduDecoder(std::string pdu_text) : PduText(std::move(pdu_text)) {}
+  explicit TDecode(std::string pdu_text) : PduText(std::move(pdu_text)) {}
 
   // Fills sender, time ("yyyy-mm-dd hh:mm:ss") and text as far as decoding reaches them; a
   // PDU text under 56 characters, or a reserved alphabet for the text, leaves the caller's values.

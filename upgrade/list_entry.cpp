@@ -1,4 +1,4 @@
-// ListEntry: reading a list line and judging whether the local copy is current.
+// TTWFileObject: reading a list line and judging whether the local copy is current.
 #include "upgrade/list_entry.h"
 
 #include <charconv>
@@ -33,24 +33,24 @@ int32_t IntegerField(const std::string& field, std::string_view line) {
 
 }  // namespace
 
-void ListEntry::LoadFromLine(std::string_view line) {
+void TTWFileObject::LoadFromLine(std::string_view line) {
   const std::vector<std::string> fields = SplitText(line, '|');
   if (fields.size() < 4) throw UpgradeError(std::string(texts::kBadList) + std::string(line));
   if (!IsAllowedName(fields[0])) throw UpgradeError(texts::kRefusedName + fields[0]);
-  file_name = fields[0];
-  file_size = IntegerField(fields[1], line);
-  digest = fields[2];
-  attributes = IntegerField(fields[3], line);
+  FileName = fields[0];
+  FileSize = IntegerField(fields[1], line);
+  Digest = fields[2];
+  Attributes = IntegerField(fields[3], line);
 }
 
-bool ListEntry::IsCurrent(const std::string& path) const {
+bool TTWFileObject::IsCurrent(const std::string& path) const {
   if (!platform::IsFile(path)) return false;
   // A negative size can match no file; the 64-bit size is read only for the others.
-  if (file_size < 0) return false;
+  if (FileSize < 0) return false;
   // Size and digest from one opening, as the digest is taken only when the size matches.
   const MeasuredFile local = OpenMeasured(path);
-  return local.size == static_cast<uint64_t>(file_size) &&
-         DigestOpenFile(*local.file, local.size) == digest;
+  return local.size == static_cast<uint64_t>(FileSize) &&
+         DigestOpenFile(*local.file, local.size) == Digest;
 }
 
 }  // namespace upgrade

@@ -7,14 +7,14 @@
 
 namespace upgrade {
 
-class ListEntry {
+class TTWFileObject {
  public:
-  std::string file_name;  // relative to the program folder, backslashes as the list gives them
-  int32_t file_size = 0;
-  int32_t attributes = 0;  // Windows attribute bits to give the written file
-  std::string digest;      // the server's MD5 text
+  std::string FileName;  // relative to AppPath, backslashes as the list gives them
+  int32_t FileSize = 0;
+  int32_t Attributes = 0;  // Windows attribute bits to give the written file
+  std::string Digest;      // the server's MD5 text
   // The name's bytes exactly as the list line gave them (ANSI code page): what a request names.
-  // file_name is their UTF-8 text, which cannot carry bytes the code page does not define.
+  // FileName is their UTF-8 text, which cannot carry bytes the code page does not define.
   std::string list_name;
 
   // Reads name|size|md5|attributes (further fields ignored). Raises UpgradeError for fewer than
@@ -22,8 +22,8 @@ class ListEntry {
   // IsAllowedName refuses.
   void LoadFromLine(std::string_view line);
 
-  // True when a file (not a folder) is at `path` with file_size bytes and exactly the MD5 text
-  // digest; the digest is computed only when the size matches. Raises UpgradeError when the file
+  // True when a file (not a folder) is at `path` with FileSize bytes and exactly the MD5 text
+  // Digest; the digest is computed only when the size matches. Raises UpgradeError when the file
   // exists but cannot be opened for reading.
   bool IsCurrent(const std::string& path) const;
 };

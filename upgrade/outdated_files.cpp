@@ -2,11 +2,14 @@
 // digests are the work, are judged by the caller and one helper thread taking turns at the queue.
 #include "upgrade/outdated_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/codepage.h"
+#include "platform/name_case.h"
 #include "upgrade/list_name.h"
 #include "upgrade/upgrade_error.h"
 #include "upgrade/upgrade_texts.h"
@@ -16,7 +19,7 @@ namespace {
 
 struct Candidate {
   std::string path;
-  ListEntry entry;
+  TTWFileObject entry;
   bool current = false;
   std::exception_ptr error;  // raised while the local copy was judged
 };
@@ -38,19 +41,29 @@ void JudgeAll(std::vector<Candidate>& candidates) {
   helper.join();
 }
 
+// Both separators name one folder on Windows, and letter case does not tell names apart.
+std::u16string NameKey(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return platform::UpperCaseName(name);
+}
+
 }  // namespace
 
 FileList OutdatedFiles(const std::vector<std::string>& lines, const std::string& app_path) {
   std::vector<Candidate> candidates;
   std::exception_ptr bad_line;  // ends the list; raised once the copies before it are judged
   LinkCheck links(app_path);
+  std::unordered_set<std::u16string> names;  // as Windows compares them
   for (size_t i = 1; i < lines.size(); ++i) {
     try {
-      ListEntry entry;
+      TTWFileObject entry;
       entry.LoadFromLine(platform::AnsiToUtf8(lines[i]));
       entry.list_name = lines[i].substr(0, lines[i].find('|'));
-      if (links.Leaves(entry.file_name)) throw UpgradeError(texts::kRefusedName + entry.file_name);
-      std::string path = LocalPath(app_path, entry.file_name);
+      if (links.Leaves(entry.FileName)) throw UpgradeError(texts::kRefusedName + entry.FileName);
+      if (!names.insert(NameKey(entry.FileName)).second) {
+        throw UpgradeError(texts::kBadList + std::string(texts::kDuplicateName) + entry.FileName);
+      }
+      std::string path = LocalPath(app_path, entry.FileName);
       candidates.push_back({std::move(path), std::move(entry), false, nullptr});
     } catch (const UpgradeError&) {
       bad_line = std::current_exception();

@@ -1,4 +1,4 @@
-// PollingTimer: the thread owns a share of the state, so destroying the timer never waits for it.
+// TThreadTimer: the thread owns a share of the state, so destroying the timer never waits for it.
 #include "upgrade/polling_timer.h"
 
 #include <algorithm>
@@ -10,13 +10,13 @@
 
 namespace upgrade {
 
-struct PollingTimer::State {
+struct TThreadTimer::State {
   std::atomic<bool> enabled{false};
   std::atomic<int32_t> interval{1000};
   std::atomic<bool> abandoned{false};
-  std::mutex mutex;  // guards callback and changes; the sleep waits on it so it can be woken
+  std::mutex mutex;  // guards OnTimer and changes; the sleep waits on it so it can be woken
   std::condition_variable wake;
-  Callback callback;
+  Callback OnTimer;
   // Counts switches and interval changes: each one starts the sleep anew with the current
   // interval, so a timer switched on calls back after its interval, not after a longer one that
   // an earlier sleep began with.
@@ -29,20 +29,20 @@ struct PollingTimer::State {
   }
 };
 
-void PollingTimer::Sender::SetEnabled(bool enabled) {
+void TThreadTimer::Sender::SetEnabled(bool enabled) {
   state_->enabled = enabled;
 }
-bool PollingTimer::Sender::Enabled() const {
+bool TThreadTimer::Sender::Enabled() const {
   return state_->enabled;
 }
-bool PollingTimer::Sender::Abandoned() const {
+bool TThreadTimer::Sender::Abandoned() const {
   return state_->abandoned;
 }
 
 namespace {
 
-void Poll(std::shared_ptr<PollingTimer::State> state) {
-  PollingTimer::Sender sender(state);
+void Poll(std::shared_ptr<TThreadTimer::State> state) {
+  TThreadTimer::Sender sender(state);
   std::unique_lock lock(state->mutex);
   for (;;) {
     const uint64_t changes = state->changes;
@@ -51,8 +51,8 @@ void Poll(std::shared_ptr<PollingTimer::State> state) {
                              [&] { return state->abandoned.load() || state->changes != changes; });
     if (state->abandoned) return;
     if (changed) continue;
-    if (!state->enabled || !state->callback) continue;
-    PollingTimer::Callback callback = state->callback;
+    if (!state->enabled || !state->OnTimer) continue;
+    TThreadTimer::Callback callback = state->OnTimer;
     lock.unlock();
     try {
       callback(sender);
@@ -64,36 +64,36 @@ void Poll(std::shared_ptr<PollingTimer::State> state) {
 
 }  // namespace
 
-PollingTimer::PollingTimer() : state_(std::make_shared<State>()) {
+TThreadTimer::TThreadTimer() : state_(std::make_shared<State>()) {
   std::thread(Poll, state_).detach();
 }
 
-PollingTimer::~PollingTimer() {
+TThreadTimer::~TThreadTimer() {
   std::lock_guard lock(state_->mutex);
   state_->enabled = false;
   state_->abandoned = true;
-  state_->callback = nullptr;  // what it captured goes with the timer, not with its thread
+  state_->OnTimer = nullptr;  // what it captured goes with the timer, not with its thread
   state_->wake.notify_all();
 }
 
-void PollingTimer::SetEnabled(bool enabled) {
+void TThreadTimer::SetEnabled(bool enabled) {
   state_->enabled = enabled;
   state_->Changed();
 }
-bool PollingTimer::Enabled() const {
+bool TThreadTimer::Enabled() const {
   return state_->enabled;
 }
-void PollingTimer::SetInterval(int32_t milliseconds) {
+void TThreadTimer::SetInterval(int32_t milliseconds) {
   state_->interval = milliseconds;
   state_->Changed();
 }
-int32_t PollingTimer::Interval() const {
+int32_t TThreadTimer::Interval() const {
   return state_->interval;
 }
 
-void PollingTimer::SetOnTimer(Callback callback) {
+void TThreadTimer::SetOnTimer(Callback callback) {
   std::lock_guard lock(state_->mutex);
-  state_->callback = std::move(callback);
+  state_->OnTimer = std::move(callback);
 }
 
 }  // namespace upgrade

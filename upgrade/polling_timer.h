@@ -1,4 +1,4 @@
-// PollingTimer: a timer with its own thread that polls and calls back on that thread.
+// TThreadTimer: a timer with its own thread that polls and calls back on that thread.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace upgrade {
 
-class PollingTimer {
+class TThreadTimer {
  public:
   struct State;
 
@@ -26,12 +26,12 @@ class PollingTimer {
   using Callback = std::function<void(Sender&)>;
 
   // Starts the thread at once: not enabled, Interval 1000 ms, no callback.
-  PollingTimer();
+  TThreadTimer();
   // Switches the timer off and returns at once, without waiting for a callback in progress. Its
   // thread then ends as soon as that callback returns, touching nothing but its own state.
-  ~PollingTimer();
-  PollingTimer(const PollingTimer&) = delete;
-  PollingTimer& operator=(const PollingTimer&) = delete;
+  ~TThreadTimer();
+  TThreadTimer(const TThreadTimer&) = delete;
+  TThreadTimer& operator=(const TThreadTimer&) = delete;
 
   void SetEnabled(bool enabled);
   bool Enabled() const;

@@ -2,6 +2,7 @@
 // ends in a TransportError instead of blocking its caller for good.
 #include "upgrade/tcp_link.h"
 
+#include <algorithm>
 #include <array>
 #include <asio/connect.hpp>
 #include <asio/read.hpp>
@@ -38,23 +39,34 @@ void TcpLink::Close() {
 }
 
 void TcpLink::Await(const asio::error_code& result, bool& done) {
+  std::chrono::steady_clock::duration wait = timeout_;
+  bool by_deadline = false;
+  if (deadline_) {
+    const auto left = *deadline_ - std::chrono::steady_clock::now();
+    if (left < wait) {
+      wait = std::max(left, std::chrono::steady_clock::duration::zero());
+      by_deadline = true;
+    }
+  }
   io_.restart();
-  io_.run_for(timeout_);
+  io_.run_for(wait);
   if (!done) {
     // Closing cancels the operation; its handler must still run before the locals it uses go.
     Close();
     io_.restart();
     io_.run();
-    throw TransportError("time-out", true);
+    throw TransportError(
+        by_deadline ? "past the deadline" : "time-out",
+        by_deadline ? TransportError::Kind::kPastDeadline : TransportError::Kind::kSilent);
   }
   if (result) {
     Close();
-    throw TransportError(platform::ErrorText(result), false);
+    throw TransportError(platform::ErrorText(result), TransportError::Kind::kFailed);
   }
 }
 
 void TcpLink::Write(const void* head, size_t head_size, const void* body, size_t body_size) {
-  if (!Connected()) throw TransportError("not connected", false);
+  if (!Connected()) throw TransportError("not connected", TransportError::Kind::kFailed);
   const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head, head_size),
                                                      asio::buffer(body, body_size)};
   asio::error_code result;
@@ -67,7 +79,7 @@ void TcpLink::Write(const void* head, size_t head_size, const void* body, size_t
 }
 
 size_t TcpLink::ReadSome(void* data, size_t size) {
-  if (!Connected()) throw TransportError("not connected", false);
+  if (!Connected()) throw TransportError("not connected", TransportError::Kind::kFailed);
   asio::error_code result;
   bool done = false;
   size_t got = 0;

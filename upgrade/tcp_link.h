@@ -1,4 +1,5 @@
-// The engine's TCP connection: blocking calls, each bounded by a no-progress time-out.
+// The engine's TCP connection: blocking calls, each bounded by a no-progress time-out and, when
+// one is set, by an overall deadline.
 #pragma once
 
 #include <asio/io_context.hpp>
@@ -6,21 +7,24 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace upgrade {
 
-// The connection failed, was closed by the peer, or made no progress within the time-out. The
-// link is closed afterwards.
+// The connection failed, was closed by the peer, made no progress within the time-out, or did
+// not finish before the deadline. The link is closed afterwards.
 class TransportError : public std::runtime_error {
  public:
-  TransportError(const std::string& message, bool timed_out)
-      : std::runtime_error(message), timed_out_(timed_out) {}
-  bool TimedOut() const { return timed_out_; }
+  enum class Kind { kFailed, kSilent, kPastDeadline };
+  TransportError(const std::string& message, Kind kind)
+      : std::runtime_error(message), kind_(kind) {}
+  bool TimedOut() const { return kind_ == Kind::kSilent; }
+  bool PastDeadline() const { return kind_ == Kind::kPastDeadline; }
 
  private:
-  bool timed_out_;
+  Kind kind_;
 };
 
 class TcpLink {
@@ -31,6 +35,10 @@ class TcpLink {
   bool Connect(const std::string& host, int32_t port);
   bool Connected() const { return socket_.is_open(); }
   void Close();
+  // Every later wait ends by `deadline` at the latest; none: only the time-out bounds them.
+  void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    deadline_ = deadline;
+  }
 
   // Sends all the bytes of both parts; raises TransportError.
   void Write(const void* head, size_t head_size, const void* body, size_t body_size);
@@ -47,6 +55,7 @@ class TcpLink {
   void Await(const asio::error_code& result, bool& done);
 
   std::chrono::milliseconds timeout_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   asio::io_context io_;
   asio::ip::tcp::socket socket_{io_};
 };

@@ -7,7 +7,9 @@
 #include "platform/file_ops.h"
 #include "platform/ini_profile.h"
 #include "upgrade/port_text.h"
+#include "upgrade/signature.h"
 #include "upgrade/upgrade_engine.h"
+#include "upgrade/upgrade_error.h"
 
 namespace upgrade_check {
 
@@ -21,8 +23,17 @@ int32_t CheckServer(const std::string& folder, const std::string& host, int32_t 
     // Host programs written for the library's earlier releases use COM on the calling thread after
     // a check without entering it themselves.
     platform::EnterComApartment();
-    upgrade::UpgradeEngine engine(folder, host, port);
-    return engine.CheckForUpdates() ? engine.UpdateCount() : kCheckFailed;
+    upgrade::EngineOptions options;
+    const std::string settings = platform::WithSeparator(folder) + kSettingsFileName;
+    try {
+      options.public_key = upgrade::PublicKeySetting(
+          platform::ReadProfileString(settings, kSettingsSection, "PublicKey", ""), folder);
+    } catch (const upgrade::UpgradeError&) {
+      return kManifestRefused;
+    }
+    upgrade::TTarnwickUpgrade engine(folder, host, port, options);
+    if (engine.CheckForUpdates()) return engine.UpdateCount();
+    return engine.RefusedByKey() ? kManifestRefused : kCheckFailed;
   } catch (...) {
     // A malformed list, an unreadable local file, no memory: the host only learns "failed".
     return kCheckFailed;

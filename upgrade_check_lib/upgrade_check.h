@@ -9,8 +9,12 @@ namespace upgrade_check {
 
 // -1: no connection, the request could not be sent, the server answered with an error, or the
 // check raised an error. -2: the settings file is missing (settings-driven check only).
+// -3: the PublicKey setting of TarnwickUpgrade.ini names a key, and the server's manifest was
+// missing, signed by another key, older than one taken before or at odds with the list (or the
+// key file cannot be read).
 inline constexpr int32_t kCheckFailed = -1;
 inline constexpr int32_t kNoSettingsFile = -2;
+inline constexpr int32_t kManifestRefused = -3;
 
 inline constexpr char kSettingsFileName[] = "TarnwickUpgrade.ini";
 inline constexpr char kSettingsSection[] = "UpgradeConfig";
@@ -21,7 +25,8 @@ inline constexpr int32_t kDefaultPort = 9000;
 // signed; anything else, the empty text included, gives 9000.
 int32_t ParsePort(const std::string& text);
 
-// Checks the server for the program folder `folder`: the number of differing files, or -1.
+// Checks the server for the program folder `folder`: the number of differing files, -1, or -3.
+// The PublicKey of TarnwickUpgrade.ini in `folder` applies whichever export was called.
 int32_t CheckServer(const std::string& folder, const std::string& host, int32_t port) noexcept;
 
 // Reads ServerHost and ServerPort from TarnwickUpgrade.ini in `folder` and checks that server;

@@ -47,17 +47,17 @@ int Run(HINSTANCE instance, int show_command) {
 
   // The hand-off outlives the window and the presenter: a run's last notification may come late.
   const auto ui = std::make_shared<platform::win32::PostedUiHandoff>();
-  upgrade_program::MainWindow window(instance);
-  upgrade_program::UpgradePresenter presenter(window, ui, {program, std::move(arguments)},
+  upgrade_program::MainWindow MainForm(instance);
+  upgrade_program::UpgradePresenter presenter(MainForm, ui, {program, std::move(arguments)},
                                               upgrade_program::UserThousandsSeparator());
-  window.Attach(&presenter);
+  MainForm.Attach(&presenter);
   // However Run ends, the window no longer calls a presenter that is going.
   const std::unique_ptr<upgrade_program::MainWindow, void (*)(upgrade_program::MainWindow*)> detach(
-      &window, [](upgrade_program::MainWindow* attached) { attached->Attach(nullptr); });
-  presenter.Prepare();
+      &MainForm, [](upgrade_program::MainWindow* attached) { attached->Attach(nullptr); });
+  MainForm.FormCreate();
   // The check runs before the window first appears; it may end the program at once.
-  presenter.Check();
-  window.Show(show_command);
+  MainForm.FormShow();
+  MainForm.Show(show_command);
   return RunMessageLoop();
 }
 

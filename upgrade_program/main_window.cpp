@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "platform/shell_open.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_class.h"
@@ -61,10 +63,9 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   // Centred on the desktop.
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  CreateWindowExW(0, kWindowClass, Wide(texts::kDesignedCaption).c_str(), kStyle, x, y, width,
-                  height, nullptr, nullptr, instance, this);
+  const POINT origin = platform::win32::CentredOrigin(width, height);
+  CreateWindowExW(0, kWindowClass, Wide(texts::kDesignedCaption).c_str(), kStyle, origin.x,
+                  origin.y, width, height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
   CreateControls();
 }
@@ -77,35 +78,32 @@ MainWindow::~MainWindow() {
 void MainWindow::CreateControls() {
   const auto child = [this](const wchar_t* window_class, const std::string& text, DWORD style,
                             DWORD extended, int id, int x, int y, int width, int height) {
-    const HWND control = CreateWindowExW(
-        extended, window_class, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-        height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    return control;
+    return platform::win32::CreateChildControl(
+        instance_, window_, font_.get(),
+        {window_class, text, style, extended, id, x, y, width, height});
   };
-  lbInfo_ = child(L"STATIC", texts::kChecking, SS_LEFT | SS_NOPREFIX, 0, 0, 4, 6, 420, 14);
-  lvUpgradeFiles_ =
+  lbInfo = child(L"STATIC", texts::kChecking, SS_LEFT | SS_NOPREFIX, 0, 0, 4, 6, 420, 14);
+  lvUpgradeFiles =
       child(WC_LISTVIEWW, "",
             LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
             WS_EX_CLIENTEDGE, kLvUpgradeFiles, 2, 24, 424, 134);
-  ListView_SetExtendedListViewStyle(lvUpgradeFiles_, LVS_EX_FULLROWSELECT);
+  ListView_SetExtendedListViewStyle(lvUpgradeFiles, LVS_EX_FULLROWSELECT);
   AddColumn(kNameColumn, texts::kColumnName, 250, LVCFMT_LEFT);
   AddColumn(kSizeColumn, texts::kColumnSize, 100, LVCFMT_RIGHT);
   AddColumn(kStateColumn, texts::kColumnState, 70, LVCFMT_CENTER);
   child(L"STATIC", texts::kCurrentTask, SS_LEFT, 0, 0, 4, 164, 56, 14);
-  lbCurrFile_ =
+  lbCurrFile =
       child(L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 0, 0, 60, 164, 365, 14);
   child(L"STATIC", texts::kProgress, SS_LEFT, 0, 0, 4, 182, 56, 14);
-  pgrCurrProgress_ = child(PROGRESS_CLASSW, "", PBS_SMOOTH, 0, 0, 60, 180, 365, 18);
-  SendMessageW(pgrCurrProgress_, PBM_SETRANGE32, 0, 100);
+  pgrCurrProgress = child(PROGRESS_CLASSW, "", PBS_SMOOTH, 0, 0, 60, 180, 365, 18);
+  SendMessageW(pgrCurrProgress, PBM_SETRANGE32, 0, 100);
   // The bottom strip's groove line along its top.
   const int strip = kClientHeight - kBottomStripHeight;
   child(L"STATIC", "", SS_ETCHEDHORZ, 0, 0, 0, strip, kClientWidth, 2);
-  btnUpgrade_ =
-      child(L"BUTTON", texts::kStart, BS_OWNERDRAW | WS_TABSTOP, 0, kBtnUpgrade,
-            kClientWidth - kButtonWidth - 8, strip + (kBottomStripHeight - kButtonHeight) / 2,
-            kButtonWidth, kButtonHeight);
-  EnableWindow(btnUpgrade_, FALSE);
+  btnUpgrade = child(L"BUTTON", texts::kStart, BS_OWNERDRAW | WS_TABSTOP, 0, kBtnUpgrade,
+                     kClientWidth - kButtonWidth - 8,
+                     strip + (kBottomStripHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
+  EnableWindow(btnUpgrade, FALSE);
 }
 
 void MainWindow::AddColumn(int index, const char* caption, int width, int format) {
@@ -115,7 +113,7 @@ void MainWindow::AddColumn(int index, const char* caption, int width, int format
   column.fmt = format;
   column.cx = width;
   column.pszText = text.data();
-  SendMessageW(lvUpgradeFiles_, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+  SendMessageW(lvUpgradeFiles, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
 }
 
 void MainWindow::Show(int show_command) {
@@ -129,61 +127,61 @@ void MainWindow::SetTitle(const std::string& text) {
 }
 
 void MainWindow::SetInfo(const std::string& text) {
-  SetWindowTextW(lbInfo_, Wide(text).c_str());
+  SetWindowTextW(lbInfo, Wide(text).c_str());
 }
 
 void MainWindow::SetCurrentFile(const std::string& text) {
-  Changing(lbCurrFile_);
-  SetWindowTextW(lbCurrFile_, Wide(text).c_str());
+  Changing(lbCurrFile);
+  SetWindowTextW(lbCurrFile, Wide(text).c_str());
 }
 
 void MainWindow::SetProgress(int percent) {
   // A run sets 100 twice per file and 0 often: an unchanged bar is not drawn again.
-  if (SendMessageW(pgrCurrProgress_, PBM_GETPOS, 0, 0) == percent) return;
-  Changing(pgrCurrProgress_);
-  SendMessageW(pgrCurrProgress_, PBM_SETPOS, percent, 0);
+  if (SendMessageW(pgrCurrProgress, PBM_GETPOS, 0, 0) == percent) return;
+  Changing(pgrCurrProgress);
+  SendMessageW(pgrCurrProgress, PBM_SETPOS, percent, 0);
 }
 
 void MainWindow::SetButtonCaption(const std::string& text) {
-  SetWindowTextW(btnUpgrade_, Wide(text).c_str());
-  InvalidateRect(btnUpgrade_, nullptr, TRUE);
+  SetWindowTextW(btnUpgrade, Wide(text).c_str());
+  InvalidateRect(btnUpgrade, nullptr, TRUE);
 }
 
 void MainWindow::SetButtonEnabled(bool enabled) {
-  EnableWindow(btnUpgrade_, enabled ? TRUE : FALSE);
+  EnableWindow(btnUpgrade, enabled ? TRUE : FALSE);
 }
 
 void MainWindow::ClearRows() {
-  Changing(lvUpgradeFiles_);
-  SendMessageW(lvUpgradeFiles_, LVM_DELETEALLITEMS, 0, 0);
+  Changing(lvUpgradeFiles);
+  SendMessageW(lvUpgradeFiles, LVM_DELETEALLITEMS, 0, 0);
 }
 
 void MainWindow::AddRow(const std::string& name, const std::string& size,
                         const std::string& state) {
-  Changing(lvUpgradeFiles_);
+  Changing(lvUpgradeFiles);
   std::wstring text = Wide(name);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
-  item.iItem = static_cast<int>(SendMessageW(lvUpgradeFiles_, LVM_GETITEMCOUNT, 0, 0));
+  item.iItem = static_cast<int>(SendMessageW(lvUpgradeFiles, LVM_GETITEMCOUNT, 0, 0));
   item.pszText = text.data();
   const int row = static_cast<int>(
-      SendMessageW(lvUpgradeFiles_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+      SendMessageW(lvUpgradeFiles, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   std::wstring size_text = Wide(size);
-  ListView_SetItemText(lvUpgradeFiles_, row, kSizeColumn, size_text.data());
+  ListView_SetItemText(lvUpgradeFiles, row, kSizeColumn, size_text.data());
   SetRowState(row, state);
 }
 
 void MainWindow::SetRowState(int row, const std::string& state) {
-  Changing(lvUpgradeFiles_);
+  Changing(lvUpgradeFiles);
   std::wstring text = Wide(state);
-  ListView_SetItemText(lvUpgradeFiles_, row, kStateColumn, text.data());
+  ListView_SetItemText(lvUpgradeFiles, row, kStateColumn, text.data());
 }
 
 void MainWindow::SelectRow(int row) {
-  Changing(lvUpgradeFiles_);
+  Changing(lvUpgradeFiles);
   const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
-  ListView_SetItemState(lvUpgradeFiles_, row, both, both);
-  ListView_EnsureVisible(lvUpgradeFiles_, row, TRUE);
+  ListView_SetItemState(lvUpgradeFiles, row, both, both);
+  ListView_EnsureVisible(lvUpgradeFiles, row, TRUE);
 }
 
 void MainWindow::ShowError(const std::string& text) {
@@ -237,6 +235,26 @@ void MainWindow::DrawButton(const DRAWITEMSTRUCT& item) {
   }
 }
 
+void MainWindow::FormCreate() {
+  presenter_->Prepare();
+}
+
+void MainWindow::FormShow() {
+  presenter_->Check();
+}
+
+void MainWindow::btnUpgradeClick() {
+  presenter_->UpgradeOrClose();
+}
+
+void MainWindow::FormDestroy() {
+  KillTimer(window_, kRepaintTimer);
+  // The controls still stand: notifications of a run that Finish waits for show on them.
+  if (presenter_ != nullptr) presenter_->Finish();
+  presenter_ = nullptr;
+  PostQuitMessage(0);  // the main window: its end is the program's
+}
+
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE:
@@ -244,7 +262,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       break;
     case WM_COMMAND:
       if (LOWORD(wparam) == kBtnUpgrade && HIWORD(wparam) == BN_CLICKED && presenter_ != nullptr) {
-        presenter_->UpgradeOrClose();
+        btnUpgradeClick();
         return 0;
       }
       break;
@@ -261,11 +279,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case WM_DESTROY:
-      KillTimer(window_, kRepaintTimer);
-      // The controls still stand: notifications of a run that Finish waits for show on them.
-      if (presenter_ != nullptr) presenter_->Finish();
-      presenter_ = nullptr;
-      PostQuitMessage(0);  // the main window: its end is the program's
+      FormDestroy();
       return 0;
     case WM_NCDESTROY:
       window_ = nullptr;

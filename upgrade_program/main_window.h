@@ -26,6 +26,10 @@ class MainWindow final : public UpgradeView {
   // The presenter the window's events go to; it must outlive the window's message handling.
   void Attach(UpgradePresenter* presenter) { presenter_ = presenter; }
   void Show(int show_command);
+  // The start's two handlers, run by the program before and as the window shows: the settings
+  // and the check of the attached presenter.
+  void FormCreate();
+  void FormShow();
 
   void SetTitle(const std::string& text) override;
   void SetInfo(const std::string& text) override;
@@ -43,6 +47,8 @@ class MainWindow final : public UpgradeView {
 
  private:
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void btnUpgradeClick();
+  void FormDestroy();
 
   void CreateControls();
   void AddColumn(int index, const char* caption, int width, int format);
@@ -55,11 +61,11 @@ class MainWindow final : public UpgradeView {
   HINSTANCE instance_;
   HWND window_ = nullptr;
   platform::win32::Font font_;
-  HWND lbInfo_ = nullptr;
-  HWND lvUpgradeFiles_ = nullptr;
-  HWND lbCurrFile_ = nullptr;
-  HWND pgrCurrProgress_ = nullptr;
-  HWND btnUpgrade_ = nullptr;
+  HWND lbInfo = nullptr;
+  HWND lvUpgradeFiles = nullptr;
+  HWND lbCurrFile = nullptr;
+  HWND pgrCurrProgress = nullptr;
+  HWND btnUpgrade = nullptr;
   UpgradePresenter* presenter_ = nullptr;
   std::vector<HWND> undrawn_;  // changed since the last repaint, drawing switched off
 };

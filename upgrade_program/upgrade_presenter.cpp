@@ -8,6 +8,8 @@
 
 #include "platform/com_apartment.h"
 #include "platform/file_ops.h"
+#include "upgrade/signature.h"
+#include "upgrade/upgrade_error.h"
 #include "upgrade_program/size_text.h"
 #include "upgrade_program/upgrade_program_texts.h"
 #include "upgrade_program/upgrade_settings.h"
@@ -51,16 +53,29 @@ void UpgradePresenter::Prepare() {
   auto_run_list_ = SplitAutoRunApps(settings.AutoRunApps);
   server_host_ = settings.ServerHost;
   server_port_ = PortSetting(settings.ServerPort);
-  engine_ = std::make_shared<upgrade::UpgradeEngine>(
-      FolderOf(place_.program_file), server_host_, server_port_,
-      upgrade::EngineOptions{.notifications = this, .ui = ui_.get()});
-  run_timer_ = std::make_unique<upgrade::PollingTimer>();
+  upgrade::EngineOptions options{.notifications = this, .ui = ui_.get()};
+  key_failure_.clear();
+  try {
+    options.public_key =
+        upgrade::PublicKeySetting(settings.PublicKey, FolderOf(place_.program_file));
+  } catch (const upgrade::UpgradeError& error) {
+    key_failure_ = error.what();
+  }
+  engine_ = std::make_shared<upgrade::TTarnwickUpgrade>(FolderOf(place_.program_file), server_host_,
+                                                        server_port_, options);
+  run_timer_ = std::make_unique<upgrade::TThreadTimer>();
   run_timer_->SetInterval(kRunTimerInterval);
   run_timer_->SetOnTimer(
-      [this, ui = ui_](upgrade::PollingTimer::Sender& sender) { StartRun(sender, *ui); });
+      [this, ui = ui_](upgrade::TThreadTimer::Sender& sender) { StartRun(sender, *ui); });
 }
 
 void UpgradePresenter::Check() {
+  if (!key_failure_.empty()) {
+    // Without the site's key nothing is taken from the server at all.
+    view_.SetInfo(key_failure_);
+    SetButton(texts::kClose, true);
+    return;
+  }
   bool checked = false;
   try {
     checked = engine_->CheckForUpdates();
@@ -101,10 +116,10 @@ void UpgradePresenter::UpgradeOrClose() {
   run_timer_->SetEnabled(true);
 }
 
-void UpgradePresenter::StartRun(upgrade::PollingTimer::Sender& sender, platform::UiHandoff& ui) {
+void UpgradePresenter::StartRun(upgrade::TThreadTimer::Sender& sender, platform::UiHandoff& ui) {
   sender.SetEnabled(false);
   platform::EnterComApartment();
-  std::shared_ptr<upgrade::UpgradeEngine> engine;
+  std::shared_ptr<upgrade::TTarnwickUpgrade> engine;
   {
     std::lock_guard lock(engine_mutex_);
     if (sender.Abandoned()) return;
@@ -148,7 +163,7 @@ void UpgradePresenter::RunEnded(bool succeeded, const std::string& failure) {
 void UpgradePresenter::Finish() {
   if (closed_) return;
   closed_ = true;
-  std::shared_ptr<upgrade::UpgradeEngine> engine;
+  std::shared_ptr<upgrade::TTarnwickUpgrade> engine;
   {
     std::lock_guard lock(engine_mutex_);
     run_timer_.reset();
@@ -168,22 +183,22 @@ void UpgradePresenter::Finish() {
 void UpgradePresenter::FillFileList() {
   view_.ClearRows();
   for (const auto& [path, entry] : engine_->Files()) {
-    view_.AddRow(entry.file_name, SizeText(entry.file_size, thousands_separator_), texts::kWaiting);
+    view_.AddRow(entry.FileName, SizeText(entry.FileSize, thousands_separator_), texts::kWaiting);
   }
 }
 
-void UpgradePresenter::ShowFileStarted(const upgrade::UpgradeEngine& engine) {
+void UpgradePresenter::ShowFileStarted(const upgrade::TTarnwickUpgrade& engine) {
   view_.SelectRow(engine.CurrentIndex());
   view_.SetRowState(engine.CurrentIndex(), texts::kUpdating);
   view_.SetCurrentFile(engine.CurrentName());
   view_.SetProgress(0);
 }
 
-void UpgradePresenter::ShowFileProgress(const upgrade::UpgradeEngine& engine) {
+void UpgradePresenter::ShowFileProgress(const upgrade::TTarnwickUpgrade& engine) {
   view_.SetProgress(static_cast<int>(engine.Progress() * 100));
 }
 
-void UpgradePresenter::ShowFileDone(const upgrade::UpgradeEngine& engine) {
+void UpgradePresenter::ShowFileDone(const upgrade::TTarnwickUpgrade& engine) {
   view_.SetRowState(engine.CurrentIndex(), texts::kDone);
   view_.SetProgress(100);
 }

@@ -40,9 +40,9 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
   // a run in progress while its notifications keep running.
   void Finish();
 
-  void ShowFileStarted(const upgrade::UpgradeEngine& engine) override;
-  void ShowFileProgress(const upgrade::UpgradeEngine& engine) override;
-  void ShowFileDone(const upgrade::UpgradeEngine& engine) override;
+  void ShowFileStarted(const upgrade::TTarnwickUpgrade& engine) override;
+  void ShowFileProgress(const upgrade::TTarnwickUpgrade& engine) override;
+  void ShowFileDone(const upgrade::TTarnwickUpgrade& engine) override;
 
   bool AutoExit() const { return auto_exit_; }
   bool AutoUpgrade() const { return auto_upgrade_; }
@@ -54,7 +54,7 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
  private:
   // RunTimer's callback, on the timer's thread; `ui` is held by the callback, so it outlives the
   // window's end, which may abandon the callback.
-  void StartRun(upgrade::PollingTimer::Sender& sender, platform::UiHandoff& ui);
+  void StartRun(upgrade::TThreadTimer::Sender& sender, platform::UiHandoff& ui);
   // The end of a run, on the UI thread; `failure` is the error that kept it from starting.
   void RunEnded(bool succeeded, const std::string& failure);
   void FillFileList();
@@ -68,15 +68,16 @@ class UpgradePresenter final : public upgrade::UpgradeNotifications {
   std::vector<std::string> auto_run_list_;
   bool auto_exit_ = false;
   bool auto_upgrade_ = false;
-  std::unique_ptr<upgrade::PollingTimer> run_timer_;
+  std::unique_ptr<upgrade::TThreadTimer> run_timer_;
   bool run_succeeded_ = false;
 
   std::string server_host_;
   int32_t server_port_ = 0;
   // Shared with a run's start on the timer's thread, so a window closed in that very moment
   // cannot free the engine under it; engine_mutex_ orders the two.
-  std::shared_ptr<upgrade::UpgradeEngine> engine_;
+  std::shared_ptr<upgrade::TTarnwickUpgrade> engine_;
   std::mutex engine_mutex_;
+  std::string key_failure_;     // why the PublicKey setting gave no key; the check then stops
   bool button_closes_ = false;  // the button's caption is 关闭
   bool closed_ = false;         // Finish ran: nothing more may touch the window
 };

@@ -1,4 +1,4 @@
-// Reading the six settings and turning their texts into the window's values.
+// Reading the settings and turning their texts into the window's values.
 #include "upgrade_program/upgrade_settings.h"
 
 #include <algorithm>
@@ -36,13 +36,14 @@ std::string QuotedItem(const std::string& text, size_t& at) {
 
 UpgradeSettings SettingsFromCommandLine(const std::vector<std::string>& arguments) {
   UpgradeSettings settings;
-  const std::array<std::pair<const char*, std::string*>, 6> options = {{
+  const std::array<std::pair<const char*, std::string*>, 7> options = {{
       {"-appname", &settings.AppName},
       {"-serverhost", &settings.ServerHost},
       {"-serverport", &settings.ServerPort},
       {"-autoexit", &settings.AutoExit},
       {"-autoupgrade", &settings.AutoUpgrade},
       {"-autorunapps", &settings.AutoRunApps},
+      {"-publickey", &settings.PublicKey},
   }};
   std::array<bool, options.size()> seen{};
   for (const std::string& argument : arguments) {
@@ -67,7 +68,8 @@ UpgradeSettings SettingsFromFile(const std::string& settings_file) {
           read("ServerPort", "9000"),
           read("AutoExit", "False"),
           read("AutoUpgrade", "False"),
-          read("AutoRunApps", "")};
+          read("AutoRunApps", ""),
+          read("PublicKey", "")};
 }
 
 std::string SettingsFileOf(const std::string& program_file) {

@@ -1,5 +1,5 @@
-// The upgrade program's six settings: from its command line or from its settings file, never
-// mixed, and the values the window takes from them.
+// The upgrade program's settings (the six it always had and PublicKey): from its command line or
+// from its settings file, never mixed, and the values the window takes from them.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct UpgradeSettings {
   std::string AutoExit;
   std::string AutoUpgrade;
   std::string AutoRunApps;
+  std::string PublicKey;  // the site's public key file; empty: lists are taken unsigned
 };
 
 inline constexpr char kSettingsSection[] = "UpgradeConfig";

@@ -10,6 +10,7 @@
 #include "upgrade_server/request_log.h"
 #include "upgrade_server/served_name.h"
 #include "upgrade_server/server_texts.h"
+#include "upgrade_server/site_manifest.h"
 
 namespace upgrade_server {
 namespace {
@@ -112,6 +113,7 @@ void Connection::ReadBody(size_t length) {
 
 void Connection::Answer(Request request) {
   if (request.command == Command::kSendList) return SendList();
+  if (request.command == Command::kSendManifest) return SendManifest();
   SendFile(request.name);
 }
 
@@ -141,6 +143,29 @@ void Connection::SendList() {
     self->list_.reset();
     self->Finished("0, " + std::to_string(files) + " files, " + std::to_string(bytes) +
                    " bytes of text");
+  });
+}
+
+void Connection::SendManifest() {
+  request_ = "manifest";
+  std::optional<std::string> text;
+  std::string why = "no manifest";
+  try {
+    text = ReadManifestFile(catalog_.canonical_root());
+  } catch (const std::exception& failure) {
+    why = failure.what();
+  }
+  if (!text) return Refuse(texts::kNoManifest, {}, why);
+  manifest_ = std::move(*text);
+  static constexpr uint8_t kBlockEnd = 0;
+  reply_prefix_ = MakeReplyPrefix(kListStatus, static_cast<uint32_t>(manifest_.size() + 1));
+  const std::array<asio::const_buffer, 3> parts = {
+      asio::buffer(reply_prefix_), asio::buffer(manifest_), asio::buffer(&kBlockEnd, 1)};
+  asio::async_write(socket_, parts, [self = shared_from_this()](std::error_code error, size_t) {
+    if (error) return self->Close("manifest reply: " + platform::ErrorText(error));
+    const size_t bytes = self->manifest_.size();
+    self->manifest_.clear();
+    self->Finished("0, " + std::to_string(bytes) + " bytes");
   });
 }
 

@@ -31,6 +31,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ReadBody(size_t length);
   void Answer(Request request);
   void SendList();
+  void SendManifest();
   void SendFile(const std::string& name);
   void Refuse(std::string_view text, const std::string& name, const std::string& why);
   void SendFileBody();
@@ -60,6 +61,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   ReplyPrefix reply_prefix_{};
   std::shared_ptr<const Catalog> list_;  // kept while its text is being written
+  std::string manifest_;                 // likewise
   std::string refusal_;
   std::unique_ptr<platform::ServedFile> file_;
   uint64_t remaining_ = 0;

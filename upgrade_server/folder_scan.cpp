@@ -9,6 +9,7 @@
 #include "platform/console_text.h"
 #include "platform/error_text.h"
 #include "upgrade_server/served_name.h"
+#include "upgrade_server/site_manifest.h"
 
 namespace upgrade_server {
 namespace fs = std::filesystem;
@@ -32,6 +33,8 @@ FolderScan ScanFolder(const fs::path& root) {
   // Links to folders are not followed: a link loop or a link out of the root must not be walked.
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(canonical_root)) {
     const fs::path relative = entry.path().lexically_relative(canonical_root);
+    // The manifest describes the served files and is not one of them.
+    if (IsManifestFile(relative)) continue;
     std::error_code error;
     if (entry.is_symlink(error)) {
       if (!StaysInside(canonical_root, entry.path())) {

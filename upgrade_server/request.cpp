@@ -25,6 +25,9 @@ Request ParseRequestBody(std::span<const uint8_t> body) {
       return {Command::kSendList, {}};
     case static_cast<uint8_t>(Command::kSendFile):
       return {Command::kSendFile, std::string(argument.begin(), argument.end())};
+    case static_cast<uint8_t>(Command::kSendManifest):
+      if (!argument.empty()) throw RequestError("manifest request with an argument");
+      return {Command::kSendManifest, {}};
     default:
       throw RequestError("unknown command " + std::to_string(body[0]));
   }

@@ -15,7 +15,8 @@ constexpr size_t kMaxNameBytes = 1024;
 constexpr size_t kRequestPrefixBytes = 4;
 constexpr size_t kMaxRequestBody = 1 + kMaxNameBytes;
 
-enum class Command : uint8_t { kSendList = 0, kSendFile = 1 };
+// kSendManifest comes only from clients that hold the site's key.
+enum class Command : uint8_t { kSendList = 0, kSendFile = 1, kSendManifest = 2 };
 
 struct Request {
   Command command;

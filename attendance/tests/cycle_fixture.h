@@ -20,15 +20,22 @@
 #include "attendance/dbcon_record.h"
 #include "attendance/download_presenter.h"
 #include "attendance/record_store.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
 #include "dataserver/client/client.h"
 #include "platform/codepage.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace attendance::testing {
 
-// What the window would show: log lines, and the timer, button and waits as events in order.
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
+using sim::SimulatedTerminal;
+using sim::SimulatedTerminalConfig;
+
+// What the window would show: log lines, and the timer, button and waits as events in order;
+// the program's stop request as a test sets it.
 class RecordingView : public DownloadView {
  public:
   void AppendLog(const std::string& line) override { log.push_back(line); }
@@ -47,10 +54,12 @@ class RecordingView : public DownloadView {
   void DelayPumping(int milliseconds) override {
     events.push_back("wait " + std::to_string(milliseconds));
   }
+  bool StopRequested() override { return stop_requested && stop_requested(); }
 
   std::vector<std::string> log;
   std::vector<std::string> errors;  // the log lines that report errors
   std::vector<std::string> events;
+  std::function<bool()> stop_requested;  // none: never asked to stop
   bool timer = true;
   bool button = true;
 };
@@ -96,7 +105,7 @@ class CycleFixture : public ::testing::Test {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
-    dm_.StartUp();
+    dm_.DataModuleCreate();
     dataserver::ConnectOptions options;
     options.port = server_.port();
     admin_.Connect(options);
@@ -107,7 +116,7 @@ class CycleFixture : public ::testing::Test {
   // A presenter over `terminal` as the given program would run it.
   std::unique_ptr<DownloadPresenter> Presenter(AttendanceTerminal& terminal,
                                                CyclePolicy policy = kTrayCycle) {
-    return std::make_unique<DownloadPresenter>(dm_, store_, terminal, view_, records_, clock_,
+    return std::make_unique<DownloadPresenter>(dm_, store_, terminal, view_, clock_,
                                                ProgramFolder(), policy);
   }
 
@@ -123,6 +132,12 @@ class CycleFixture : public ::testing::Test {
     std::snprintf(next_minute, sizeof next_minute, "%02d:%02d", next / 60, next % 60);
     Execute("update TIMMAC set MAC007 = '07:00," + minute + "," + next_minute +
             "' where MAC001 = " + std::to_string(mac001));
+  }
+
+  // Device 2, the demo's TCP/IP terminal, is reached at `port` on loopback.
+  void ServeDevice2At(std::uint16_t port) {
+    Execute("update TIMMAC set MAC013 = '127.0.0.1', MAC010 = " + std::to_string(port) +
+            " where MAC001 = 2");
   }
 
   void Execute(const std::string& statement) {
@@ -181,11 +196,10 @@ class CycleFixture : public ::testing::Test {
 
   DemoServer server_;
   RecordingHost host_{server_.dir()};
-  DataModule dm_{host_};
+  TdllDM dm_{host_};
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
   RecordingView view_;
-  MemoryRecordList records_;
   FixedClock clock_;
   dataserver::Client admin_;
 };

@@ -1,12 +1,14 @@
-// DataModule: settings read from dbcon.dll into the connection, and the start-up outcomes against
+// TdllDM: settings read from dbcon.dll into the connection, and the start-up outcomes against
 // the real dataserver, a peer that fails every request and a port nobody listens on.
 #include "attendance/data_module.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/dbcon_record.h"
 #include "attendance/tests/demo_server.h"
 #include "attendance/tests/recording_host.h"
@@ -33,6 +35,12 @@ std::string RecordOf(const std::string& address, const std::string& port,
 
 std::string RecordOf(uint16_t port, const std::string& password) {
   return RecordOf("127.0.0.1", std::to_string(port), password, "0");
+}
+
+// A site's own key text, and a file enciphered with it.
+const std::string kSiteKeyText = "站点KEY9";
+std::string SiteRecord(uint16_t port) {
+  return WriteDbConRecord({"127.0.0.1", port, "", 0}, platform::Utf8ToAnsi(kSiteKeyText));
 }
 
 class DataModuleTest : public ::testing::Test {
@@ -69,15 +77,15 @@ TEST_F(DataModuleTest, SettingsReachTheConnection) {
     std::filesystem::remove(folder_ / "dbcon.dll");
     if (!c.file.empty()) WriteSettings(c.file);
     RecordingHost host(folder_);
-    DataModule dm(host);
+    TdllDM dm(host);
     dm.ConnectDatabase();
-    EXPECT_EQ(dm.Connection().name, "qxhrm");
-    EXPECT_EQ(dm.Connection().address, c.address);
-    EXPECT_EQ(dm.Connection().port, c.port);
-    EXPECT_EQ(dm.Connection().password, c.password);
-    EXPECT_EQ(dm.Connection().idle_minutes, c.idle_minutes);
+    EXPECT_EQ(dm.adoCon().ConnectionName, "qxhrm");
+    EXPECT_EQ(dm.adoCon().RemoteIP, c.address);
+    EXPECT_EQ(dm.adoCon().RemotePort, c.port);
+    EXPECT_EQ(dm.adoCon().LoginPassword, c.password);
+    EXPECT_EQ(dm.adoCon().SmartDCTime, c.idle_minutes);
     EXPECT_EQ(dm.Texts().DbPassword, c.password);
-    EXPECT_FALSE(dm.Connection().Connected());
+    EXPECT_FALSE(dm.adoCon().Connected());
     EXPECT_TRUE(host.messages.empty());
   }
 }
@@ -88,7 +96,7 @@ TEST_F(DataModuleTest, SettingsFileHeldByAWriterIsAnErrorWithTheSystemsReason) {
   const auto writer = platform::OutputFile::Create(SettingsPath(), &held);
   ASSERT_NE(writer, nullptr) << platform::ErrorText(held);
   RecordingHost host(folder_);
-  DataModule dm(host);
+  TdllDM dm(host);
   try {
     dm.ReadConnectionSettings();
     ADD_FAILURE() << "read while a writer holds it";
@@ -103,7 +111,7 @@ TEST_F(DataModuleTest, SettingsFileHeldByAWriterIsAnErrorWithTheSystemsReason) {
 
 TEST_F(DataModuleTest, ReadConnectionSettingsStartsFromTheDefaultsEveryTime) {
   RecordingHost host(folder_);
-  DataModule dm(host);
+  TdllDM dm(host);
   WriteSettings(RecordOf("10.0.0.9", "9001", "pw", "5"));
   dm.ReadConnectionSettings();
   EXPECT_EQ(dm.Texts().DbServerAddress, "10.0.0.9");
@@ -131,14 +139,15 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
       {"not hex", FormatDbConRecord({"3132", "ZZ", "", "0"}), "server port field"},
       {"port not decimal", RecordOf("127.0.0.1", "80a", "", "0"), "server port"},
       {"idle minutes not decimal", RecordOf("127.0.0.1", "8008", "", "-1"), "idle minutes"},
+      {"another key text", SiteRecord(server.port()), "enciphered with another key text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost host(folder_);
-    DataModule dm(host);
+    TdllDM dm(host);
     WriteSettings(RecordOf(server.port(), ""));
     dm.ConnectDatabase();
-    ASSERT_TRUE(dm.Connection().Connected());
+    ASSERT_TRUE(dm.adoCon().Connected());
     WriteSettings(c.file);
     try {
       dm.ConnectDatabase();
@@ -148,8 +157,44 @@ TEST_F(DataModuleTest, UnusableSettingsFailBeforeTheLinkIsTouched) {
       EXPECT_NE(text.find(SettingsPath()), std::string::npos) << text;
       EXPECT_NE(text.find(c.names), std::string::npos) << text;
     }
-    EXPECT_TRUE(dm.Connection().Connected());
+    EXPECT_TRUE(dm.adoCon().Connected());
   }
+}
+
+TEST_F(DataModuleTest, TheProgramsKeyTextDeciphersTheSitesFile) {
+  DemoServer server;
+  RecordingHost host(folder_);
+  host.SetDbConKeyText(kSiteKeyText);
+  TdllDM dm(host);
+  WriteSettings(SiteRecord(server.port()));
+  EXPECT_TRUE(dm.DataModuleCreate());
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(dm.Texts().DbServerPort, std::to_string(server.port()));
+}
+
+// The setting from the program's own configuration, else DBCON_KEY_TEXT, else the built-in text.
+TEST(DbConKeyTextSetting, ConfiguredThenEnvironmentThenBuiltIn) {
+  const struct {
+    const char* what;
+    std::string configured;
+    const char* env;  // null: unset
+    std::string expected;
+  } cases[] = {
+      {"neither", "", nullptr, std::string(DbConKeyText)},
+      {"environment", "", "ENVKEY12", "ENVKEY12"},
+      {"empty environment", "", "", std::string(DbConKeyText)},
+      {"configured wins", kSiteKeyText, "ENVKEY12", kSiteKeyText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.env) {
+      setenv("DBCON_KEY_TEXT", c.env, 1);
+    } else {
+      unsetenv("DBCON_KEY_TEXT");
+    }
+    EXPECT_EQ(ReadDbConKeyText(c.configured), c.expected);
+  }
+  unsetenv("DBCON_KEY_TEXT");
 }
 
 // Each outcome of the start-up: the message, whether RelayHub.exe was handed to the shell, and
@@ -185,8 +230,8 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     SCOPED_TRACE(c.what);
     WriteSettings(c.file);
     RecordingHost host(folder_);
-    DataModule dm(host);
-    EXPECT_EQ(dm.StartUp(), c.connected);
+    TdllDM dm(host);
+    EXPECT_EQ(dm.DataModuleCreate(), c.connected);
     if (c.message.empty()) {
       EXPECT_TRUE(host.messages.empty());
       EXPECT_EQ(host.ends, 0);
@@ -198,8 +243,8 @@ TEST_F(DataModuleTest, DataModuleCreateOutcomes) {
     }
     EXPECT_EQ(host.opened, c.relay_hub_started ? std::vector<std::string>{relay_hub}
                                                : std::vector<std::string>{});
-    EXPECT_EQ(dm.Connection().Connected(), c.connected);
-    EXPECT_FALSE(dm.Query().Active());
+    EXPECT_EQ(dm.adoCon().Connected(), c.connected);
+    EXPECT_FALSE(dm.qryCom().Active());
   }
 }
 

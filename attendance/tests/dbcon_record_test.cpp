@@ -126,6 +126,8 @@ TEST(DbConRecord, UnusableTextsAreErrors) {
       {"idle blank", {kAddressHex, kPortHex, "", " 5"}, "idle minutes is not a decimal integer"},
       {"idle hex", {kAddressHex, kPortHex, "", "$1F"}, "idle minutes is not a decimal integer"},
       {"idle too large", {kAddressHex, kPortHex, "", "2147483648"}, "idle minutes is out of range"},
+      {"another key text", EncipherDbConTexts({"127.0.0.1", "8008", "", "0"}, "SITEKEY1"),
+       "the file was enciphered with another key text than the one in use (set DbConKeyText)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,8 +24,8 @@ DemoServer::DemoServer(const std::string& password, DemoStore store) : password_
 }
 
 void DemoServer::Start() {
-  std::vector<std::string> extra;
-  if (!password_.empty()) extra = {"--password-file", dir_.Path("password")};
+  std::vector<std::string> extra = dataserver::testing::WithTestShapes();
+  if (!password_.empty()) extra.insert(extra.end(), {"--password-file", dir_.Path("password")});
   if (cluster_) {
     extra.insert(extra.end(), {"--odbc-file", dir_.Path("connection"), "--dialect", "postgresql"});
   }

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "attendance/terminal/network/network_terminal.h"
+#include "attendance/terminal/tests/download_calls.h"
 #include "attendance/tests/cycle_fixture.h"
 #include "sim/terminal/network_server.h"
 #include "tests/support/case_name.h"
@@ -31,30 +32,6 @@ std::string M(int machine) {
   return std::to_string(machine);
 }
 
-// The calls of one download: the open, the start, what `reading` holds, the clear when asked,
-// the end.
-std::vector<std::string> DownloadCalls(const std::string& open, int machine,
-                                       const std::vector<std::string>& reading, bool cleared) {
-  std::vector<std::string> calls = {open, "PostConnectCall(" + M(machine) + ", 65535)",
-                                    "SetDeviceEnabled(" + M(machine) + ", false)",
-                                    "ReadStatus(" + M(machine) + ", 6)"};
-  calls.insert(calls.end(), reading.begin(), reading.end());
-  if (cleared) calls.push_back("ClearAttendanceLog(" + M(machine) + ")");
-  for (const std::string& call :
-       {"PostDownloadCall(" + M(machine) + ")", "SetDeviceEnabled(" + M(machine) + ", true)",
-        std::string("CloseLink()")})
-    calls.push_back(call);
-  return calls;
-}
-
-// Loading and reading `records` records with `next` (one more call finds none left).
-std::vector<std::string> Reads(int machine, const std::string& next, int records) {
-  std::vector<std::string> calls = {"LoadAttendanceLog(" + M(machine) + ")",
-                                    "UsesTextEnrolment(" + M(machine) + ")"};
-  for (int i = 0; i <= records; ++i) calls.push_back(next + "(" + M(machine) + ")");
-  return calls;
-}
-
 std::string Summary(int machine, int records, int correct, int error) {
   return "下载时间：" + kNow + ",设备" + M(machine) + "设备记录数据,共" + M(records) + "条,正确" +
          M(correct) + "条,错误" + M(error) + "条";
@@ -76,7 +53,8 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   MakeDue(2);
   HookedTerminal terminal(
       Terminal(2, {Punch("10025", 58, 13), Punch("10026", 59, 2), Punch("123456789012", 59, 30)}));
-  Presenter(terminal)->RunCycle();
+  const auto presenter = Presenter(terminal);
+  presenter->RunCycle();
 
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"127.0.0.1\", 4370)", "PostConnectCall(2, 65535)",
@@ -105,8 +83,14 @@ TEST_F(CycleFixtureTest, TrayDownloadOfATextTerminal) {
   EXPECT_TRUE(terminal.Punches().empty());
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
-  EXPECT_FALSE(dm_.Connection().Connected());
-  EXPECT_EQ(records_.Count(), 0u);
+  EXPECT_FALSE(dm_.adoCon().Connected());
+  // The device's download: its counts and the lines of its text copy.
+  EXPECT_EQ(presenter->LastDownload().DeviceRecordCount, 3);
+  EXPECT_EQ(presenter->LastDownload().CorrectCount, 3);
+  EXPECT_EQ(presenter->LastDownload().ErrorCount, 0);
+  EXPECT_EQ(presenter->LastDownload().OkFlag, "1");  // the store's answer to the last punch
+  EXPECT_TRUE(presenter->LastDownload().done);
+  EXPECT_EQ(presenter->LastDownload().memoGLog.Count(), 3u);
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
 }
@@ -150,7 +134,7 @@ TEST_P(DownloadCaseTest, TrayCycle) {
   EXPECT_EQ(terminal.Punches().size(), c.punches_left);
   EXPECT_TRUE(terminal.Enabled());
   EXPECT_FALSE(terminal.Connected());
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
   EXPECT_TRUE(view_.timer && view_.button);
 }
 
@@ -201,6 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
             .stored = {{"2012-06-05 07:58:13", "2", "10025"},
                        {"2012-06-05 07:58:30", "2", "10026"}},
             .punches_left = 3},
+        DownloadCase{
+            .name = "NulPaddedEnrolment",
+            .mac001 = 2,
+            .terminal = Terminal(2, {Punch(std::string("10025\0\0\0", 8), 58, 13),
+                                     Punch(std::string("\0 \0", 3), 58, 20)}),
+            .calls = DownloadCalls(kOpenNet2, 2, Reads(2, "NextRecordText", 2), false),
+            .log = Plus({" 开始下载机器2的数据...", " 机器2的数据下载失败..."}, kRecalculation),
+            .text_copies = {{"2-201206050800.dat", "    10025\t2012-06-05 07:58:13\t2\r\n"}},
+            .summary = Summary(2, 2, 1, 1),
+            .stored_select = kPunches,
+            .stored = {{"2012-06-05 07:58:13", "2", "10025"}},
+            .punches_left = 2},
         DownloadCase{.name = "UnknownConnectionType",
                      .mac001 = 2,
                      .setup = {"insert into MACLINK values ('4', 'GPRS')",
@@ -297,27 +293,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CycleFixtureTest, TrayWithNothingDueOpensAndClosesTheLinkOnly) {
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  dm_.Connection().Close();
+  dm_.adoCon().Close();
   Presenter(terminal)->RunCycle();
   EXPECT_THAT(terminal.Calls(), IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(view_.events,
               ElementsAre("timer off", "button off", "wait 200", "timer on", "button on"));
   EXPECT_THAT(SysLog(), IsEmpty());
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
   EXPECT_THAT(TextCopies(), IsEmpty());
 }
 
 TEST_F(CycleFixtureTest, TrayWithTheServerDownEndsQuietly) {
   MakeDue(2);
   HookedTerminal terminal(Terminal(2, {Punch("10025", 58, 13)}));
-  dm_.Connection().Close();
+  dm_.adoCon().Close();
   server_.Stop();
   Presenter(terminal)->RunCycle();
   EXPECT_THAT(terminal.Calls(), IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(view_.events, ElementsAre("timer off", "button off", "timer on", "button on"));
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
 }
 
 TEST_F(CycleFixtureTest, SecondDownloadInTheSameMinuteReplacesTheTextCopy) {
@@ -341,8 +337,8 @@ TEST_F(CycleFixtureTest, ServiceWithNothingDueLeavesTimerAndLinkAlone) {
   EXPECT_THAT(view_.events, IsEmpty());
   EXPECT_THAT(view_.log, IsEmpty());
   EXPECT_THAT(terminal.Calls(), IsEmpty());
-  EXPECT_TRUE(dm_.Connection().Connected());
-  EXPECT_FALSE(dm_.CycleQuery().Active());
+  EXPECT_TRUE(dm_.adoCon().Connected());
+  EXPECT_FALSE(dm_.qryCom_AutoQry().Active());
 }
 
 TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsLink) {
@@ -356,7 +352,7 @@ TEST_F(CycleFixtureTest, ServiceDownloadsWithoutWaitsOrRecalculationAndKeepsItsL
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "2");
   EXPECT_EQ(Scalar("select count(*) from KQDAY"), "0");
   EXPECT_EQ(SysLog(), (Table{{"Tovan", Summary(2, 2, 2, 0), "11040"}}));
-  EXPECT_TRUE(dm_.Connection().Connected());
+  EXPECT_TRUE(dm_.adoCon().Connected());
   EXPECT_EQ(TextCopies().size(), 1u);
 }
 

@@ -42,7 +42,7 @@ TEST_F(CycleFixture, ServerKilledMidDownloadKeepsEveryCountedPunch) {
   presenter->RunCycle();
   killer.join();
 
-  const int counted = presenter->LastCounts().correct;
+  const int counted = presenter->LastDownload().CorrectCount;
   ASSERT_GE(counted, kKillAtRead - 1);
   ASSERT_LT(counted, kPunches) << "the cycle ended before the kill reached the server";
   EXPECT_EQ(terminal.Punches().size(), static_cast<size_t>(kPunches));  // nothing was cleared

@@ -22,7 +22,7 @@ class DownloadProgramTest : public CycleFixture {
   std::unique_ptr<DownloadProgram> Start(AttendanceTerminal& terminal, CyclePolicy policy) {
     return DownloadProgram::Start(host_, user_, policy, [&](DownloadClock&) {
       ++parts_made_;
-      return CycleParts{terminal, view_, records_};
+      return CycleParts{terminal, view_};
     });
   }
 

@@ -63,7 +63,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(view_.errors, std::vector<std::string>{view_.log[1]}) << "reported as an error";
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.button);
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
   EXPECT_FALSE(terminal.Connected());
   EXPECT_TRUE(terminal.Enabled());  // its keypad is not left locked
   EXPECT_THAT(terminal.Calls(), ::testing::Not(::testing::Contains("ClearAttendanceLog(2)")));
@@ -71,7 +71,7 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(terminal.Calls().end()[-2], "SetDeviceEnabled(2, true)");
   EXPECT_EQ(terminal.Calls().back(), "CloseLink()");
   EXPECT_EQ(terminal.Punches().size(), 4u);
-  EXPECT_EQ(records_.Count(), 0u);
+  EXPECT_FALSE(presenter->LastDownload().done);
 
   if (c.mend) c.mend(*this);
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), std::to_string(c.stored_before));
@@ -83,6 +83,8 @@ TEST_P(FaultTest, ErrorInTheMiddleOfADownload) {
   EXPECT_EQ(view_.log.at(1), kNow + " 机器2的数据下载完成,共4");
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "4");
   EXPECT_TRUE(terminal.Punches().empty());
+  // Its record list starts from nothing: no line of the failed download is left in it.
+  EXPECT_EQ(presenter->LastDownload().memoGLog.Count(), 4u);
   EXPECT_EQ(SysLog(), (Table{{"Tovan",
                               "下载时间：" + kNow + ",设备2设备记录数据,共4条,正确" +
                                   std::to_string(4 - c.stored_before) + "条,错误" +
@@ -131,8 +133,7 @@ TEST_F(CycleFixture, ImpossiblePunchTimeEndsTheCycleWithTheTerminalUncleared) {
   EXPECT_EQ(view_.log.back(),
             kNow + " 下载出错:terminal 2 delivered an impossible punch time 2012-13-5 8:0:1");
   EXPECT_TRUE(view_.timer);
-  EXPECT_FALSE(
-      dm_.Connection().Connected());  // the service's link too: its next command reopens it
+  EXPECT_FALSE(dm_.adoCon().Connected());  // the service's link too: its next command reopens it
   EXPECT_EQ(terminal.Punches().size(), 2u);
   EXPECT_EQ(Scalar("select count(*) from TIMCDA"), "1");
   EXPECT_TRUE(TextCopies().empty());

@@ -15,6 +15,7 @@
 #include "attendance/live_copy.h"
 #include "attendance/shared_log_view.h"
 #include "attendance/tests/cycle_fixture.h"
+#include "platform/codepage.h"
 #include "sim/terminal/network_server.h"
 #include "tests/support/case_name.h"
 #include "tests/support/eventually.h"
@@ -109,8 +110,8 @@ class LiveSessionsTest : public CycleFixture {
   std::map<int, std::unique_ptr<sim::NetworkTerminalServer>> servers_;
   SharedLogView shared_{view_};
   SimulatedTerminal unused_{Terminal(1)};
-  DownloadPresenter selector_{dm_,      store_, unused_,         shared_,
-                              records_, clock_, ProgramFolder(), kServiceCycle};
+  DownloadPresenter selector_{dm_,    store_,          unused_,      shared_,
+                              clock_, ProgramFolder(), kServiceCycle};
   std::unique_ptr<LiveSessions> live_;
 };
 
@@ -125,6 +126,24 @@ TEST_F(LiveSessionsTest, ALivePunchIsStoredAndCopied) {
   EXPECT_THAT(Log(), HasSubstr(" 机器10的实时连接已建立"));
   // Kept in the terminal's log for the scheduled download.
   EXPECT_EQ(servers_[kMachine]->Punches().size(), 1u);
+}
+
+// A card number with a control character, in the terminal's code page: the live copy gets it as
+// the scheduled download's copy would, the control character as \xNN (no employee has it, so the
+// store refuses it as it refuses the download's).
+TEST_F(LiveSessionsTest, ACardNumberIsCopiedAsTheDownloadShowsIt) {
+  Serve(kMachine);
+  StartLive();
+  ASSERT_TRUE(AllLinked(1)) << Log();
+  Press(kMachine,
+        "张\x01"
+        "7",
+        1);
+  ASSERT_TRUE(test_support::Eventually([&] { return !LiveCopyText(kMachine).empty(); }, kWait))
+      << Log();
+  EXPECT_EQ(LiveCopyText(kMachine),
+            platform::Utf8ToAnsi("  张\\x017\t2012-06-05 07:30:01\t10\tnot stored\r\n"));
+  EXPECT_TRUE(Punches().empty());
 }
 
 struct DownloadCase {

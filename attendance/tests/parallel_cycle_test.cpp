@@ -1,7 +1,8 @@
 // The parallel mode against a demo HRM database on the real dataserver and terminals served over
 // the network protocol on loopback: the same texts and rows as the one-terminal-per-tick cycle,
-// misbehaving terminals failing alone, a terminal in flight never taken twice, a worker's link
-// reopened after the server came back, and the default cycle taking one terminal per tick.
+// both run through the download core, misbehaving terminals failing alone, a terminal in flight
+// never taken twice, a worker's link reopened after the server came back, and the default cycle
+// taking one terminal per tick.
 #include "attendance/parallel_cycle.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <regex>
 
+#include "attendance/download_core.h"
 #include "attendance/shared_log_view.h"
 #include "attendance/terminal/network/network_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
@@ -86,6 +88,16 @@ class ParallelCycleTest : public CycleFixture {
                                            workers, std::move(make));
   }
 
+  // The download core as a host starts it, with the network binding and the fixture's clock.
+  std::unique_ptr<DownloadCore> Core(int parallel) {
+    CoreSettings settings{kServiceCycle, parallel,
+                          [](DownloadView&, DownloadClock&, bool) { return NetworkBinding(); },
+                          &clock_};
+    auto core = DownloadCore::Start(host_, view_, std::move(settings));
+    EXPECT_TRUE(core) << "the start-up check failed";
+    return core;
+  }
+
   // Device rows for the terminals, each due now, served on ports of their own.
   void Serve(const std::vector<ServedTerminal>& terminals) {
     servers_.clear();
@@ -133,10 +145,10 @@ class ParallelCycleTest : public CycleFixture {
   // the schedule, as the view of a real clock leaves it out for the rest of the minute.
   Outcome Sequential(const std::vector<ServedTerminal>& terminals) {
     Serve(terminals);
-    const auto terminal = NetworkBinding();
-    const auto presenter = Presenter(*terminal, kServiceCycle);
-    for (std::size_t i = 0; i < terminals.size(); ++i) {
-      presenter->RunCycle();
+    const auto core = Core(1);
+    for (std::size_t i = 0; core && i < terminals.size(); ++i) {
+      core->Tick();
+      core->WaitIdle();
       Execute("update TIMMAC set MAC007 = '' where MAC005 is not null");
     }
     return Collect();
@@ -147,10 +159,9 @@ class ParallelCycleTest : public CycleFixture {
   Outcome Parallel(const std::vector<ServedTerminal>& terminals, int workers,
                    std::string* summary = nullptr) {
     Serve(terminals);
-    {
-      const auto cycle = Cycle(workers);
-      cycle->RunTick();
-      cycle->WaitIdle();
+    if (const auto core = Core(workers)) {
+      core->Tick();
+      core->WaitIdle();
     }
     const auto is_summary = [](const std::string& line) {
       return line.find(" 本轮下载结束:") != std::string::npos;
@@ -168,8 +179,8 @@ class ParallelCycleTest : public CycleFixture {
   std::vector<std::unique_ptr<sim::NetworkTerminalServer>> servers_;
   SharedLogView shared_{view_};
   SimulatedTerminal unused_{Terminal(1)};  // the selector links to no terminal
-  DownloadPresenter selector_{dm_,      store_, unused_,         shared_,
-                              records_, clock_, ProgramFolder(), kServiceCycle};
+  DownloadPresenter selector_{dm_,    store_,          unused_,      shared_,
+                              clock_, ProgramFolder(), kServiceCycle};
 };
 
 struct ParallelCase {

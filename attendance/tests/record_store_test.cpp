@@ -25,8 +25,8 @@ class RecordStoreTest : public ::testing::Test {
     const std::string bytes =
         WriteDbConRecord({"127.0.0.1", server_.port(), "", 0}, platform::Utf8ToAnsi(DbConKeyText));
     std::ofstream(server_.dir() / "dbcon.dll", std::ios::binary) << bytes;
-    dm_.StartUp();
-    ASSERT_TRUE(dm_.Connection().Connected());
+    dm_.DataModuleCreate();
+    ASSERT_TRUE(dm_.adoCon().Connected());
   }
 
   // All rows of a statement, each value as text, for comparing whole rows.
@@ -44,13 +44,13 @@ class RecordStoreTest : public ::testing::Test {
   }
 
   void Execute(const std::string& statement) {
-    dm_.Query().SetSQL(statement);
-    dm_.Query().ExecSQL();
+    dm_.qryCom().SetSQL(statement);
+    dm_.qryCom().ExecSQL();
   }
 
   DemoServer server_;
   RecordingHost host_{server_.dir()};
-  DataModule dm_{host_};
+  TdllDM dm_{host_};
   SysUserValues user_ = StartUserValues();
   RecordStore store_{dm_, user_};
 };
@@ -66,7 +66,7 @@ TEST_F(RecordStoreTest, StartUserValues) {
 }
 
 TEST_F(RecordStoreTest, DueDeviceSelect) {
-  DbQuery& query = dm_.CycleQuery();
+  DbQuery& query = dm_.qryCom_AutoQry();
   Execute("update TIMMAC set MAC007 = ''");
   query.Close();
   query.SetSQL(std::string(sql::kDueDevice));
@@ -111,7 +111,7 @@ TEST_F(RecordStoreTest, GetDeviceMac004BindsTheDeviceNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device_number);
     EXPECT_EQ(store_.GetDeviceMac004(c.device_number), c.mac004);
-    EXPECT_FALSE(dm_.Query().Active());
+    EXPECT_FALSE(dm_.qryCom().Active());
   }
 }
 
@@ -197,8 +197,8 @@ TEST_F(RecordStoreTest, Recalculation) {
     punch.CDA002 = DateTime{2012, 6, 5, 8, minute, 0, 0};
     ASSERT_EQ(store_.SaveAttendancePunch(punch).okdata, "1");
   }
-  dm_.CycleQuery().SetSQL(std::string(sql::kRecalculate));
-  dm_.CycleQuery().ExecSQL();
+  dm_.qryCom_AutoQry().SetSQL(std::string(sql::kRecalculate));
+  dm_.qryCom_AutoQry().ExecSQL();
   EXPECT_EQ(Rows("select EmpCode, WorkDate, FirstIn, LastOut, PunchCount from KQDAY"),
             (std::vector<std::vector<std::string>>{
                 {"E003", "2012-06-05", "2012-06-05 08:02:00", "2012-06-05 08:59:00", "2"}}));
@@ -212,9 +212,9 @@ TEST_F(RecordStoreTest, ParameterListKeptBetweenCalls) {
   punch.Cardno = "10025";
   ASSERT_EQ(store_.SaveAttendancePunch(punch).okdata, "1");
   server_.Stop();  // from now on every request fails
-  EXPECT_NO_THROW(dm_.Procedure().SetProcedureName("saveTIMCDA"));
+  EXPECT_NO_THROW(dm_.adoSProc().SetProcedureName("saveTIMCDA"));
   EXPECT_THROW(store_.SaveAttendancePunch(punch), RemoteDataError);
-  EXPECT_FALSE(dm_.Connection().Connected());
+  EXPECT_FALSE(dm_.adoCon().Connected());
 
   // A new link fetches the list again.
   server_.Start();

@@ -27,10 +27,10 @@ int32_t ErrorOf(const std::function<void()>& action) {
 }
 
 void Aim(DbConnection& con, uint16_t port, const std::string& password = "") {
-  con.name = "qxhrm";
-  con.address = "127.0.0.1";
-  con.port = port;
-  con.password = password;
+  con.ConnectionName = "qxhrm";
+  con.RemoteIP = "127.0.0.1";
+  con.RemotePort = port;
+  con.LoginPassword = password;
 }
 
 TEST(RemoteComponents, LoginWithRightWrongAndNoPassword) {
@@ -65,7 +65,7 @@ TEST(RemoteComponents, AbsentServerFailsTheOpenQuietlyAndCommandsLoudly) {
   DbQuery query(con);
   query.SetSQL("Select 1 ");
   EXPECT_EQ(ErrorOf([&] { query.Open(); }), dataserver::kErrorConnectFailed);
-  con.port = 0;
+  con.RemotePort = 0;
   EXPECT_FALSE(con.Open());
   EXPECT_EQ(con.ErrorCode(), dataserver::kErrorConnectFailed);
 }
@@ -197,7 +197,7 @@ TEST(RemoteComponents, IdleMinutesCloseAnIdleLink) {
   const std::chrono::milliseconds minute(40);
   DbConnection con(minute);
   Aim(con, server.port());
-  con.idle_minutes = 2;
+  con.SmartDCTime = 2;
   ASSERT_TRUE(con.Open());
   EXPECT_TRUE(ClosesWithin(con, std::chrono::seconds(10)));
   EXPECT_EQ(con.ErrorCode(), 0);
@@ -213,7 +213,7 @@ TEST(RemoteComponents, IdleMinutesZeroKeepTheLinkOpen) {
   DemoServer server;
   DbConnection con(std::chrono::milliseconds(1));
   Aim(con, server.port());
-  con.idle_minutes = 0;
+  con.SmartDCTime = 0;
   ASSERT_TRUE(con.Open());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a hundred "minutes"
   EXPECT_TRUE(con.Connected());

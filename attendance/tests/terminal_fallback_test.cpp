@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "attendance/terminal/simulated_terminal.h"
 #include "attendance/tests/cycle_fixture.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace attendance::testing {
 namespace {
@@ -18,7 +18,7 @@ TEST(TerminalFallback, KeepsTheSdkWhenItIsAvailable) {
   RecordingView view;
   FixedClock clock;
   TerminalFallback fallback(view, clock);
-  SimulatedTerminal sdk({});
+  sim::SimulatedTerminal sdk({});
   EXPECT_EQ(&fallback.Choose(sdk, true), &sdk);
   EXPECT_EQ(&fallback.Choose(sdk, true), &sdk);
   EXPECT_THAT(view.log, IsEmpty());
@@ -28,7 +28,7 @@ TEST(TerminalFallback, UsesTheNetworkProtocolAndSaysSoOnce) {
   RecordingView view;
   FixedClock clock;
   TerminalFallback fallback(view, clock);
-  SimulatedTerminal sdk({});
+  sim::SimulatedTerminal sdk({});
   AttendanceTerminal& chosen = fallback.Choose(sdk, false);
   EXPECT_NE(&chosen, &sdk);
   EXPECT_EQ(&fallback.Choose(sdk, false), &chosen);

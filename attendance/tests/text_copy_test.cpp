@@ -44,6 +44,33 @@ TEST(TextCopy, LineAndPath) {
   EXPECT_EQ(TextCopyPath(folder, "007", {2012, 6, 5, 8, 0, 7}), folder + "007-201206050800.dat");
 }
 
+// Whatever a card number holds, its record keeps to one line of three columns.
+TEST(TextCopy, ControlCharactersInACardNumberAreWrittenAsHex) {
+  const struct {
+    const char* name;
+    std::string number;
+    std::string shown;
+  } cases[] = {
+      {"LineEnds", "1\r\n2", "1\\x0D\\x0A2"},
+      {"Tab", "1\t2", "1\\x092"},
+      {"LowestAndHighestControls",
+       std::string("\x00"
+                   "a\x1F",
+                   3),
+       "\\x00a\\x1F"},
+      {"BlankAndDeleteStay", "1 2\x7F", "1 2\x7F"},
+      {"EscapeOfAnUnknownByteStays", "\\xFF3", "\\xFF3"},
+      {"Gbk", "张3", "张3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CardNumberText(c.number), c.shown);
+    EXPECT_EQ(CardNumberText(c.shown), c.shown);  // the store's text shows the same again
+    EXPECT_EQ(TextCopyLine(c.number, {2012, 6, 5, 7, 58, 13, 0}, "5"),
+              PadLeft(c.shown, 9) + "\t2012-06-05 07:58:13\t5");
+  }
+}
+
 class TextCopyFile : public ::testing::Test {
  protected:
   std::string Read(const fs::path& path) {

@@ -15,7 +15,7 @@ constexpr WPARAM kPreviewMilliseconds = 33;
 
 }  // namespace
 
-bool AvicapCapture::SelectDriver(int index) {
+bool TVideoCap::SelectDriver(int index) {
   char name[80] = {};
   char version[80] = {};
   driver_ =
@@ -25,7 +25,7 @@ bool AvicapCapture::SelectDriver(int index) {
   return driver_ >= 0;
 }
 
-void AvicapCapture::OpenDriver() {
+void TVideoCap::OpenDriver() {
   if (driver_ < 0) throw CaptureError("no capture driver is installed");
   window_ = capCreateCaptureWindowA("VCap", WS_CHILD | WS_VISIBLE, 0, 0, kPreviewSize.width,
                                     kPreviewSize.height, host_, kCaptureWindowId);
@@ -41,35 +41,35 @@ void AvicapCapture::OpenDriver() {
   Refit();
 }
 
-void AvicapCapture::StartPreview() {
+void TVideoCap::StartPreview() {
   if (!connected_) throw CaptureError("the capture driver is not open");
   SendMessageW(window_, WM_CAP_SET_PREVIEW, TRUE, 0);
   Refit();
 }
 
-bool AvicapCapture::ShowFormatDialog() {
+bool TVideoCap::ShowFormatDialog() {
   return Dialog(WM_CAP_DLG_VIDEOFORMAT);
 }
 
-bool AvicapCapture::ShowSourceDialog() {
+bool TVideoCap::ShowSourceDialog() {
   return Dialog(WM_CAP_DLG_VIDEOSOURCE);
 }
 
-bool AvicapCapture::Dialog(UINT message) {
+bool TVideoCap::Dialog(UINT message) {
   if (driver_ < 0 || !connected_ || !SendMessageW(window_, message, 0, 0)) return false;
   Refit();
   InvalidateRect(host_, nullptr, TRUE);
   return true;
 }
 
-bool AvicapCapture::SaveFrame(const std::string& path) {
+bool TVideoCap::SaveFrame(const std::string& path) {
   if (!connected_) return false;
   const std::wstring name = platform::win32::Wide(path);
   return SendMessageW(window_, WM_CAP_FILE_SAVEDIBW, 0, reinterpret_cast<LPARAM>(name.c_str())) !=
          FALSE;
 }
 
-void AvicapCapture::CloseDriver() {
+void TVideoCap::CloseDriver() {
   if (window_ == nullptr) return;
   if (connected_) SendMessageW(window_, WM_CAP_DRIVER_DISCONNECT, 0, 0);
   DestroyWindow(window_);
@@ -77,7 +77,7 @@ void AvicapCapture::CloseDriver() {
   connected_ = false;
 }
 
-void AvicapCapture::Refit() {
+void TVideoCap::Refit() {
   CAPSTATUS status{};
   SendMessageW(window_, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
   const Size shown = FitPreview(kPreviewSize, {static_cast<int>(status.uiImageWidth),

@@ -8,13 +8,14 @@
 
 namespace camsnap::win32 {
 
-class AvicapCapture final : public VideoCapture {
+// The capture component VCap: Video for Windows' capture window in the host panel.
+class TVideoCap final : public VideoCapture {
  public:
   // `host` is the 320 x 240 video control; the capture window becomes its child.
-  explicit AvicapCapture(HWND host) : host_(host) {}
-  ~AvicapCapture() override { CloseDriver(); }
-  AvicapCapture(const AvicapCapture&) = delete;
-  AvicapCapture& operator=(const AvicapCapture&) = delete;
+  explicit TVideoCap(HWND host) : host_(host) {}
+  ~TVideoCap() override { CloseDriver(); }
+  TVideoCap(const TVideoCap&) = delete;
+  TVideoCap& operator=(const TVideoCap&) = delete;
 
   bool SelectDriver(int index) override;
   void OpenDriver() override;

@@ -9,6 +9,6 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   return camsnap::win32::RunCamSnap(instance, show_command, [](HWND vcap) {
-    return std::make_unique<camsnap::win32::AvicapCapture>(vcap);
+    return std::make_unique<camsnap::win32::TVideoCap>(vcap);
   });
 }

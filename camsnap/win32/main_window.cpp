@@ -8,6 +8,8 @@
 
 #include "camsnap/camsnap_texts.h"
 #include "camsnap/win32/picture_box.h"
+#include "platform/win32/centred_window.h"
+#include "platform/win32/child_control.h"
 #include "platform/win32/panel.h"
 #include "platform/win32/program_look.h"
 #include "platform/win32/wide_text.h"
@@ -35,12 +37,12 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
 // Button identifiers.
-constexpr int kBtnCap = 101;
-constexpr int kBtnSave = 102;
-constexpr int kBtnOk = 103;
-constexpr int kBtnVideoRule = 104;
-constexpr int kBtnVideoSet = 105;
-constexpr int kBtnClose = 106;
+constexpr int btnCap = 101;
+constexpr int btnSave = 102;
+constexpr int btnOk = 103;
+constexpr int btnVideoRule = 104;
+constexpr int btnVideoSet = 105;
+constexpr int btnClose = 106;
 
 // Start runs once the window is on the screen, so its message box shows over it.
 constexpr UINT kStartMessage = WM_APP + 2;
@@ -96,10 +98,9 @@ MainWindow::MainWindow(HINSTANCE instance, const CaptureFactory& make_capture,
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExtended);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  CreateWindowExW(kExtended, kWindowClass, Wide(texts::kTitle).c_str(), kStyle, x, y, width, height,
-                  nullptr, nullptr, instance, this);
+  const POINT origin = platform::win32::CentredOrigin(width, height);
+  CreateWindowExW(kExtended, kWindowClass, Wide(texts::kTitle).c_str(), kStyle, origin.x, origin.y,
+                  width, height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("the main window cannot be created");
   CreateControls();
   capture_ = make_capture(VCap_);
@@ -116,12 +117,9 @@ MainWindow::~MainWindow() {
 
 HWND MainWindow::Button(HWND parent, std::string_view text, int id, HFONT font, int x, int y,
                         int width, int height) {
-  const HWND button = CreateWindowExW(
-      0, L"BUTTON", Wide(text).c_str(),
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, x, y, width, height,
-      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return button;
+  return platform::win32::CreateChildControl(
+      instance_, parent, font,
+      {L"BUTTON", text, WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, id, x, y, width, height});
 }
 
 void MainWindow::CreateControls() {
@@ -138,33 +136,32 @@ void MainWindow::CreateControls() {
   }
 
   const HWND pnlPic = CreatePanel(window_, Raised(), 380, 38, 162, 169);
-  imgPicPreview_ =
+  imgPicPreview =
       CreatePictureBox(pnlPic, kGrey, 31, 16, kPortraitSize.width, kPortraitSize.height);
 
-  Button(window_, texts::kButtonCapture, kBtnCap, bold_button_font_.get(), 382, 218, 159, 38);
-  Button(window_, texts::kButtonSave, kBtnSave, button_font_.get(), 383, 264, 75, 25);
-  Button(window_, texts::kButtonOk, kBtnOk, bold_button_font_.get(), 466, 264, 75, 25);
+  Button(window_, texts::kButtonCapture, btnCap, bold_button_font_.get(), 382, 218, 159, 38);
+  Button(window_, texts::kButtonSave, btnSave, button_font_.get(), 383, 264, 75, 25);
+  Button(window_, texts::kButtonOk, btnOk, bold_button_font_.get(), 466, 264, 75, 25);
 
   // The cut's working area lies under the bottom bar, unseen.
-  const HWND GroupBox1 = CreateWindowExW(0, L"BUTTON", Wide(texts::kCutGroup).c_str(),
-                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 16,
-                                         334, 377, 265, window_, nullptr, instance_, nullptr);
-  SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  const HWND GroupBox1 = platform::win32::CreateChildControl(
+      instance_, window_, font_.get(),
+      {L"BUTTON", texts::kCutGroup, WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0, 16, 334, 377, 265});
   Panel1_ =
       CreatePanel(GroupBox1, PlainLook(kGrey), 10, 17, kPreviewSize.width, kPreviewSize.height);
   PanelLook cut_frame;
   cut_frame.border_width = 2;
   cut_frame.border_colour = kRed;
   cut_frame.reports_mouse_down = true;  // the press that starts dragging it
-  pnlCapPicSource_ = CreatePanel(Panel1_, cut_frame, kStartCutFrame.left, kStartCutFrame.top,
-                                 kStartCutFrame.width, kStartCutFrame.height);
+  pnlCapPicSource = CreatePanel(Panel1_, cut_frame, kStartCutFrame.left, kStartCutFrame.top,
+                                kStartCutFrame.width, kStartCutFrame.height);
 
   const HWND pnlBottom = CreatePanel(window_, PlainLook(kWhite), 0, kClientHeight - kBottomHeight,
                                      kClientWidth, kBottomHeight);
   BringToTop(pnlBottom);
-  Button(pnlBottom, texts::kButtonVideoFormat, kBtnVideoRule, button_font_.get(), 21, 9, 75, 25);
-  Button(pnlBottom, texts::kButtonVideoSource, kBtnVideoSet, button_font_.get(), 133, 9, 75, 25);
-  Button(pnlBottom, texts::kButtonClose, kBtnClose, button_font_.get(), 492, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonVideoFormat, btnVideoRule, button_font_.get(), 21, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonVideoSource, btnVideoSet, button_font_.get(), 133, 9, 75, 25);
+  Button(pnlBottom, texts::kButtonClose, btnClose, button_font_.get(), 492, 9, 75, 25);
 }
 
 void MainWindow::Show(int show_command) {
@@ -178,22 +175,22 @@ void MainWindow::ShowMessage(const std::string& text, const std::string& caption
 
 Rect MainWindow::CutFrame() const {
   RECT place;
-  GetWindowRect(pnlCapPicSource_, &place);
+  GetWindowRect(pnlCapPicSource, &place);
   MapWindowPoints(nullptr, Panel1_, reinterpret_cast<POINT*>(&place), 2);
   return {place.left, place.top, place.right - place.left, place.bottom - place.top};
 }
 
 void MainWindow::MoveCutFrame(Rect frame) {
-  MoveWindow(pnlCapPicSource_, frame.left, frame.top, frame.width, frame.height, TRUE);
+  MoveWindow(pnlCapPicSource, frame.left, frame.top, frame.width, frame.height, TRUE);
 }
 
 void MainWindow::DragCutFrame() {
   ReleaseCapture();
-  SendMessageW(pnlCapPicSource_, WM_SYSCOMMAND, kMoveByCaption, 0);
+  SendMessageW(pnlCapPicSource, WM_SYSCOMMAND, kMoveByCaption, 0);
 }
 
 void MainWindow::ShowPortrait(const image::RgbImage& portrait) {
-  SetPicture(imgPicPreview_, portrait);
+  SetPicture(imgPicPreview, portrait);
 }
 
 std::optional<SaveChoice> MainWindow::AskSaveFile() {
@@ -222,6 +219,35 @@ void MainWindow::ShowError(const std::string& text) {
   ShowMessage(text, std::string(texts::kTitle));
 }
 
+void MainWindow::FormShow() {
+  if (presenter_) presenter_->Start();
+}
+void MainWindow::FormClose() {
+  if (presenter_) presenter_->Close();
+  DestroyWindow(window_);
+}
+void MainWindow::btnCapClick() {
+  presenter_->TakePicture();
+}
+void MainWindow::btnSaveClick() {
+  presenter_->SavePortraitAs();
+}
+void MainWindow::btnOkClick() {
+  presenter_->ReturnPortrait();
+}
+void MainWindow::btnVideoRuleClick() {
+  presenter_->ChooseVideoFormat();
+}
+void MainWindow::btnVideoSetClick() {
+  presenter_->ChooseVideoSource();
+}
+void MainWindow::btnCloseClick() {
+  Close();
+}
+void MainWindow::pnlCapPicSourceMouseDown() {
+  presenter_->DragCutFrame();
+}
+
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE:
@@ -230,29 +256,29 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_COMMAND:
       if (HIWORD(wparam) != BN_CLICKED || !presenter_) break;
       switch (LOWORD(wparam)) {
-        case kBtnCap:
-          presenter_->TakePicture();
+        case btnCap:
+          btnCapClick();
           return 0;
-        case kBtnSave:
-          presenter_->SavePortraitAs();
+        case btnSave:
+          btnSaveClick();
           return 0;
-        case kBtnOk:
-          presenter_->ReturnPortrait();
+        case btnOk:
+          btnOkClick();
           return 0;
-        case kBtnVideoRule:
-          presenter_->ChooseVideoFormat();
+        case btnVideoRule:
+          btnVideoRuleClick();
           return 0;
-        case kBtnVideoSet:
-          presenter_->ChooseVideoSource();
+        case btnVideoSet:
+          btnVideoSetClick();
           return 0;
-        case kBtnClose:
-          Close();
+        case btnClose:
+          btnCloseClick();
           return 0;
       }
       break;
     case kPanelMouseDown:
-      if (reinterpret_cast<HWND>(wparam) == pnlCapPicSource_ && presenter_) {
-        presenter_->DragCutFrame();
+      if (reinterpret_cast<HWND>(wparam) == pnlCapPicSource && presenter_) {
+        pnlCapPicSourceMouseDown();
       }
       return 0;
     case WM_SHOWWINDOW:
@@ -262,11 +288,10 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case kStartMessage:
-      if (presenter_) presenter_->Start();
+      FormShow();
       return 0;
     case WM_CLOSE:
-      if (presenter_) presenter_->Close();
-      DestroyWindow(window_);
+      FormClose();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);  // the only window: its end is the program's

@@ -42,6 +42,16 @@ class MainWindow final : public PortraitView {
   // Nothing raised may cross into the system: the error's text in a box.
   void ShowError(const std::string& text);
   void CreateControls();
+  // TfrmMain's handlers, each calling its presenter step.
+  void FormShow();
+  void FormClose();
+  void btnCapClick();
+  void btnSaveClick();
+  void btnOkClick();
+  void btnVideoRuleClick();
+  void btnVideoSetClick();
+  void btnCloseClick();
+  void pnlCapPicSourceMouseDown();
   HWND Button(HWND parent, std::string_view text, int id, HFONT font, int x, int y, int width,
               int height);
 
@@ -53,9 +63,9 @@ class MainWindow final : public PortraitView {
   platform::win32::Font bold_button_font_;
   HBRUSH white_ = nullptr;
   HWND VCap_ = nullptr;
-  HWND imgPicPreview_ = nullptr;
+  HWND imgPicPreview = nullptr;
   HWND Panel1_ = nullptr;
-  HWND pnlCapPicSource_ = nullptr;
+  HWND pnlCapPicSource = nullptr;
   std::unique_ptr<VideoCapture> capture_;
   std::unique_ptr<PortraitPresenter> presenter_;
   bool shown_ = false;

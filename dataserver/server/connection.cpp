@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "dataserver/server/request_allowlist.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/byte_codec.h"
 #include "dataserver/wire/login_proof.h"
@@ -11,8 +12,9 @@
 namespace dataserver {
 namespace {
 
-// A client that connects but does not log in is dropped after this long.
-constexpr std::chrono::seconds kLoginTimeout{15};
+// A client that connects but does not log in is dropped after this long: a login takes one
+// round trip, and a silent connection must not hold its place.
+constexpr std::chrono::seconds kLoginTimeout{5};
 
 std::string AddressOf(const asio::ip::tcp::socket& socket) {
   std::error_code error;
@@ -53,6 +55,10 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t id,
       id_(id),
       address_(AddressOf(socket_)) {}
 
+Connection::~Connection() {
+  shared_->pre_login.Left(id_);
+}
+
 void Connection::Log(const std::string& line) const {
   shared_->log("connection " + std::to_string(id_) + ": " + line);
 }
@@ -61,6 +67,13 @@ void Connection::Start() {
   Log("accepted from " + Describe(socket_));
   std::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  shared_->pre_login.Arrived(id_, address_, [weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    asio::post(self->socket_.get_executor(), [self] {
+      if (!self->logged_in_) self->Close("dropped for a newer connection not logged in yet");
+    });
+  });
   timer_.expires_after(kLoginTimeout);
   timer_.async_wait([self = shared_from_this()](std::error_code error) {
     if (!error && !self->logged_in_) self->Fail(kErrorLoginRequired, "login timed out");
@@ -170,6 +183,7 @@ void Connection::CheckLogin(const Login& login) {
   }
   if (password) shared_->login_throttle.Succeeded(address_);
   logged_in_ = true;
+  shared_->pre_login.Left(id_);
   timer_.cancel();
   // Opening the database may wait for a lock: on a store thread.
   OnStore([self = shared_from_this()]() -> Message {
@@ -202,6 +216,7 @@ void Connection::OnStore(std::function<Message()> work) {
 }
 
 Message Connection::Serve(const Message& request) {
+  CheckAllowed(*shared_->options.shapes, request);
   if (const auto* sql = std::get_if<SqlRequest>(&request)) {
     if (sql->want_rows) return session_->Query(sql->sql, sql->params);
     return RowsAffected{session_->Execute(sql->sql, sql->params)};
@@ -246,6 +261,7 @@ void Connection::Fail(int32_t code, const std::string& message) {
 
 void Connection::Close(const std::string& why) {
   if (!socket_.is_open()) return;
+  shared_->pre_login.Left(id_);
   timer_.cancel();
   login_delay_.cancel();
   std::error_code ignored;

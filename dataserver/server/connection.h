@@ -18,6 +18,7 @@ namespace dataserver {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(asio::ip::tcp::socket socket, uint64_t id, std::shared_ptr<ServerShared> shared);
+  ~Connection();
   void Start();
 
  private:

@@ -2,18 +2,17 @@
 #include "dataserver/server/login_throttle.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace dataserver {
-namespace {
-
-// Addresses remembered at most; beyond it the oldest records would go, then all.
-constexpr size_t kMaxRecords = 4096;
-
-}  // namespace
 
 LoginThrottle::LoginThrottle(int free_failures, Clock::duration pause, Clock::duration max_wait,
-                             Clock::duration forget)
-    : free_failures_(free_failures), pause_(pause), max_wait_(max_wait), forget_(forget) {}
+                             Clock::duration forget, Clock::duration shared_pause)
+    : free_failures_(free_failures),
+      pause_(pause),
+      max_wait_(max_wait),
+      forget_(forget),
+      shared_pause_(shared_pause) {}
 
 std::optional<LoginThrottle::Clock::duration> LoginThrottle::Admit(const std::string& address,
                                                                    Clock::time_point now) {
@@ -25,10 +24,11 @@ std::optional<LoginThrottle::Clock::duration> LoginThrottle::Admit(const std::st
     records_.erase(found);
     return Clock::duration::zero();
   }
-  if (record.failures < free_failures_) return Clock::duration::zero();
-  const Clock::time_point turn = std::max(now, record.next_turn);
+  const bool held = record.failures >= free_failures_;
+  const Clock::time_point turn = std::max({now, shared_turn_, held ? record.next_turn : now});
   if (turn - now > max_wait_) return std::nullopt;
-  record.next_turn = turn + pause_;
+  shared_turn_ = turn + shared_pause_;
+  if (held) record.next_turn = turn + pause_;
   return turn - now;
 }
 
@@ -48,7 +48,15 @@ void LoginThrottle::Succeeded(const std::string& address) {
 void LoginThrottle::Prune(Clock::time_point now) {
   std::erase_if(records_,
                 [&](const auto& entry) { return now - entry.second.last_failure >= forget_; });
-  if (records_.size() >= kMaxRecords) records_.clear();
+  if (records_.size() < kMaxRecords) return;
+  std::vector<decltype(records_)::iterator> entries;
+  entries.reserve(records_.size());
+  for (auto it = records_.begin(); it != records_.end(); ++it) entries.push_back(it);
+  const auto cut = entries.begin() + static_cast<std::ptrdiff_t>(kMaxRecords / 8);
+  std::nth_element(entries.begin(), cut, entries.end(), [](const auto& a, const auto& b) {
+    return a->second.last_failure < b->second.last_failure;
+  });
+  for (auto it = entries.begin(); it != cut; ++it) records_.erase(*it);
 }
 
 }  // namespace dataserver

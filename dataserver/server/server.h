@@ -11,6 +11,8 @@
 #include <string>
 
 #include "dataserver/server/login_throttle.h"
+#include "dataserver/server/prelogin_limit.h"
+#include "dataserver/store/statement_shapes.h"
 #include "dataserver/store/store.h"
 #include "server_support/accept_loop.h"
 #include "server_support/connection_count.h"
@@ -29,6 +31,9 @@ struct ServerOptions {
   std::chrono::milliseconds idle_limit{std::chrono::minutes(30)};
   // Connections beyond this many are closed as they arrive.
   size_t max_connections = 200;
+  // What clients may send, whatever the store.
+  std::shared_ptr<const StatementShapes> shapes =
+      std::make_shared<const StatementShapes>(LexRules::kTsql);
 };
 
 // One line for the log, without its end of line. Called from any server thread.
@@ -42,6 +47,8 @@ struct ServerShared {
   // statement or a writer waiting for the lock holds only its own client.
   asio::thread_pool store_threads;
   LoginThrottle login_throttle;
+  // Connections not logged in yet: a few per address, a few dozen in all.
+  PreLoginLimit pre_login{16, 64};
   server_support::ConnectionCount connections;
 
   ServerShared(ServerOptions o, LogSink l);

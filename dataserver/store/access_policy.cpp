@@ -14,21 +14,22 @@ namespace {
 // The functions of the programs' statements, of the translator's output and of procedure bodies,
 // and the plain text, number and date functions such statements are written with (a value's size
 // is bounded by the connection's limits). Left out on purpose: whatever reaches past the tables
-// (fts3_tokenizer, load_extension, readfile), reports on the engine (sqlite_*) or on its memory.
-constexpr std::array<std::string_view, 49> kAllowedFunctions = {
-    "abs",        "avg",           "changes",   "char",
-    "coalesce",   "count",         "date",      "datetime",
-    "glob",       "group_concat",  "hex",       "ifnull",
-    "iif",        "instr",         "julianday", "last_insert_rowid",
-    "length",     "like",          "lower",     "ltrim",
-    "max",        "min",           "nullif",    "printf",
-    "format",     "quote",         "random",    "replace",
-    "round",      "rtrim",         "sign",      "strftime",
-    "substr",     "substring",     "sum",       "time",
-    "total",      "total_changes", "trim",      "typeof",
-    "unicode",    "upper",         "unixepoch", "ceil",
-    "floor",      "trunc",         "mod",       "zeroblob",
-    "randomblob",
+// (fts3_tokenizer, load_extension, readfile), reports on the engine (sqlite_*) or on its memory,
+// and printf and format: padding to a width of 2^31 runs one call for seconds, past the bound on
+// a value's size and out of reach of the request's limit.
+constexpr std::array<std::string_view, 47> kAllowedFunctions = {
+    "abs",       "avg",          "changes",    "char",
+    "coalesce",  "count",        "date",       "datetime",
+    "glob",      "group_concat", "hex",        "ifnull",
+    "iif",       "instr",        "julianday",  "last_insert_rowid",
+    "length",    "like",         "lower",      "ltrim",
+    "max",       "min",          "nullif",     "quote",
+    "random",    "replace",      "round",      "rtrim",
+    "sign",      "strftime",     "substr",     "substring",
+    "sum",       "time",         "total",      "total_changes",
+    "trim",      "typeof",       "unicode",    "upper",
+    "unixepoch", "ceil",         "floor",      "trunc",
+    "mod",       "zeroblob",     "randomblob",
 };
 
 std::string Lower(std::string_view text) {

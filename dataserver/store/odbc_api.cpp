@@ -1,9 +1,17 @@
 // ODBC handles and diagnostics.
 #include "dataserver/store/odbc_api.h"
 
+#include <optional>
+
 #include "dataserver/wire/protocol.h"
 
 namespace dataserver::odbc {
+namespace {
+
+// Enough for the messages of one result; a driver that keeps answering is not followed further.
+constexpr SQLSMALLINT kMaxDiagnosticRecords = 64;
+
+}  // namespace
 
 Error::Error(Diagnostic diagnostic)
     : StoreError(kErrorSql, diagnostic.state + ": " + diagnostic.text),
@@ -22,22 +30,42 @@ Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
   }
 }
 
-Diagnostic Handle::LastDiagnostic() const {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLCHAR text[1024] = {};
-  SQLSMALLINT length = 0;
-  Diagnostic d;
-  if (SQL_SUCCEEDED(SQLGetDiagRec(type_, handle_, 1, state, &native, text, sizeof text, &length))) {
+std::vector<Diagnostic> Handle::Diagnostics() const {
+  std::vector<Diagnostic> records;
+  for (SQLSMALLINT record = 1; record <= kMaxDiagnosticRecords; ++record) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[1024] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetDiagRec(type_, handle_, record, state, &native, text, sizeof text, &length))) {
+      break;
+    }
+    Diagnostic d;
     d.state = reinterpret_cast<const char*>(state);
     d.native = native;
     d.text = reinterpret_cast<const char*>(text);
     while (!d.text.empty() && (d.text.back() == '\n' || d.text.back() == ';')) d.text.pop_back();
-  } else {
-    d.state = "HY000";
-    d.text = "the ODBC call failed without a diagnostic";
+    records.push_back(std::move(d));
   }
-  return d;
+  return records;
+}
+
+std::optional<Diagnostic> Handle::ErrorDiagnostic() const {
+  for (Diagnostic& d : Diagnostics()) {
+    if (d.IsError()) return std::move(d);
+  }
+  return std::nullopt;
+}
+
+Diagnostic Handle::LastDiagnostic() const {
+  // SQL Server puts a result's informational messages (PRINT) beside its error, often first.
+  const std::vector<Diagnostic> records = Diagnostics();
+  for (const Diagnostic& d : records) {
+    if (d.IsError()) return d;
+  }
+  if (!records.empty()) return records.front();
+  return {"HY000", 0, "the ODBC call failed without a diagnostic"};
 }
 
 void Handle::Check(SQLRETURN result) const {

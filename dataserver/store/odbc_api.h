@@ -2,22 +2,26 @@
 // every failed call turned into an odbc::Error carrying the driver's diagnostics.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dataserver/store/store_error.h"
+#include "platform/odbc_headers.h"
 
 namespace dataserver::odbc {
 
-// The first diagnostic record of a failed call.
+// One diagnostic record of a call.
 struct Diagnostic {
   std::string state;  // SQLSTATE, five characters
   int32_t native = 0;
   std::string text;
+
+  // Classes 00 and 01 are success and warnings (SQL Server's PRINT and informational messages);
+  // every other class is an error.
+  bool IsError() const { return !state.starts_with("00") && !state.starts_with("01"); }
 };
 
 class Error : public StoreError {
@@ -43,9 +47,15 @@ class Handle {
   SQLHANDLE get() const { return handle_; }
   // Throws Error with this handle's diagnostic when `result` is a failure.
   void Check(SQLRETURN result) const;
+  // The first error among the handle's records, else its first record: what a failed call says.
   Diagnostic LastDiagnostic() const;
+  // The first error among the records of a call that succeeded with information: a driver may
+  // report an error of one statement of a batch so while the others ran.
+  std::optional<Diagnostic> ErrorDiagnostic() const;
 
  private:
+  std::vector<Diagnostic> Diagnostics() const;
+
   SQLSMALLINT type_;
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
@@ -85,6 +95,8 @@ class Statement {
   Statement(const Connection& connection, std::chrono::seconds query_timeout);
   SQLHSTMT get() const { return stmt_.get(); }
   void Check(SQLRETURN result) const { stmt_.Check(result); }
+  Diagnostic LastDiagnostic() const { return stmt_.LastDiagnostic(); }
+  std::optional<Diagnostic> ErrorDiagnostic() const { return stmt_.ErrorDiagnostic(); }
 
  private:
   Handle stmt_;

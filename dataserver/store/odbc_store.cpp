@@ -38,6 +38,15 @@ SqlStatement PassThrough(std::string_view sql) {
   return out;
 }
 
+// Backslashes in string literals are plain characters, as the lexer that checked the client's
+// text reads them, whatever the server's or the role's default.
+void PinQuoting(const odbc::Connection& connection) {
+  odbc::Statement stmt(connection, std::chrono::seconds(10));
+  std::u16string text = u"SET standard_conforming_strings = on";
+  stmt.Check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
+                            static_cast<SQLINTEGER>(text.size())));
+}
+
 // A procedure name as the database may be asked for it: letters, digits, '_', and '.' between
 // schema and name. Anything else is no procedure of ours.
 void RequireProcedureName(std::string_view name) {
@@ -282,6 +291,70 @@ void BindRequest(const odbc::Statement& stmt, const SqlStatement& s,
   }
 }
 
+// True when the driver has nothing more to give after this error: the link or the time is gone,
+// or the statement holds no results any more.
+bool EndsTheResults(const odbc::Diagnostic& d) {
+  return d.state.rfind("08", 0) == 0 || d.state == "HYT00" || d.state == "HYT01" ||
+         d.state == "HY008" || d.state == "HY010";
+}
+
+// What one request produced, read by ReadEveryResult.
+struct Results {
+  ResultSet rows;       // the first result set, when asked for
+  int64_t changes = 0;  // the first row count
+};
+
+// Reads every result of an executed request, in order, until the driver has none left:
+// SQL Server runs the rest of a batch or a procedure only as its results are read, cancels what
+// is unread when the statement is closed, and sets output parameters after the last one. An
+// error may come in any result; the first is thrown once all are read, with the database's own
+// number and text, whether the driver returned it as a failure or, for one statement of a batch
+// while the others ran, beside a success. Informational messages (PRINT, row counts) are no
+// errors. `executed` is what the execution returned.
+Results ReadEveryResult(const odbc::Statement& stmt, SQLRETURN executed, bool want_rows) {
+  Results out;
+  bool rows_taken = false;
+  bool counted = false;
+  std::optional<odbc::Diagnostic> first_error;
+  std::optional<odbc::Diagnostic> last_error;
+  // SQL_NO_DATA from the execution is a searched change that touched no row: a result still.
+  for (SQLRETURN result = executed == SQL_NO_DATA ? SQL_SUCCESS : executed; result != SQL_NO_DATA;
+       result = SQLMoreResults(stmt.get())) {
+    if (result == SQL_ERROR) {
+      odbc::Diagnostic d = stmt.LastDiagnostic();
+      // A driver that repeats one error has nothing after it.
+      const bool repeated = last_error && last_error->state == d.state &&
+                            last_error->native == d.native && last_error->text == d.text;
+      if (!first_error) first_error = d;
+      if (repeated || EndsTheResults(d)) break;
+      last_error = std::move(d);
+      continue;
+    }
+    stmt.Check(result);  // SQL_INVALID_HANDLE, SQL_STILL_EXECUTING, SQL_NEED_DATA
+    last_error.reset();
+    if (result == SQL_SUCCESS_WITH_INFO && !first_error) first_error = stmt.ErrorDiagnostic();
+    SQLSMALLINT columns = 0;
+    stmt.Check(SQLNumResultCols(stmt.get(), &columns));
+    if (columns > 0) {
+      if (want_rows && !rows_taken) out.rows = ReadRows(stmt);
+      rows_taken = rows_taken || want_rows;
+    } else if (!counted) {
+      SQLLEN changed = -1;
+      stmt.Check(SQLRowCount(stmt.get(), &changed));
+      counted = changed >= 0;
+      out.changes = counted ? changed : 0;
+    }
+  }
+  if (first_error) throw odbc::Error(*first_error);
+  return out;
+}
+
+// The recalculation is the one EXEC statement the programs send; it has a time limit of its own.
+bool IsExec(std::string_view sql) {
+  const auto tokens = Tokenize(sql);
+  return !tokens.empty() && (tokens[0].IsWord("exec") || tokens[0].IsWord("execute"));
+}
+
 }  // namespace
 
 std::string MaskedConnectionString(const std::string& connection_string) {
@@ -317,6 +390,7 @@ const odbc::Connection& OdbcSession::Link() {
   if (connection_ && !connection_->Alive()) connection_.reset();
   if (!connection_) {
     connection_.emplace(*env_, settings_.connection_string, settings_.login_timeout);
+    if (settings_.dialect == OdbcDialect::kPostgresql) PinQuoting(*connection_);
   }
   return *connection_;
 }
@@ -348,24 +422,22 @@ OdbcSession::Outcome OdbcSession::RunOne(std::string_view sql, const std::vector
     }
     if (const auto* exec = std::get_if<ExecStatement>(&statements[0])) {
       const auto& declared = Signature(exec->procedure, false);
-      return {OutputsAsRow(Call(exec->procedure, declared, ExecArguments(*exec, declared, params))),
+      return {OutputsAsRow(Call(exec->procedure, declared, ExecArguments(*exec, declared, params),
+                                settings_.recalc_timeout)),
               0};
     }
     statement = std::get<SqlStatement>(statements[0]);
   }
+  const auto limit = IsExec(sql) ? settings_.recalc_timeout : settings_.query_timeout;
   return Guarded([&] {
-    odbc::Statement stmt(Link(), settings_.query_timeout);
+    odbc::Statement stmt(Link(), limit);
     std::deque<Bound> slots;
     BindRequest(stmt, statement, params, slots);
     std::u16string text = platform::Utf8ToUtf16(statement.sql);
-    stmt.Check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
-                              static_cast<SQLINTEGER>(text.size())));
-    Outcome out;
-    SQLLEN changed = 0;
-    stmt.Check(SQLRowCount(stmt.get(), &changed));
-    out.changes = changed > 0 ? changed : 0;
-    if (want_rows) out.rows = ReadRows(stmt);
-    return out;
+    const SQLRETURN executed = SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
+                                              static_cast<SQLINTEGER>(text.size()));
+    Results results = ReadEveryResult(stmt, executed, want_rows);
+    return Outcome{std::move(results.rows), results.changes};
   });
 }
 
@@ -435,19 +507,19 @@ std::vector<Param> OdbcSession::CallProcedure(std::string_view name,
   const std::string key(name);
   const std::vector<ParamInfo> cached = Signature(key, false);
   try {
-    return Call(key, cached, params);
+    return Call(key, cached, params, settings_.query_timeout);
   } catch (const StoreError& e) {
     if (!connection_) throw;
     // The procedure may have been redefined since its parameters were read: read them again,
     // and call once more only when they changed.
     if (Signature(key, true) == cached) throw;
-    return Call(key, Signature(key, false), params);
+    return Call(key, Signature(key, false), params, settings_.query_timeout);
   }
 }
 
 std::vector<Param> OdbcSession::Call(const std::string& name,
                                      const std::vector<ParamInfo>& declared,
-                                     const std::vector<Param>& params) {
+                                     const std::vector<Param>& params, std::chrono::seconds limit) {
   RequireProcedureName(name);
   // The values in declared order, matched by name; outputs not sent start as NULL.
   std::vector<Value> values(declared.size());
@@ -474,27 +546,23 @@ std::vector<Param> OdbcSession::Call(const std::string& name,
   const std::string sql =
       postgresql ? "CALL " + name + "(" + markers + ")" : "{call " + name + "(" + markers + ")}";
   return Guarded([&] {
-    odbc::Statement stmt(Link(), settings_.query_timeout);
+    odbc::Statement stmt(Link(), limit);
     std::deque<Bound> slots;
     for (size_t i = 0; i < declared.size(); ++i) {
       const ParamDirection d = declared[i].direction;
-      const SQLSMALLINT io = postgresql || d == ParamDirection::kIn ? SQL_PARAM_INPUT
-                             : d == ParamDirection::kInOut          ? SQL_PARAM_INPUT_OUTPUT
-                                                                    : SQL_PARAM_OUTPUT;
+      // A T-SQL OUTPUT parameter takes a value in as well: one given is sent.
+      const SQLSMALLINT io = postgresql || d == ParamDirection::kIn    ? SQL_PARAM_INPUT
+                             : d == ParamDirection::kInOut || given[i] ? SQL_PARAM_INPUT_OUTPUT
+                                                                       : SQL_PARAM_OUTPUT;
       Bind(stmt, static_cast<SQLUSMALLINT>(i + 1), values[i], slots.emplace_back(), io,
            declared[i].type);
     }
     std::u16string text = platform::Utf8ToUtf16(sql);
-    stmt.Check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
-                              static_cast<SQLINTEGER>(text.size())));
-    ResultSet row;
-    if (postgresql) {
-      row = ReadRows(stmt);
-    } else {
-      // Output parameters arrive once every result the procedure produced has been read.
-      while (SQL_SUCCEEDED(SQLMoreResults(stmt.get()))) {
-      }
-    }
+    const SQLRETURN executed = SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
+                                              static_cast<SQLINTEGER>(text.size()));
+    // Output parameters are set once every result the procedure produced has been read;
+    // PostgreSQL's CALL answers them as its one row instead.
+    const ResultSet row = ReadEveryResult(stmt, executed, postgresql).rows;
     std::vector<Param> outputs;
     for (size_t i = 0; i < declared.size(); ++i) {
       if (declared[i].direction == ParamDirection::kIn) continue;

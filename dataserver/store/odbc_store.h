@@ -27,6 +27,8 @@ struct OdbcSettings {
   OdbcDialect dialect = OdbcDialect::kSqlServer;
   std::chrono::seconds login_timeout{10};
   std::chrono::seconds query_timeout{30};
+  // The recalculation's limit (the one EXEC statement the programs send): a site's can run long.
+  std::chrono::seconds recalc_timeout{3600};
 };
 
 // A connection string without its password, for logs and messages.
@@ -58,7 +60,7 @@ class OdbcSession : public StoreSession {
   std::vector<ParamInfo> ReadProcedureParams(const std::string& name);
   const std::vector<ParamInfo>& Signature(const std::string& name, bool refresh);
   std::vector<Param> Call(const std::string& name, const std::vector<ParamInfo>& declared,
-                          const std::vector<Param>& params);
+                          const std::vector<Param>& params, std::chrono::seconds limit);
 
   std::shared_ptr<const odbc::Environment> env_;
   OdbcSettings settings_;

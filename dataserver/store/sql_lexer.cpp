@@ -27,7 +27,7 @@ char Lower(char c) {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view sql) : sql_(sql) {}
+  Lexer(std::string_view sql, LexRules rules) : sql_(sql), rules_(rules) {}
 
   std::vector<Token> Run() {
     std::vector<Token> tokens;
@@ -41,6 +41,10 @@ class Lexer {
         Refuse("binary literal", start);
       } else if (IsWordStart(c)) {
         tokens.push_back({TokenKind::kWord, WordRun(), start});
+        if (Postgresql() &&
+            (Peek(0) == '\'' || tokens.back().text.find('$') != std::string::npos)) {
+          Refuse("a prefixed string or '$' in a word", start);
+        }
       } else if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
         tokens.push_back({TokenKind::kNumber, NumberRun(), start});
       } else if (c == '\'') {
@@ -53,6 +57,9 @@ class Lexer {
         tokens.push_back({TokenKind::kParameter, ParameterRun(), start});
       } else {
         tokens.push_back({TokenKind::kSymbol, SymbolRun(), start});
+        if (Postgresql() && c == '&' && (Peek(0) == '\'' || Peek(0) == '"')) {
+          Refuse("a Unicode-escaped literal", start);
+        }
       }
     }
     return tokens;
@@ -72,6 +79,10 @@ class Lexer {
       } else if (c == '/' && Peek(1) == '*') {
         const size_t end = sql_.find("*/", pos_ + 2);
         if (end == std::string_view::npos) Refuse("unterminated comment", pos_);
+        // Some databases nest comments and others do not: they would end it in different places.
+        if (sql_.substr(pos_ + 2, end - pos_ - 2).find("/*") != std::string_view::npos) {
+          Refuse("a comment inside a comment", pos_);
+        }
         pos_ = end + 2;
       } else {
         return true;
@@ -104,6 +115,9 @@ class Lexer {
     ++pos_;
     for (;;) {
       if (pos_ >= sql_.size()) Refuse("unterminated literal", start);
+      if (quote == '\'' && sql_[pos_] == '\\' && Postgresql()) {
+        Refuse("a backslash in a string literal", pos_);
+      }
       if (sql_[pos_] == quote) {
         if (Peek(1) != quote) break;
         ++pos_;
@@ -165,7 +179,10 @@ class Lexer {
     return std::string(1, c);
   }
 
+  bool Postgresql() const { return rules_ == LexRules::kPostgresql; }
+
   std::string_view sql_;
+  LexRules rules_;
   size_t pos_ = 0;
 };
 
@@ -179,8 +196,8 @@ bool Token::IsWord(std::string_view word) const {
   return true;
 }
 
-std::vector<Token> Tokenize(std::string_view sql) {
-  return Lexer(sql).Run();
+std::vector<Token> Tokenize(std::string_view sql, LexRules rules) {
+  return Lexer(sql, rules).Run();
 }
 
 }  // namespace dataserver

@@ -17,6 +17,11 @@ enum class TokenKind {
   kSymbol,     // operator or punctuation
 };
 
+// How the database reads quotes and escapes. PostgreSQL has forms T-SQL lacks (backslash escapes
+// under some settings, E'' and U&'' strings, dollar quoting): text that would read differently
+// there is refused rather than guessed at.
+enum class LexRules { kTsql, kPostgresql };
+
 struct Token {
   TokenKind kind;
   std::string text;
@@ -28,8 +33,10 @@ struct Token {
   }
 };
 
-// Throws StoreError (kErrorUnsupportedSql) for an unterminated literal or comment, a stray
-// character, a positional '?' or a system variable (@@name).
-std::vector<Token> Tokenize(std::string_view sql);
+// Throws StoreError (kErrorUnsupportedSql) for an unterminated literal or comment, a comment
+// opened inside a comment, a stray character, a positional '?' or a system variable (@@name);
+// under kPostgresql also for a backslash in a string literal, a letter or '&' right before a
+// quote, and '$' in a word.
+std::vector<Token> Tokenize(std::string_view sql, LexRules rules = LexRules::kTsql);
 
 }  // namespace dataserver

@@ -9,6 +9,18 @@ namespace dataserver {
 namespace {
 
 constexpr size_t kMaxPreparedStatements = 256;
+// What the kept statements may take together, as SQLite counts their memory: a connection's
+// cache stays small whatever texts its clients send.
+constexpr size_t kMaxPreparedBytes = 4 * 1024 * 1024;
+// The longest value or row a statement may make or read, and the longest statement. The
+// programs send texts and values well under 1 KiB; the bound also stops a function asked for a
+// huge result (zeroblob, randomblob, replace) at once. printf does not stop at it, so the
+// client's authorizer refuses printf.
+constexpr int kMaxValueBytes = 64 * 1024;
+constexpr int kMaxStatementBytes = 16 * 1024;
+// The write-ahead log is cut back to this after a checkpoint, so no burst of writes leaves it
+// large.
+constexpr int kJournalSizeLimitBytes = 16 * 1024 * 1024;
 // How long the set-up waits for a lock; a session's own busy handler replaces it.
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -22,15 +34,15 @@ std::string ErrorText(sqlite3* db, const char* message = nullptr) {
 }
 
 // Bounds that fit what the programs send and keep one statement from taking the server's
-// memory: a value no larger than a frame, statements far longer than any of the programs'.
+// memory or time: values and statements far longer than any of the programs'.
 void Harden(sqlite3* db) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxPayloadBytes));
-  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, static_cast<int>(4 * kMaxSqlBytes));
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
   sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
   sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 64);
   sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 32);
@@ -133,7 +145,10 @@ Db::Db(const std::string& path, bool create) {
   try {
     // FULL: a terminal is cleared once its punches are stored, so a committed punch must
     // survive a power loss; NORMAL in WAL mode may lose the last commits.
-    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    Exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+        "PRAGMA journal_size_limit=" +
+        std::to_string(kJournalSizeLimitBytes));
   } catch (...) {
     sqlite3_close_v2(db_);
     throw;
@@ -149,6 +164,8 @@ Stmt& Db::Prepared(const std::string& sql) {
       prepared_.erase(sql);
       throw;
     }
+    prepared_bytes_ += sql.size() + static_cast<size_t>(sqlite3_stmt_status(
+                                        slot->get(), SQLITE_STMTSTATUS_MEMUSED, 0));
   } else {
     slot->Reset();
   }
@@ -156,7 +173,10 @@ Stmt& Db::Prepared(const std::string& sql) {
 }
 
 void Db::TrimCache() {
-  if (prepared_.size() > kMaxPreparedStatements) prepared_.clear();
+  if (prepared_.size() > kMaxPreparedStatements || prepared_bytes_ > kMaxPreparedBytes) {
+    prepared_.clear();
+    prepared_bytes_ = 0;
+  }
 }
 
 void Db::Exec(const std::string& sql) {

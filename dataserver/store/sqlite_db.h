@@ -53,8 +53,8 @@ class Db {
   void Exec(const std::string& sql);
   // A statement prepared once per connection and kept, reset and unbound, ready for use.
   Stmt& Prepared(const std::string& sql);
-  // Drops the kept statements when there are many; call only between requests, when no
-  // reference from Prepared is held.
+  // Drops the kept statements when there are many or they take much memory; call only between
+  // requests, when no reference from Prepared is held.
   void TrimCache();
   // Throws StoreError when the database cannot be written (a read-only file or folder, a full
   // disk at the lock), so the server reports it at its start rather than at the first punch.
@@ -64,6 +64,7 @@ class Db {
  private:
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Stmt>> prepared_;
+  size_t prepared_bytes_ = 0;
 };
 
 // The SQLite message of the last failure on `db`, as a StoreError with kErrorSql.

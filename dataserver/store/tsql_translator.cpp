@@ -314,7 +314,8 @@ ExecStatement Exec(const Tokens& t, Range r) {
 }  // namespace
 
 std::vector<Statement> TranslateScript(std::string_view sql, SqlDialect dialect) {
-  const Tokens tokens = Tokenize(sql);
+  const Tokens tokens =
+      Tokenize(sql, dialect == SqlDialect::kPostgresql ? LexRules::kPostgresql : LexRules::kTsql);
   std::vector<Statement> out;
   size_t start = 0;
   int depth = 0;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "attendance/download_sql.h"
 #include "dataserver/client/client.h"
 #include "dataserver/tests/server_fixture.h"
 #include "dataserver/wire/messages.h"
@@ -21,6 +22,7 @@ namespace {
 
 using testing::RunDataserver;
 using testing::ServerProcess;
+using testing::WithTestShapes;
 
 using DataserverTest = testing::ServerFixture;
 
@@ -62,7 +64,7 @@ class StoreTest : public DataserverTest, public ::testing::WithParamInterface<St
     }
     server_ = std::make_unique<ServerProcess>(
         "", log_, "127.0.0.1:0",
-        std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "postgresql"});
+        WithTestShapes({"--odbc-file", connection_file_, "--dialect", "postgresql"}));
   }
 
   // Values as text, so a time the SQLite demo keeps as text and PostgreSQL as a timestamp
@@ -322,8 +324,8 @@ TEST_P(PostgresTest, MissingProcedureAndChangedSignature) {
   cluster_->RunSql(database_, "DROP PROCEDURE saveTIMMAC");
   EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("saveTIMMAC"); }), kErrorNoSuchProcedure);
   EXPECT_EQ(ErrorOf([&] { client.Execute("Exec saveTIMMAC 4"); }), kErrorNoSuchProcedure);
-  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("x; drop table TIMCDA"); }),
-            kErrorNoSuchProcedure);
+  // A name no shape admits never reaches the database.
+  EXPECT_EQ(ErrorOf([&] { client.DescribeProcedure("x; drop table TIMCDA"); }), kErrorSql);
 
   // Redefined with an output after the session read its parameters: read again, then called.
   cluster_->RunSql(database_,
@@ -372,6 +374,67 @@ TEST_P(StoreTest, CheckFindsEverythingInTheDemoSchema) {
   }
 }
 
+// Texts that PostgreSQL would read as more than the programs' statements, sent through a
+// superuser account, so only the server's own wall stands in their way.
+TEST_P(PostgresTest, TextsBeyondTheProgramsNeverReachTheDatabase) {
+  WriteConnection(cluster_->SuperuserConnectionString(database_));
+  server_ = std::make_unique<ServerProcess>(
+      "", log_, "127.0.0.1:0",
+      std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "postgresql"});
+  Client client;
+  client.Connect(Options());
+  const struct {
+    const char* what;
+    std::string sql;
+  } cases[] = {
+      {"quoting switched off", "select set_config('standard_conforming_strings','off',false)"},
+      {"a backslash ends the literal early",
+       "Select top 1 MAC004 from TIMMAC where MAC002='\\''; COPY (select 1) TO PROGRAM "
+       "$$true$$; --'"},
+      {"a backslash drops a table",
+       "Select top 1 MAC004 from TIMMAC where MAC002='\\''; DROP TABLE SYSLOG; --'"},
+      {"an escape string", "Select top 1 MAC004 from TIMMAC where MAC002=E'\\''"},
+      {"a dollar-quoted string", "Select top 1 MAC004 from TIMMAC where MAC002=$q$x$q$"},
+      {"a Unicode-escaped string", "Select top 1 MAC004 from TIMMAC where MAC002=U&'\\0041'"},
+      {"reading a file", "select pg_read_file('/etc/passwd')"},
+      {"listing a folder", "select pg_ls_dir('.')"},
+      {"importing a file", "select lo_import('/etc/passwd')"},
+      {"exporting to a file", "select lo_export(1, '/tmp/x')"},
+      {"a program's shape with a function in a hole",
+       "Select top 1 MAC004 from TIMMAC where MAC002=pg_read_file('/etc/passwd')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      client.Query(c.sql);
+      ADD_FAILURE() << "answered";
+    } catch (const ClientError& e) {
+      EXPECT_EQ(e.code(), kErrorSql);
+      EXPECT_NE(std::string(e.what()).find("not allowed to clients"), std::string::npos)
+          << e.what();
+    }
+  }
+  // A backslash where the programs' texts allow a value is refused too; bound, it is data.
+  EXPECT_EQ(ErrorOf([&] { client.Query("Select top 1 MAC004 from TIMMAC where MAC002='\\'"); }),
+            kErrorSql);
+  EXPECT_TRUE(client
+                  .Query(std::string(attendance::sql::kDeviceMac004),
+                         {{"MAC002", std::string("\\'; DROP TABLE SYSLOG; --")}})
+                  .rows.empty());
+  cluster_->RunSql(database_, "select count(*) from SYSLOG");
+}
+
+TEST_P(PostgresTest, CheckWarnsWhenTheAccountIsASuperuser) {
+  const auto ordinary = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(ordinary.output.find("warning"), std::string::npos) << ordinary.output;
+  WriteConnection(cluster_->SuperuserConnectionString(database_));
+  const auto superuser = RunCheck(GetParam(), db_, connection_file_);
+  EXPECT_EQ(superuser.status, 0) << superuser.output;
+  EXPECT_NE(superuser.output.find("warning: the database account is a superuser"),
+            std::string::npos)
+      << superuser.output;
+}
+
 TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
   cluster_->RunSql(database_,
                    "DROP PROCEDURE saveTIMMAC; ALTER TABLE SYSLOG DROP COLUMN LOG006; "
@@ -397,7 +460,7 @@ TEST_P(PostgresTest, CheckListsWhatIsMissingOneLineEach) {
 TEST_P(PostgresTest, SqlServerDialectPassesTextsThroughWithBoundParameters) {
   server_ = std::make_unique<ServerProcess>(
       "", log_, "127.0.0.1:0",
-      std::vector<std::string>{"--odbc-file", connection_file_, "--dialect", "sqlserver"});
+      WithTestShapes({"--odbc-file", connection_file_, "--dialect", "sqlserver"}));
   Client client;
   client.Connect(Options());
   EXPECT_EQ(client
@@ -437,9 +500,20 @@ TEST_F(DataserverTest, DroppedLinkFailsTheNextCommandAndReconnects) {
   EXPECT_FALSE(client.IsConnected());
   EXPECT_EQ(ErrorOf([&] { client.Query("Select 1 "); }), kErrorNotConnected);
 
-  server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:" + std::to_string(port));
+  server_ = std::make_unique<ServerProcess>(db_, log_, "127.0.0.1:" + std::to_string(port),
+                                            WithTestShapes());
   client.Connect(Options());
   EXPECT_EQ(client.Query("Select 1 ").rows.size(), 1u);
+}
+
+TEST_F(DataserverTest, AShapesFileItCannotReadStopsTheStart) {
+  const std::string shapes = (dir_ / "shapes.sql").string();
+  std::ofstream(shapes) << "# ours\nselect count(*) from TIMCDA\nselect 'open\n";
+  EXPECT_EQ(
+      RunDataserver({"serve", "--db", db_, "--listen", "127.0.0.1:0", "--allow-sql", shapes}, log_),
+      1);
+  EXPECT_NE(ServerLog().find("shapes.sql:3: unterminated literal"), std::string::npos)
+      << ServerLog();
 }
 
 TEST_F(DataserverTest, AbsentServer) {
@@ -656,7 +730,13 @@ TEST_F(DataserverTest, RunningOutOfDescriptorsWaitsAndServesAgainWhenTheyAreFree
   asio::io_context io;
   const asio::ip::tcp::endpoint server{asio::ip::make_address("127.0.0.1"), server_->port()};
   std::vector<asio::ip::tcp::socket> held;
-  for (int i = 0; i < 48; ++i) held.emplace_back(io).connect(server);
+  // From four addresses, within the bound of connections each may hold before login.
+  for (int i = 0; i < 48; ++i) {
+    auto& socket = held.emplace_back(io);
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address_v4("127.0.0." + std::to_string(1 + i % 4)), 0});
+    socket.connect(server);
+  }
 
   ASSERT_TRUE(test_support::Eventually(
       [&] { return ServerLog().find("accept failed") != std::string::npos; },

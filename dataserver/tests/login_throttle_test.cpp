@@ -48,5 +48,43 @@ TEST(LoginThrottle, ASuccessClearsTheAddress) {
   EXPECT_EQ(throttle.Admit("a", t0), Clock::duration::zero());
 }
 
+// Guesses spread over many addresses share one schedule; an address that never failed is not
+// held by it.
+TEST(LoginThrottle, FailedAddressesTogetherGetAFewTurnsASecond) {
+  LoginThrottle throttle(5, seconds(1), seconds(2), seconds(60), std::chrono::milliseconds(100));
+  const Clock::time_point t0{};
+  for (int i = 0; i < 100; ++i) throttle.Failed("10.0.0." + std::to_string(i), t0);
+  int admitted = 0, refused = 0;
+  for (int i = 0; i < 100; ++i) {
+    const auto wait = throttle.Admit("10.0.0." + std::to_string(i), t0);
+    if (!wait) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(*wait, admitted * std::chrono::milliseconds(100));
+    ++admitted;
+  }
+  EXPECT_EQ(admitted, 21) << "turns 0 to 2 s, 100 ms apart";
+  EXPECT_EQ(refused, 79);
+  EXPECT_EQ(throttle.Admit("192.0.2.9", t0), Clock::duration::zero());
+}
+
+// A full table makes room by its oldest records, so an address failing now is still held.
+TEST(LoginThrottle, AFullTableForgetsItsOldestRecordsOnly) {
+  LoginThrottle throttle(1, seconds(1), seconds(1), std::chrono::hours(1), Clock::duration::zero());
+  const Clock::time_point t0{};
+  throttle.Failed("guesser", t0 + seconds(100));
+  for (size_t i = 0; i < LoginThrottle::kMaxRecords + 10; ++i) {
+    throttle.Failed("spread " + std::to_string(i), t0 + std::chrono::milliseconds(i));
+  }
+  const auto now = t0 + seconds(100);
+  EXPECT_EQ(throttle.Admit("guesser", now), Clock::duration::zero());
+  EXPECT_EQ(throttle.Admit("guesser", now), seconds(1));
+  EXPECT_EQ(throttle.Admit("guesser", now), std::nullopt);
+  // The first of the spread ones are gone: free again.
+  EXPECT_EQ(throttle.Admit("spread 0", now), Clock::duration::zero());
+  EXPECT_EQ(throttle.Admit("spread 0", now), Clock::duration::zero());
+}
+
 }  // namespace
 }  // namespace dataserver

@@ -21,9 +21,16 @@ class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(RunDataserver({"init-demo", db_}), 0); }
 
-  // Starts the server on the demo database; one started before ends.
+  // Starts the server on the demo database, admitting the tests' own statements; one started
+  // before ends.
   void StartServer(const std::vector<std::string>& extra = {}, const Environment& env = {},
                    const std::string& listen = "127.0.0.1:0", int descriptor_limit = 0) {
+    StartBareServer(WithTestShapes(extra), env, listen, descriptor_limit);
+  }
+  // Starts the server admitting only what the programs send and what `extra` adds.
+  void StartBareServer(const std::vector<std::string>& extra = {}, const Environment& env = {},
+                       const std::string& listen = "127.0.0.1:0", int descriptor_limit = 0) {
+    server_.reset();
     server_ = std::make_unique<ServerProcess>(db_, log_, listen, extra, env, descriptor_limit);
   }
 

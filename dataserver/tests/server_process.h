@@ -17,6 +17,10 @@ using test_support::Environment;
 int RunDataserver(const std::vector<std::string>& args, const std::string& log_path = "",
                   const Environment& env = {});
 
+// `extra` with the options that let clients send the tests' own statements (looking at and
+// arranging the database) besides the programs' own.
+std::vector<std::string> WithTestShapes(std::vector<std::string> extra = {});
+
 class ServerProcess {
  public:
   // Starts `dataserver serve --db DB --listen LISTEN EXTRA...` (no --db when DB is empty: EXTRA

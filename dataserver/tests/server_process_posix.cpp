@@ -27,6 +27,11 @@ std::vector<std::string> Argv(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::vector<std::string> WithTestShapes(std::vector<std::string> extra) {
+  extra.insert(extra.end(), {"--allow-sql", DATASERVER_TEST_SHAPES});
+  return extra;
+}
+
 int RunDataserver(const std::vector<std::string>& args, const std::string& log_path,
                   const Environment& env) {
   return test_support::RunToEnd(Argv(args), Options(log_path, env), std::chrono::seconds(10))

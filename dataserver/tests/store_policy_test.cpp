@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 
 #include "dataserver/store/demo_database.h"
 #include "dataserver/store/procedure_catalog.h"
+#include "dataserver/store/request_runner.h"
 #include "dataserver/store/sqlite_session.h"
 #include "dataserver/store/store_error.h"
 #include "dataserver/wire/protocol.h"
@@ -54,6 +56,9 @@ TEST_F(StorePolicy, ClientsReadAndWriteTheTablesAndNothingElse) {
       {"SELECT token FROM fts3tokenize WHERE input='x'", ""},
       {"select hex(fts3_tokenizer('simple'))", "fts3_tokenizer"},
       {"select load_extension('/tmp/x.so')", "load_extension"},
+      // One call that pads for seconds, out of reach of the request's limit.
+      {"select printf('%.*c', 2147483647, 'x')", "printf"},
+      {"select format('%.*c', 2147483647, 'x')", "format"},
       {"select sqlite_version()", "sqlite_version"},
       {"select * from pragma_table_info('TIMMAC')", ""},
       {"select * from json_each('[1]')", ""},
@@ -138,6 +143,33 @@ TEST_F(StorePolicy, AStopEndsEveryStatement) {
   // A session opened afterwards (a server started anew in the same process) runs.
   SqliteSession later(path_);
   EXPECT_EQ(later.Query("select count(*) from TIMMAC", {}).rows[0][0], Value{int64_t{3}});
+}
+
+// Distinct statements near the longest allowed each keep the connection's statement cache within
+// its bytes, and one over the bound is refused.
+TEST_F(StorePolicy, KeptStatementsAndStatementLengthsAreBoundedInBytes) {
+  RequestRunner runner(path_, std::chrono::seconds(30));
+  const auto in_list = [](int n, size_t bytes) {
+    std::string sql = "select count(*) from TIMCDA where CDA002 in (";
+    for (int k = 0; sql.size() < bytes; ++k) sql += std::to_string(n * 100000 + k) + ",";
+    sql.back() = ')';
+    return SqlStatement{sql, {}};
+  };
+  sqlite3_int64 peak = 0;
+  for (int n = 0; n < 300; ++n) {
+    RequestRunner::Request request(runner);
+    runner.RunStatement(in_list(n, 15 * 1024), {}, true);
+    int current = 0, highest = 0;
+    sqlite3_db_status(runner.db().get(), SQLITE_DBSTATUS_STMT_USED, &current, &highest, 0);
+    peak = std::max<sqlite3_int64>(peak, current);
+  }
+  std::cout << "prepared statements held at most " << peak / 1024 << " KiB\n";
+  EXPECT_LT(peak, 6 * 1024 * 1024) << "bytes held by prepared statements";
+  RequestRunner::Request request(runner);
+  const auto [code, message] =
+      Outcome([&] { runner.RunStatement(in_list(0, 64 * 1024), {}, true); });
+  EXPECT_EQ(code, kErrorSql);
+  EXPECT_NE(message.find("statement too long"), std::string::npos) << message;
 }
 
 }  // namespace

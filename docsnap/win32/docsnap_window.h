@@ -20,13 +20,13 @@
 namespace docsnap {
 
 // Create, use and destroy on one thread after OleInitialize (the camera control needs it).
-class DocSnapWindow final : public DocSnapView {
+class TfrmDocSnap final : public DocSnapView {
  public:
   // Creates the window, its controls and the camera control in place, not yet shown.
-  DocSnapWindow(HINSTANCE instance, const std::string& program_folder);
-  ~DocSnapWindow() override;
-  DocSnapWindow(const DocSnapWindow&) = delete;
-  DocSnapWindow& operator=(const DocSnapWindow&) = delete;
+  TfrmDocSnap(HINSTANCE instance, const std::string& program_folder);
+  ~TfrmDocSnap() override;
+  TfrmDocSnap(const TfrmDocSnap&) = delete;
+  TfrmDocSnap& operator=(const TfrmDocSnap&) = delete;
 
   // Shows the window; the start-up sequence runs once it is on the screen.
   void Show(int show_command);
@@ -50,7 +50,28 @@ class DocSnapWindow final : public DocSnapView {
   HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, int id, int x, int y,
              int width, int height);
   void Command(int id, int notification, HWND control);
-  void CloseUp(int id, HWND control);
+  static int ListChoice(HWND list);
+  // TfrmDocSnap's handlers, each calling its presenter step.
+  void FormShow();
+  void FormClose();
+  void btnZoomOutClick();
+  void btnZoomInClick();
+  void btnRotateLClick();
+  void btnRotateRClick();
+  void btnBestSizeClick();
+  void btnTrueSizeClick();
+  void btnImageSettingClick();
+  void btnPaizhaoClick();
+  void btnPaiIDClick();
+  void btnComPicClick();
+  void btnCloseClick();
+  void menu_ShowClick();
+  void menu_PathClick();
+  void menu_DelFileClick();
+  void menu_ClearFileClick();
+  void cbxDevPropertiesCloseUp();
+  void cbxResPropertiesCloseUp();
+  void cbxCaiQiePropertiesCloseUp();
   void ShowStripMenu(POINT screen);
   // Runs a presenter step; an error of the camera control becomes a message box.
   template <class Step>
@@ -61,15 +82,15 @@ class DocSnapWindow final : public DocSnapView {
   platform::win32::Font font_;
   platform::win32::Font bold_font_;
   HWND axCamArea_ = nullptr;
-  HWND cbxDev_ = nullptr;
-  HWND cbxRes_ = nullptr;
-  HWND cbxCaiQie_ = nullptr;
+  HWND cbxDev = nullptr;
+  HWND cbxRes = nullptr;
+  HWND cbxCaiQie = nullptr;
   HWND lbNote_ = nullptr;
-  HWND rbtn_1_ = nullptr;
-  HWND sBar_ = nullptr;
+  HWND rbtn_1 = nullptr;
+  HWND sBar = nullptr;
   HMENU popGrid_ = nullptr;
   std::unique_ptr<PictureStrip> advGridImage_;
-  std::unique_ptr<ControlSite> axCam_;
+  std::unique_ptr<ControlSite> axCam;
   std::unique_ptr<DispatchCamera> camera_;
   ProfileSettings settings_;
   SystemNameSource names_;

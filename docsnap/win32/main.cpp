@@ -15,8 +15,8 @@ namespace {
 int Run(HINSTANCE instance, int show_command) {
   // The camera control is activated in place, which takes OLE on this thread.
   platform::ComApartment ole(platform::ComUse::kEmbedding);
-  docsnap::DocSnapWindow window(instance, platform::ProgramFolder());
-  window.Show(show_command);
+  docsnap::TfrmDocSnap frmDocSnap(instance, platform::ProgramFolder());
+  frmDocSnap.Show(show_command);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);

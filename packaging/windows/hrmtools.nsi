@@ -1,5 +1,6 @@
 ; The setup program HRMTools-Setup-<version>.exe: the Windows deliverables as components, the
-; download service registered through its own switches, an uninstaller in Apps and Features.
+; download service and the servers registered through their own switches, an uninstaller in Apps
+; and Features. Silent: /S, /COMPONENTS=A,B,... and /DEMODB (DataServer serves a demo database).
 ; makensis -DVERSION=... -DTARGET_CPU=x86|amd64 -DCOMPONENTS=<components.nsh> -DOUTFILE=...
 ; COMPONENTS, written by the build, says which components exist and which files each carries.
 
@@ -26,6 +27,16 @@ ${StrStr}
 !define UNINSTALLER "Uninstall.exe"
 !define SERVICE "QXPunchFetchSvc"
 !define START_MENU "$SMPROGRAMS\${PRODUCT}"
+; The servers, in a folder only administrators may change, and their data below it.
+!define SERVERS "$INSTDIR\Servers"
+!define SERVER_DATA "$INSTDIR\Servers\Data"
+!define DATA_SERVICE "HrmDataServer"
+!define UPGRADE_SERVICE "HrmUpgradeServer"
+!define SERVICES_KEY "SYSTEM\CurrentControlSet\Services"
+!define DATASERVER_LISTEN "127.0.0.1:8008"
+
+; 1 when the silent install was given /DEMODB: DataServer serves a new demo database.
+Var DemoDatabase
 
 Name "${PRODUCT} ${VERSION}"
 BrandingText "${PRODUCT} ${VERSION}"
@@ -56,12 +67,18 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !include "texts.nsh"
+!include "protected_folder.nsh"
 
-; The service QXPunchFetchSvc asked to stop; returns once it has stopped and its process has
+; PunchFetchSvc.exe with its Rec\, Log\ and dbcon.dll, and the substitute camera control: what
+; runs as the system lives where ordinary users cannot change it.
+!define SERVICE_DIR "$INSTDIR\Service"
+
+; The service named on the stack asked to stop; returns once it has stopped and its process has
 ; ended (so its program file can be replaced), or after 30 s and 10 s. Through the service control
 ; manager itself: sc.exe's output differs between Windows languages.
 !macro DefineStopService prefix
   Function ${prefix}StopService
+    Exch $6
     Push $0
     Push $1
     Push $2
@@ -72,7 +89,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
     System::Call 'advapi32::OpenSCManager(p 0, p 0, i 0x0001) p.r0'  ; SC_MANAGER_CONNECT
     ${If} $0 != 0
       ; SERVICE_STOP | SERVICE_QUERY_STATUS
-      System::Call 'advapi32::OpenService(p r0, t "${SERVICE}", i 0x0024) p.r1'
+      System::Call 'advapi32::OpenService(p r0, t r6, i 0x0024) p.r1'
       ${If} $1 != 0
         ; SERVICE_STATUS_PROCESS: a SERVICE_STATUS, then the process id.
         System::Call '*(i, i, i, i, i, i, i, i, i) p.r2'
@@ -110,6 +127,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
     Pop $2
     Pop $1
     Pop $0
+    Pop $6
   FunctionEnd
 !macroend
 !insertmacro DefineStopService ""
@@ -158,55 +176,31 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 !insertmacro DefineClosePunchFetch ""
 !insertmacro DefineClosePunchFetch "un."
 
-; The folder on the stack, created if need be, gets an explicit entry giving the local Users group
-; modify rights, inherited by all below it: the window programs and their files there are used by
-; people without administrator rights. The rights the folder inherits stay.
-Function GrantUsersModify
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  CreateDirectory "$0"
-  StrCpy $4 1
-  ; 0x1301bf: read, write, execute and delete, as the "Modify" of the security dialog.
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:(A;OICI;0x1301bf;;;BU)", i 1, *p .r1, p 0) i.r2'
-  ${If} $2 != 0
-    System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r2) i'
-    ; SE_FILE_OBJECT; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, which
-    ; keeps what the parent folder passes down.
-    System::Call 'advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x20000004, p 0, p 0, p r3, p 0) i.r4'
-    System::Call 'kernel32::LocalFree(p r1) p'
-  ${EndIf}
-  ${If} $4 != 0
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$(RightsFailed)$\r$\n$0" /SD IDOK
-    SetErrorLevel 3
-  ${EndIf}
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
-!macro GrantUsersModify folder
-  Push "${folder}"
-  Call GrantUsersModify
+!macro StopService prefix name
+  Push "${name}"
+  Call ${prefix}StopService
 !macroend
 
-; Starts QXPunchFetchSvc; $0 is 1 when the service manager took the start, else 0.
+; Starts the service named on the stack; $0 is 1 when the service manager took the start, else 0.
 Function StartService
+  Exch $3
   StrCpy $0 0
   System::Call 'advapi32::OpenSCManager(p 0, p 0, i 0x0001) p.r1'
   ${If} $1 != 0
-    System::Call 'advapi32::OpenService(p r1, t "${SERVICE}", i 0x0010) p.r2'  ; SERVICE_START
+    System::Call 'advapi32::OpenService(p r1, t r3, i 0x0010) p.r2'  ; SERVICE_START
     ${If} $2 != 0
       System::Call 'advapi32::StartService(p r2, i 0, p 0) i.r0'
       System::Call 'advapi32::CloseServiceHandle(p r2)'
     ${EndIf}
     System::Call 'advapi32::CloseServiceHandle(p r1)'
   ${EndIf}
+  Pop $3
 FunctionEnd
+
+!macro StartService name
+  Push "${name}"
+  Call StartService
+!macroend
 
 Section "-Common"
   SetOutPath "$INSTDIR"
@@ -221,6 +215,85 @@ Section "-Common"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The service's Parameters value NAME set to VALUE unless the site has one already.
+!macro DefaultParameter service name value
+  ReadRegStr $1 HKLM "${SERVICES_KEY}\${service}\Parameters" "${name}"
+  ${If} $1 == ""
+    WriteRegStr HKLM "${SERVICES_KEY}\${service}\Parameters" "${name}" "${value}"
+  ${EndIf}
+!macroend
+
+; A server's program registered as its service, or an earlier registration pointed at it with its
+; settings kept; $0 is 0 when that worked.
+!macro RegisterServer program service
+  ExecWait '"${SERVERS}\${program}" /INSTALL /SILENT' $0
+!macroend
+
+; Starts a server's service, or says it did not start.
+!macro StartServer service
+  !insertmacro StartService "${service}"
+  ${If} $0 != 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(ServerStartFailed) ${service}" /SD IDOK
+  ${EndIf}
+!macroend
+
+; Off unless chosen: a workstation reaches the site's servers. Before the download programs, so a
+; one-machine site's dbcon.dll and server are there when the download service starts.
+!ifdef HAVE_DataServer
+Section /o "$(SecDataServer)" SecDataServer
+  !insertmacro StopService "" "${DATA_SERVICE}"
+  !insertmacro ProtectedFolder "${SERVERS}"
+  SetOutPath "${SERVERS}"
+  !insertmacro InstallFiles_DataServer
+  !insertmacro InstallFiles_DbconTool
+  ; The database and its journal are written by the service's account.
+  !insertmacro GrantModify "LS" "${SERVER_DATA}"
+  !insertmacro RegisterServer "dataserver.exe" "${DATA_SERVICE}"
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONSTOP "$(ServerInstallFailed) ${DATA_SERVICE}" /SD IDOK
+    SetErrorLevel 3
+  ${Else}
+    ; Readable by the service's account and administrators alone; a second setup keeps it.
+    ExecWait '"${SERVERS}\dataserver.exe" /NEWSECRET "${SERVER_DATA}\dataserver.password"' $0
+    ${If} $0 != 0
+      MessageBox MB_OK|MB_ICONSTOP "$(PasswordFileFailed)" /SD IDOK
+      SetErrorLevel 3
+    ${EndIf}
+    !insertmacro DefaultParameter "${DATA_SERVICE}" "listen" "${DATASERVER_LISTEN}"
+    !insertmacro DefaultParameter "${DATA_SERVICE}" "password-file" "${SERVER_DATA}\dataserver.password"
+    Call ChooseDatabase
+    Call WriteLocalDbCon
+    ReadRegStr $1 HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "db"
+    ReadRegStr $2 HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "odbc-file"
+    ${If} $1 != ""
+    ${OrIf} $2 != ""
+      !insertmacro StartServer "${DATA_SERVICE}"
+    ${Else}
+      MessageBox MB_OK|MB_ICONINFORMATION "$(DataServerNeedsDatabase)$\r$\n${SERVER_DATA}\odbc.txt$\r$\n${SERVER_DATA}\hrm.db" /SD IDOK
+    ${EndIf}
+  ${EndIf}
+SectionEnd
+!endif
+
+!ifdef HAVE_UpgradeServer
+Section /o "$(SecUpgradeServer)" SecUpgradeServer
+  !insertmacro StopService "" "${UPGRADE_SERVICE}"
+  !insertmacro ProtectedFolder "${SERVERS}"
+  SetOutPath "${SERVERS}"
+  !insertmacro InstallFiles_UpgradeServer
+  ; What the clients are offered: administrators put the programs' files there.
+  CreateDirectory "${SERVERS}\Upgrades"
+  !insertmacro RegisterServer "upgrade-server.exe" "${UPGRADE_SERVICE}"
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONSTOP "$(ServerInstallFailed) ${UPGRADE_SERVICE}" /SD IDOK
+    SetErrorLevel 3
+  ${Else}
+    !insertmacro DefaultParameter "${UPGRADE_SERVICE}" "root" "${SERVERS}\Upgrades"
+    !insertmacro StartServer "${UPGRADE_SERVICE}"
+  ${EndIf}
+SectionEnd
+!endif
+
 ; A window program: its files and its Start-menu entry.
 !macro WindowProgram id
   SetOutPath "$INSTDIR"
@@ -233,7 +306,7 @@ SectionEnd
 Section "$(SecPunchFetch)" SecPunchFetch
   Call ClosePunchFetch
   !insertmacro WindowProgram PunchFetch
-  !insertmacro GrantUsersModify "$INSTDIR\Rec"
+  !insertmacro GrantModify "BU" "$INSTDIR\Rec"
 SectionEnd
 !endif
 
@@ -241,19 +314,26 @@ SectionEnd
 Section "$(SecPunchFetchSvc)" SecPunchFetchSvc
   ; An earlier setup's service: stopped before its program file is replaced, and its
   ; registration, wherever its program was, removed for the new one.
-  Call StopService
-  SetOutPath "$INSTDIR"
+  !insertmacro StopService "" "${SERVICE}"
+  !insertmacro ProtectedFolder "${SERVICE_DIR}"
+  SetOutPath "${SERVICE_DIR}"
   !insertmacro InstallFiles_PunchFetchSvc
-  ; Run by hand (/console) by an ordinary user, it writes where the service does.
-  !insertmacro GrantUsersModify "$INSTDIR\Rec"
-  !insertmacro GrantUsersModify "$INSTDIR\Log"
-  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
-  ExecWait '"$INSTDIR\PunchFetchSvc.exe" /INSTALL /SILENT' $0
+  CreateDirectory "${SERVICE_DIR}\Rec"
+  CreateDirectory "${SERVICE_DIR}\Log"
+  ; The service reads the dbcon.dll beside its program; a copy of the site's, once.
+  ${IfNot} ${FileExists} "${SERVICE_DIR}\dbcon.dll"
+  ${AndIf} ${FileExists} "$INSTDIR\dbcon.dll"
+    CopyFiles /SILENT "$INSTDIR\dbcon.dll" "${SERVICE_DIR}"
+  ${EndIf}
+  ; An earlier setup put the service where users may write: that copy must not stay runnable.
+  Delete "$INSTDIR\PunchFetchSvc.exe"
+  ExecWait '"${SERVICE_DIR}\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+  ExecWait '"${SERVICE_DIR}\PunchFetchSvc.exe" /INSTALL /SILENT' $0
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONSTOP "$(ServiceInstallFailed)" /SD IDOK
     SetErrorLevel 3
   ${Else}
-    Call StartService
+    !insertmacro StartService "${SERVICE}"
     ${If} $0 != 1
       MessageBox MB_OK|MB_ICONEXCLAMATION "$(ServiceStartFailed)" /SD IDOK
     ${EndIf}
@@ -265,7 +345,7 @@ SectionEnd
 Section "$(SecDocSnap)" SecDocSnap
   !insertmacro WindowProgram DocSnap
   ; It writes DocSnap\\ and SysPar.ini in the folder itself.
-  !insertmacro GrantUsersModify "$INSTDIR"
+  !insertmacro GrantModify "BU" "$INSTDIR"
 SectionEnd
 !endif
 
@@ -273,9 +353,15 @@ SectionEnd
 ; its registration.
 !ifdef HAVE_DocCamera
 Section /o "$(SecDocCamera)" SecDocCamera
-  SetOutPath "$INSTDIR"
+  !insertmacro ProtectedFolder "${SERVICE_DIR}"
+  SetOutPath "${SERVICE_DIR}"
   !insertmacro InstallFiles_DocCamera
-  ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\DocCameraSubstitute.dll"' $0
+  ; Registered for every user, so it runs in their programs: never from a folder they may write.
+  ${If} ${FileExists} "$INSTDIR\DocCameraSubstitute.dll"
+    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\DocCameraSubstitute.dll"'
+    Delete "$INSTDIR\DocCameraSubstitute.dll"
+  ${EndIf}
+  ExecWait '"$SYSDIR\regsvr32.exe" /s "${SERVICE_DIR}\DocCameraSubstitute.dll"' $0
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONSTOP "$(ControlRegisterFailed)" /SD IDOK
     SetErrorLevel 3
@@ -287,7 +373,7 @@ SectionEnd
 Section "$(SecCamSnap)" SecCamSnap
   !insertmacro WindowProgram CamSnap
   ; It writes Capture.bmp in the folder itself.
-  !insertmacro GrantUsersModify "$INSTDIR"
+  !insertmacro GrantModify "BU" "$INSTDIR"
 SectionEnd
 !endif
 
@@ -295,7 +381,7 @@ SectionEnd
 Section "$(SecTarnwickUpgrade)" SecTarnwickUpgrade
   !insertmacro WindowProgram TarnwickUpgrade
   ; It writes every file of the folder in the folder itself.
-  !insertmacro GrantUsersModify "$INSTDIR"
+  !insertmacro GrantModify "BU" "$INSTDIR"
 SectionEnd
 !endif
 
@@ -311,6 +397,61 @@ Section "$(SecTarnwickUpgradeLib)" SecTarnwickUpgradeLib
   SetOutPath "$INSTDIR"
   !insertmacro InstallFiles_TarnwickUpgradeLib
 SectionEnd
+!endif
+
+!ifdef HAVE_DataServer
+; The database of a new DataServer, unless the site named one: the demo database when /DEMODB was
+; given, else hrm.db or the ODBC connection file odbc.txt where the administrator put them.
+Function ChooseDatabase
+  ReadRegStr $1 HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "db"
+  ReadRegStr $2 HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "odbc-file"
+  ${If} $1 != ""
+  ${OrIf} $2 != ""
+    Return
+  ${EndIf}
+  ${If} $DemoDatabase == 1
+  ${AndIfNot} ${FileExists} "${SERVER_DATA}\hrm.db"
+    ExecWait '"${SERVERS}\dataserver.exe" init-demo "${SERVER_DATA}\hrm.db"' $0
+  ${EndIf}
+  ${If} ${FileExists} "${SERVER_DATA}\hrm.db"
+    WriteRegStr HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "db" "${SERVER_DATA}\hrm.db"
+  ${ElseIf} ${FileExists} "${SERVER_DATA}\odbc.txt"
+    WriteRegStr HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "odbc-file" "${SERVER_DATA}\odbc.txt"
+  ${EndIf}
+FunctionEnd
+
+; The download programs of this folder get a dbcon.dll for the server on this machine (loopback,
+; its password), unless they have one: a one-machine site works at once. The password reaches
+; dbcon.exe on its standard input, never on a command line.
+Function WriteLocalDbCon
+  StrCpy $3 0
+  !ifdef HAVE_PunchFetch
+    ${If} ${SectionIsSelected} ${SecPunchFetch}
+    ${OrIf} ${FileExists} "$INSTDIR\PunchFetch.exe"
+      StrCpy $3 1
+    ${EndIf}
+  !endif
+  !ifdef HAVE_PunchFetchSvc
+    ${If} ${SectionIsSelected} ${SecPunchFetchSvc}
+    ${OrIf} ${FileExists} "${SERVICE_DIR}\PunchFetchSvc.exe"
+      StrCpy $3 1
+    ${EndIf}
+  !endif
+  ; The port of a loopback listen setting, the default's or the site's.
+  ReadRegStr $1 HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "listen"
+  StrCpy $4 $1 10
+  StrCpy $1 $1 "" 10
+  ReadRegStr $2 HKLM "${SERVICES_KEY}\${DATA_SERVICE}\Parameters" "password-file"
+  ${If} $3 == 1
+  ${AndIf} $4 == "127.0.0.1:"
+  ${AndIfNot} ${FileExists} "$INSTDIR\dbcon.dll"
+    ExecWait '"$SYSDIR\cmd.exe" /c ""${SERVERS}\dbcon.exe" write --address 127.0.0.1 --port $1 --idle-minutes 0 "$INSTDIR\dbcon.dll" < "$2""' $0
+    ${If} $0 != 0
+      MessageBox MB_OK|MB_ICONSTOP "$(DbConWriteFailed)" /SD IDOK
+      SetErrorLevel 3
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
 !endif
 
 !macro Describe id
@@ -338,6 +479,12 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro ForEachComponent PickComponent
   ${EndIf}
+  StrCpy $DemoDatabase 0
+  ClearErrors
+  ${GetOptions} $R0 "/DEMODB" $0
+  ${IfNot} ${Errors}
+    StrCpy $DemoDatabase 1
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
@@ -348,20 +495,34 @@ FunctionEnd
   !insertmacro RemoveFiles_${id}
 !macroend
 
-; Only what setup put there goes: dbcon.dll, SysPar.ini, TarnwickUpgrade.ini, Rec\, DocSnap\
-; and whatever else the programs or their users left stay, and with them the folder.
+; Only what setup put there goes: dbcon.dll (both), SysPar.ini, TarnwickUpgrade.ini, Rec\, Log\,
+; DocSnap\, the servers' data and whatever else the programs or their users left stay, and with
+; them the folders.
 Section "Uninstall"
   ${If} ${FileExists} "$INSTDIR\PunchFetch.exe"
     Call un.ClosePunchFetch
   ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\PunchFetchSvc.exe"
-    Call un.StopService
-    ExecWait '"$INSTDIR\PunchFetchSvc.exe" /UNINSTALL /SILENT'
+  ${If} ${FileExists} "${SERVICE_DIR}\PunchFetchSvc.exe"
+    !insertmacro StopService "un." "${SERVICE}"
+    ExecWait '"${SERVICE_DIR}\PunchFetchSvc.exe" /UNINSTALL /SILENT'
   ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\DocCameraSubstitute.dll"
-    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\DocCameraSubstitute.dll"'
+  ${If} ${FileExists} "${SERVERS}\dataserver.exe"
+    !insertmacro StopService "un." "${DATA_SERVICE}"
+    ExecWait '"${SERVERS}\dataserver.exe" /UNINSTALL /SILENT'
+  ${EndIf}
+  ${If} ${FileExists} "${SERVERS}\upgrade-server.exe"
+    !insertmacro StopService "un." "${UPGRADE_SERVICE}"
+    ExecWait '"${SERVERS}\upgrade-server.exe" /UNINSTALL /SILENT'
+  ${EndIf}
+  ${If} ${FileExists} "${SERVICE_DIR}\DocCameraSubstitute.dll"
+    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "${SERVICE_DIR}\DocCameraSubstitute.dll"'
   ${EndIf}
   !insertmacro ForEachComponent RemoveFiles
+  RMDir "${SERVICE_DIR}"
+  ; The servers' data (Servers\Data) stays, and with it their folder.
+  Delete "${SERVERS}\dbcon.exe"
+  RMDir "${SERVERS}\Upgrades"
+  RMDir "${SERVERS}"
   Delete "${START_MENU}\*.lnk"
   RMDir "${START_MENU}"
   Delete "$INSTDIR\${UNINSTALLER}"

@@ -27,6 +27,8 @@ class Iconv {
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
 
+  iconv_t Handle() const { return cd_; }
+
   // Converts `in`; an input unit that cannot be converted is skipped (`skip` bytes) and `bad` is
   // written in its place.
   std::string Run(std::string_view in, size_t skip, std::string_view bad) {
@@ -67,6 +69,23 @@ std::u16string AnsiToUtf16(std::string_view ansi) {
     out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
   return out;
+}
+
+std::size_t AnsiCharLength(std::string_view ansi) {
+  // No code page in use has characters of more than four bytes (GB18030's longest).
+  constexpr std::size_t kLongest = 4;
+  Iconv cv("UTF-16LE", AnsiCodePageName());
+  for (std::size_t length = 1; length <= kLongest && length <= ansi.size(); ++length) {
+    char* src = const_cast<char*>(ansi.data());
+    size_t left = length;
+    char buffer[16];
+    char* dst = buffer;
+    size_t room = sizeof buffer;
+    iconv(cv.Handle(), nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cv.Handle(), &src, &left, &dst, &room) != static_cast<size_t>(-1) && left == 0)
+      return length;
+  }
+  return 0;
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {

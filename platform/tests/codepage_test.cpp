@@ -25,6 +25,35 @@ TEST(CodePage, UnrepresentableCharacterBecomesQuestionMark) {
   EXPECT_EQ(Utf16ToAnsi(u"a\u0E01b"), "a?b");  // Thai is not in GBK
 }
 
+// Bytes from outside: what is valid in GBK is converted, every other byte written as \xNN.
+TEST(CodePage, EscapedConversionWritesInvalidBytesAsHex) {
+  const struct {
+    const char* name;
+    std::string ansi;
+    std::string utf8;
+  } cases[] = {
+      {"GBK", "\xD5\xC5\x33", "张3"},
+      {"ASCII", "10025", "10025"},
+      {"Empty", "", ""},
+      {"NeverALeadByte", "\xFF\x31", "\\xFF1"},
+      {"LeadByteAtTheEnd", "1\xD5", "1\\xD5"},
+      {"LeadByteBeforeABadTrail", "\xD5 \xD5\xC5", "\\xD5 张"},
+      {"LeadByteBeforeADigit", "\xFE\x31", "\\xFE1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AnsiToUtf8Escaped(c.ansi), c.utf8);
+  }
+}
+
+TEST(CodePage, CharacterLengthIsZeroForABadStart) {
+  EXPECT_EQ(AnsiCharLength("\xD5\xC5\x33"), 2u);
+  EXPECT_EQ(AnsiCharLength("3"), 1u);
+  EXPECT_EQ(AnsiCharLength("\xD5"), 0u);
+  EXPECT_EQ(AnsiCharLength("\xFF\xC5"), 0u);
+  EXPECT_EQ(AnsiCharLength(""), 0u);
+}
+
 TEST(CodePage, KeyTextIsSixteenAnsiBytes) {
   EXPECT_EQ(Utf8ToAnsi("TOPAZRIM林270418").size(), 16u);
 }

@@ -38,6 +38,21 @@ TEST(Unicode, MalformedUtf8BecomesReplacement) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Utf8ToUtf16(in), want);
 }
 
+TEST(Unicode, CharacterLengthIsZeroWhereNoCharacterBegins) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"a", 1},
+      {"张3", 3},
+      {"\xEF\xBF\xBD", 3},  // U+FFFD itself
+      {"\xF0\x9F\x98\x80", 4},
+      {"", 0},
+      {"\x80", 0},
+      {"\xE5\xBC", 0},
+      {"\xC0\xAF", 0},
+      {"\xD5\xC5", 0},  // GBK bytes
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Utf8CharLength(in), want) << in;
+}
+
 TEST(Unicode, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(Utf16ToUtf8(u"\xD800"), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDC00, u'a'}),

@@ -15,6 +15,18 @@ std::u16string AnsiToUtf16(std::string_view ansi) {
   return out;
 }
 
+std::size_t AnsiCharLength(std::string_view ansi) {
+  // No code page in use has characters of more than four bytes (GB18030's longest).
+  constexpr std::size_t kLongest = 4;
+  wchar_t out[4];
+  for (std::size_t length = 1; length <= kLongest && length <= ansi.size(); ++length) {
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(length),
+                            out, 4) > 0)
+      return length;
+  }
+  return 0;
+}
+
 std::string Utf16ToAnsi(std::u16string_view utf16) {
   if (utf16.empty()) return {};
   const auto* wide = reinterpret_cast<const wchar_t*>(utf16.data());

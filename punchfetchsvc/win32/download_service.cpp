@@ -6,13 +6,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "attendance/attendance_texts.h"
+#include "attendance/dbcon_key_text.h"
 #include "attendance/download_policy.h"
-#include "attendance/terminal/win32/com_terminal.h"
-#include "attendance/terminal_fallback.h"
-#include "platform/com_apartment.h"
+#include "attendance/sdk_terminal.h"
 #include "platform/console_text.h"
 #include "platform/local_time.h"
 #include "platform/win32/wide_text.h"
@@ -20,21 +20,8 @@
 namespace punchfetchsvc {
 namespace {
 
-constexpr UINT kTimerMilliseconds = 51000;
 // Days of log files kept before the current one.
 constexpr int kLogKeepDays = 30;
-
-// A parallel worker's terminal binding, made and released on the worker's thread: an apartment of
-// its own, the SDK's control in it, or the network protocol where the control is missing.
-struct WorkerTerminal {
-  WorkerTerminal(attendance::DownloadView& view, attendance::DownloadClock& clock,
-                 attendance::network::StopRequested stop_requested)
-      : fallback(view, clock, {.stop_requested = std::move(stop_requested)}, false) {}
-
-  platform::ComApartment apartment;  // entered first, left last
-  attendance::ComTerminal CZKEM;
-  attendance::TerminalFallback fallback;
-};
 
 // The DWORD value `name` of the settings key, none when it is absent; std::invalid_argument with
 // `bad`, the value's path and `expected` for a value of another type or outside [low, high].
@@ -64,107 +51,93 @@ int ParallelSetting() {
                               .value_or(attendance::kMinParallel));
 }
 
+std::chrono::milliseconds IntervalSetting() {
+  const auto most = static_cast<DWORD>(attendance::kTickInterval.count());
+  return std::chrono::milliseconds(
+      DwordSetting(L"interval", 1, most, attendance::texts::kServiceIntervalBad,
+                   std::string(attendance::texts::kServiceParallelExpected) + std::to_string(most))
+          .value_or(most));
+}
+
 bool LiveSetting() {
   return DwordSetting(L"live", 0, 1, attendance::texts::kServiceLiveBad,
                       std::string(attendance::texts::kServiceLiveExpected))
              .value_or(0) == 1;
 }
 
-UINT TimerInterval() {
-  wchar_t text[16] = {};
-  const DWORD length = GetEnvironmentVariableW(L"HRM_TEST_TIMER_MS", text, 16);
-  if (length == 0 || length >= 16) return kTimerMilliseconds;
-  wchar_t* end = nullptr;
-  const unsigned long value = std::wcstoul(text, &end, 10);
-  if (*end != L'\0' || value == 0 || value > kTimerMilliseconds) return kTimerMilliseconds;
-  return static_cast<UINT>(value);
+std::string KeyTextSetting() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"DbConKeyText", RRF_RT_REG_SZ, nullptr,
+                   nullptr, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"DbConKeyText", RRF_RT_REG_SZ, nullptr,
+                   text.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return platform::win32::Narrow(text);
 }
 
-DownloadService::DownloadService(bool console, attendance::network::StopRequested stop_requested)
+TQXPunchFetchSvc::TQXPunchFetchSvc(bool console, attendance::network::StopRequested stop_requested)
     : console_(console), stop_requested_(std::move(stop_requested)), host_(console) {}
 
-DownloadService::~DownloadService() {
+TQXPunchFetchSvc::~TQXPunchFetchSvc() {
   ServiceStop();
 }
 
-bool DownloadService::ServiceStart() {
+bool TQXPunchFetchSvc::ServiceStart() {
   int parallel = attendance::kMinParallel;
+  std::chrono::milliseconds interval = attendance::kTickInterval;
   bool live = false;
   try {
     parallel = ParallelSetting();
+    interval = IntervalSetting();
     live = LiveSetting();
   } catch (const std::invalid_argument& e) {
     host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
     return false;
   }
-  attendance::DownloadClock* program_clock = nullptr;
-  program_ = attendance::DownloadProgram::Start(
-      host_, user_values_, attendance::kServiceCycle,
-      [this, &program_clock, parallel, live](attendance::DownloadClock& clock) {
-        // FormCreate: the program-wide user values.
-        user_values_ = attendance::StartUserValues();
-        // The log's own failures can only go to the event log (the box of the data module's host).
-        log_file_ = std::make_unique<DailyLogFile>(
-            host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
-            std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays,
-            [this](const std::string& path, const std::string& reason) {
-              host_.ShowErrorBox(
-                  std::string(attendance::texts::kServiceLogWriteFailed) + path + " " + reason,
-                  std::string(attendance::texts::kServiceName));
-            });
-        HiddenWindow::LogSink log = [this](const std::string& line) {
-          log_file_->Write(line, platform::LocalNow());
-          if (console_) {
-            std::printf("%s\n", platform::ToConsole(line).c_str());
-            std::fflush(stdout);
-          }
-        };
-        frmMain_ = std::make_unique<HiddenWindow>(TimerInterval(), std::move(log), stop_requested_);
-        // Why the SDK is missing comes first; choosing the terminal binding then says what
-        // replaces it.
-        if (const auto missing = attendance::ControlMissingReport(frmMain_->SdkControl())) {
-          frmMain_->AppendErrorLog(clock.Text(clock.Now()) + *missing);  // the cycles go on
-        }
-        program_clock = &clock;
-        attendance::DownloadView* view = frmMain_.get();
-        if (parallel > attendance::kMinParallel || live) {
-          shared_view_ = std::make_unique<attendance::SharedLogView>(*frmMain_);
-          view = shared_view_.get();
-        }
-        return attendance::CycleParts{frmMain_->Terminal(), *view, frmMain_->Records()};
+  host_.SetDbConKeyText(attendance::ReadDbConKeyText(KeyTextSetting()));
+  // The log's own failures can only go to the event log (the box of the data module's host).
+  log_file_ = std::make_unique<DailyLogFile>(
+      host_.ProgramFolder() + std::string(attendance::texts::kServiceLogFolder) + "\\",
+      std::string(attendance::texts::kServiceLogPrefix), kLogKeepDays,
+      [this](const std::string& path, const std::string& reason) {
+        host_.ShowErrorBox(
+            std::string(attendance::texts::kServiceLogWriteFailed) + path + " " + reason,
+            std::string(attendance::texts::kServiceName));
       });
-  if (!program_) return false;
-  attendance::DownloadPresenter& presenter = program_->Presenter();
-  if (!shared_view_) {
-    frmMain_->Start([&presenter] { presenter.RunCycle(); });
-    return true;
-  }
-  if (live) {
-    live_ = std::make_unique<attendance::LiveSessions>(
-        presenter, host_, user_values_, *shared_view_, *program_clock, attendance::kServiceCycle,
-        [this](attendance::network::StopRequested ends) {
-          attendance::network::NetworkSettings settings;
-          settings.stop_requested = [this, ends] { return stop_requested_() || ends(); };
-          return std::make_unique<attendance::network::NetworkTerminal>(settings);
-        });
-    live_->Follow();
-    frmMain_->Start([this] { live_->RunTick(); });
-    return true;
-  }
-  workers_ = std::make_unique<attendance::ParallelCycle>(
-      presenter, host_, user_values_, *shared_view_, *program_clock, attendance::kServiceCycle,
-      parallel, [this, program_clock] {
-        auto worker =
-            std::make_shared<WorkerTerminal>(*shared_view_, *program_clock, stop_requested_);
-        attendance::AttendanceTerminal& terminal =
-            worker->fallback.Choose(worker->CZKEM, worker->CZKEM.Available());
-        return std::shared_ptr<attendance::AttendanceTerminal>(worker, &terminal);
-      });
-  frmMain_->Start([this] { workers_->RunTick(); });
+  HiddenWindow::LogSink log = [this](const std::string& line) {
+    log_file_->Write(line, platform::LocalNow());
+    if (console_) {
+      std::printf("%s\n", platform::ToConsole(line).c_str());
+      std::fflush(stdout);
+    }
+  };
+  frmMain_ = std::make_unique<HiddenWindow>(interval, std::move(log), stop_requested_);
+  core_ = attendance::DownloadCore::Start(
+      host_, *frmMain_,
+      {attendance::kServiceCycle, live ? attendance::kMinParallel : parallel,
+       [this](attendance::DownloadView& view, attendance::DownloadClock& clock, bool first) {
+         return attendance::MakeSdkTerminal(view, clock, stop_requested_, first);
+       },
+       nullptr,
+       live ? attendance::CoreSettings::MakeLiveTerminal(
+                  [this](attendance::network::StopRequested ends) {
+                    attendance::network::NetworkSettings settings;
+                    settings.stop_requested = [this, ends] { return stop_requested_() || ends(); };
+                    return std::make_unique<attendance::network::NetworkTerminal>(settings);
+                  })
+            : nullptr});
+  if (!core_) return false;
+  frmMain_->Start([this] { core_->Tick(); });
   return true;
 }
 
-void DownloadService::Run() {
+void TQXPunchFetchSvc::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -172,13 +145,10 @@ void DownloadService::Run() {
   }
 }
 
-void DownloadService::ServiceStop() {
-  live_.reset();
-  workers_.reset();
+void TQXPunchFetchSvc::ServiceStop() {
+  core_.reset();
   frmMain_.reset();
   log_file_.reset();
-  program_.reset();
-  shared_view_.reset();
 }
 
 }  // namespace punchfetchsvc

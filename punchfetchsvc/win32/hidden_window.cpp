@@ -19,11 +19,9 @@ constexpr UINT kStopMessage = WM_APP + 2;
 
 }  // namespace
 
-HiddenWindow::HiddenWindow(UINT interval_ms, LogSink log,
+HiddenWindow::HiddenWindow(std::chrono::milliseconds interval, LogSink log,
                            attendance::network::StopRequested stop_requested)
-    : interval_ms_(interval_ms),
-      log_(std::move(log)),
-      terminal_fallback_(*this, log_clock_, {.stop_requested = std::move(stop_requested)}) {
+    : TimedView(false, interval), log_(std::move(log)), stop_requested_(std::move(stop_requested)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = platform::win32::WindowProcedure<&HiddenWindow::Handle>;
@@ -59,26 +57,27 @@ void HiddenWindow::AppendErrorLog(const std::string& line) {
   platform::WriteSystemLogError(attendance::texts::kServiceName, line);
 }
 
-void HiddenWindow::SetTimerEnabled(bool enabled) {
-  if (enabled == timer_enabled_) return;  // an enabled timer keeps counting its interval
-  timer_enabled_ = enabled;
-  if (enabled) {
-    SetTimer(window_, kTimerId, interval_ms_, nullptr);
-  } else {
-    KillTimer(window_, kTimerId);
+void HiddenWindow::StartTimer(std::chrono::milliseconds interval) {
+  SetTimer(window_, kTimerId, static_cast<UINT>(interval.count()), nullptr);
+}
+
+void HiddenWindow::StopTimer() {
+  KillTimer(window_, kTimerId);
+}
+
+void HiddenWindow::timeAutoDownTimer() {
+  if (!tick_) return;
+  try {
+    tick_();  // raises nothing; kept off the system all the same
+  } catch (const std::exception& e) {
+    platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
   }
 }
 
 LRESULT HiddenWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (tick_ && wparam == kTimerId) {
-        try {
-          tick_();  // raises nothing; kept off the system all the same
-        } catch (const std::exception& e) {
-          platform::WriteSystemLogError(attendance::texts::kServiceName, e.what());
-        }
-      }
+      if (wparam == kTimerId) timeAutoDownTimer();
       return 0;
     case kStopMessage:
       PostQuitMessage(0);

@@ -1,41 +1,34 @@
 // frmMain of the download service: a window that is never shown, whose timer drives the service's
-// download cycle on the thread that created it, with the terminal control and the record list.
+// download cycle on the thread that created it.
 #pragma once
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
-#include "attendance/download_view.h"
-#include "attendance/terminal/win32/com_terminal.h"
-#include "attendance/terminal_fallback.h"
+#include "attendance/download_core.h"
+#include "attendance/terminal/network/packet_link.h"
 
 namespace punchfetchsvc {
 
-// Create, use and destroy on one thread inside a COM apartment (the terminal control needs it).
-class HiddenWindow final : public attendance::DownloadView {
+// Create, use and destroy on one thread.
+class HiddenWindow final : public attendance::TimedView {
  public:
   using LogSink = std::function<void(const std::string& line)>;
 
-  // `interval_ms`: timeAutoDown's interval. `log`: where memoLog's lines go (nowhere when empty).
-  // `stop_requested`: the service's stop request, which ends a network download early.
-  HiddenWindow(UINT interval_ms, LogSink log, attendance::network::StopRequested stop_requested);
+  // `interval`: timeAutoDown's interval. `log`: where memoLog's lines go (nowhere when empty).
+  // `stop_requested`: the service's stop request, which ends a download early, storing included.
+  HiddenWindow(std::chrono::milliseconds interval, LogSink log,
+               attendance::network::StopRequested stop_requested);
   ~HiddenWindow() override;
   HiddenWindow(const HiddenWindow&) = delete;
   HiddenWindow& operator=(const HiddenWindow&) = delete;
 
   HWND handle() const { return window_; }
-  // The SDK's control, or the terminals' network protocol when the control cannot be created.
-  attendance::AttendanceTerminal& Terminal() {
-    return terminal_fallback_.Choose(CZKEM_, CZKEM_.Available());
-  }
-  // The SDK's control itself, to report once why it could not be created.
-  const attendance::ComTerminal& SdkControl() const { return CZKEM_; }
-  attendance::RecordList& Records() { return memoGLog_; }
 
-  // Starts timeAutoDown (enabled from creation) with what its ticks run: the presenter's cycle,
-  // or the parallel mode's tick.
+  // Starts timeAutoDown (enabled from creation) with what its ticks run: the core's tick.
   void Start(std::function<void()> tick);
   // Asks the window, from any thread, to end the message loop of its thread. A cycle that runs
   // then ends first: the request waits in the queue until the cycle's tick has been handled.
@@ -44,22 +37,21 @@ class HiddenWindow final : public attendance::DownloadView {
   void AppendLog(const std::string& line) override;
   // The line goes to the log sink and, as an error, to the event log under the service's name.
   void AppendErrorLog(const std::string& line) override;
-  void SetTimerEnabled(bool enabled) override;
   void SetButtonEnabled(bool) override {}  // the service has no button
   void DelayPumping(int) override {}       // the service's cycle has no waits
+  bool StopRequested() override { return stop_requested_ && stop_requested_(); }
 
  private:
+  void StartTimer(std::chrono::milliseconds interval) override;
+  void StopTimer() override;
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // timeAutoDown elapsed: the service's download cycle.
+  void timeAutoDownTimer();
 
   HWND window_ = nullptr;
-  UINT interval_ms_;
   LogSink log_;
-  attendance::MemoryRecordList memoGLog_;
-  attendance::ComTerminal CZKEM_;
-  attendance::SystemClock log_clock_;
-  attendance::TerminalFallback terminal_fallback_;
+  attendance::network::StopRequested stop_requested_;
   std::function<void()> tick_;
-  bool timer_enabled_ = false;
 };
 
 }  // namespace punchfetchsvc

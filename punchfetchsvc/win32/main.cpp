@@ -8,9 +8,10 @@
 #include <exception>
 #include <string_view>
 
+#include "attendance/attendance_texts.h"
 #include "platform/console_text.h"
+#include "platform/win32/service_install.h"
 #include "punchfetchsvc/win32/service_host.h"
-#include "punchfetchsvc/win32/service_install.h"
 
 namespace {
 
@@ -22,10 +23,25 @@ bool HasSwitch(int argc, wchar_t** argv, std::wstring_view name) {
   return false;
 }
 
+namespace texts = attendance::texts;
+
+// Runs as LocalSystem: the terminal SDK's control and the folder of the HRM installation.
+const platform::win32::ServiceRegistration kRegistration{
+    std::string(texts::kServiceName), std::string(texts::kServiceName), {}, {}};
+
+const platform::win32::ServiceInstallTexts kInstallTexts{
+    std::string(texts::kCaption), std::string(texts::kServiceInstalled),
+    std::string(texts::kServiceUninstalled), std::string(texts::kServiceInstallFailed),
+    std::string(texts::kServiceUninstallFailed)};
+
 int Run(int argc, wchar_t** argv) {
   const bool silent = HasSwitch(argc, argv, L"SILENT");
-  if (HasSwitch(argc, argv, L"INSTALL")) return punchfetchsvc::InstallService(silent);
-  if (HasSwitch(argc, argv, L"UNINSTALL")) return punchfetchsvc::UninstallService(silent);
+  if (HasSwitch(argc, argv, L"INSTALL")) {
+    return platform::win32::InstallService(kRegistration, kInstallTexts, silent);
+  }
+  if (HasSwitch(argc, argv, L"UNINSTALL")) {
+    return platform::win32::UninstallService(kRegistration.name, kInstallTexts, silent);
+  }
   if (HasSwitch(argc, argv, L"CONSOLE")) return punchfetchsvc::RunOnConsole();
   if (punchfetchsvc::RunAsService()) return 0;
   std::fprintf(stderr,

@@ -1,4 +1,4 @@
-// The download service under the service control manager, and the same service run by hand on a
+// The download service on the shared service host, and the same service run by hand on a
 // console for diagnosis.
 #pragma once
 

@@ -27,7 +27,7 @@ std::string Summary(const sim::TerminalFile& file) {
   if (file.link.type != sim::LinkKind::kUsb) text += " port " + std::to_string(file.link.port);
   const auto& terminal = file.terminal;
   text += ", machine " + std::to_string(terminal.machine_number);
-  text += terminal.mode == attendance::EnrolmentMode::kText ? ", text" : ", number";
+  text += terminal.mode == sim::EnrolmentMode::kText ? ", text" : ", number";
   return text + " enrolment, " + std::to_string(terminal.punches.size()) + " punches";
 }
 

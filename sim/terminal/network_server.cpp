@@ -42,9 +42,9 @@ constexpr std::uint32_t kHugePreparedSize = 4'294'967'233;
 constexpr std::size_t kSlowPacket = 64;
 constexpr std::chrono::milliseconds kSlowGap{50};
 
-std::string EnrolmentText(const attendance::SimulatedPunch& punch, attendance::EnrolmentMode mode) {
-  return mode == attendance::EnrolmentMode::kText ? punch.enrolment_text
-                                                  : std::to_string(punch.enrolment_number);
+std::string EnrolmentText(const sim::SimulatedPunch& punch, sim::EnrolmentMode mode) {
+  return mode == sim::EnrolmentMode::kText ? punch.enrolment_text
+                                           : std::to_string(punch.enrolment_number);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ std::string EnrolmentText(const attendance::SimulatedPunch& punch, attendance::E
 class ServedTerminal::Impl {
  public:
   Impl(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
-       attendance::SimulatedTerminalConfig terminal, ServeOptions options, LogSink log)
+       sim::SimulatedTerminalConfig terminal, ServeOptions options, LogSink log)
       : terminal_(std::move(terminal)),
         options_(options),
         io_(io),
@@ -93,7 +93,7 @@ class ServedTerminal::Impl {
     asio::co_spawn(udp_strand_, ServeUdp(), asio::detached);
   }
 
-  std::vector<attendance::SimulatedPunch> Punches() const {
+  std::vector<sim::SimulatedPunch> Punches() const {
     std::lock_guard lock(mutex_);
     return terminal_.punches;
   }
@@ -101,9 +101,9 @@ class ServedTerminal::Impl {
   PressOutcome Press(const std::string& card, const attendance::PunchTime& time) {
     std::lock_guard lock(mutex_);
     if (disabled_by_ != 0) return PressOutcome::kRefused;
-    attendance::SimulatedPunch punch;
+    sim::SimulatedPunch punch;
     punch.time = time;
-    if (terminal_.mode == attendance::EnrolmentMode::kText) {
+    if (terminal_.mode == sim::EnrolmentMode::kText) {
       punch.enrolment_text = card;
     } else {
       const auto [end, error] =
@@ -546,7 +546,7 @@ class ServedTerminal::Impl {
     }
   }
 
-  attendance::SimulatedTerminalConfig terminal_;
+  sim::SimulatedTerminalConfig terminal_;
   ServeOptions options_;
   // Guards the terminal's state: its TCP connections and its UDP peers are served on several
   // threads at once.
@@ -565,7 +565,7 @@ class ServedTerminal::Impl {
 };
 
 ServedTerminal::ServedTerminal(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
-                               attendance::SimulatedTerminalConfig terminal, ServeOptions options,
+                               sim::SimulatedTerminalConfig terminal, ServeOptions options,
                                LogSink log)
     : impl_(std::make_unique<Impl>(io, listen, std::move(terminal), options, std::move(log))) {}
 ServedTerminal::~ServedTerminal() = default;
@@ -575,7 +575,7 @@ asio::ip::tcp::endpoint ServedTerminal::LocalEndpoint() const {
 void ServedTerminal::Start() {
   impl_->Start();
 }
-std::vector<attendance::SimulatedPunch> ServedTerminal::Punches() const {
+std::vector<sim::SimulatedPunch> ServedTerminal::Punches() const {
   return impl_->Punches();
 }
 PressOutcome ServedTerminal::Press(const std::string& card, const attendance::PunchTime& time) {
@@ -672,7 +672,7 @@ void ServeUntilSignalled(const std::string& listen_text, std::vector<NamedTermin
 }
 
 NetworkTerminalServer::NetworkTerminalServer(const std::string& address, std::uint16_t port,
-                                             attendance::SimulatedTerminalConfig terminal,
+                                             sim::SimulatedTerminalConfig terminal,
                                              ServeOptions options)
     : terminal_(io_, {asio::ip::make_address(address), port}, std::move(terminal), options,
                 [](const std::string& line) { std::cerr << "terminal server: " << line << '\n'; }) {
@@ -691,7 +691,7 @@ void NetworkTerminalServer::Stop() {
   io_.stop();
   if (thread_.joinable()) thread_.join();
 }
-std::vector<attendance::SimulatedPunch> NetworkTerminalServer::Punches() const {
+std::vector<sim::SimulatedPunch> NetworkTerminalServer::Punches() const {
   return terminal_.Punches();
 }
 PressOutcome NetworkTerminalServer::Press(const std::string& card,

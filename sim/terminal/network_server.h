@@ -15,8 +15,8 @@
 
 #include "attendance/terminal/network/live_event.h"
 #include "attendance/terminal/network/protocol.h"
-#include "attendance/terminal/simulated_terminal.h"
 #include "sim/terminal/misbehaviour.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace sim {
 
@@ -61,7 +61,7 @@ class ServedTerminal {
   // The punches must fit the layout (attendance::network::ProtocolError otherwise); an address
   // that cannot be used throws std::system_error.
   ServedTerminal(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
-                 attendance::SimulatedTerminalConfig terminal, ServeOptions options, LogSink log);
+                 sim::SimulatedTerminalConfig terminal, ServeOptions options, LogSink log);
   ~ServedTerminal();
   ServedTerminal(const ServedTerminal&) = delete;
   ServedTerminal& operator=(const ServedTerminal&) = delete;
@@ -71,7 +71,7 @@ class ServedTerminal {
   // Begins taking TCP clients and UDP requests; they are served while the io_context runs.
   void Start();
   // What the terminal holds now.
-  std::vector<attendance::SimulatedPunch> Punches() const;
+  std::vector<sim::SimulatedPunch> Punches() const;
   // A finger on the terminal: the punch goes to its log and, as an event, to every client
   // registered for punches. Callable from any thread. Throws ProtocolError for a card the
   // event layout cannot carry (nothing kept then).
@@ -86,7 +86,7 @@ class ServedTerminal {
 // for a terminal served alone).
 struct NamedTerminal {
   std::string name;
-  attendance::SimulatedTerminalConfig terminal;
+  sim::SimulatedTerminalConfig terminal;
   ServeOptions options;
 };
 
@@ -104,7 +104,7 @@ class NetworkTerminalServer {
  public:
   // Binds as ServedTerminal does at `address` and `port`.
   NetworkTerminalServer(const std::string& address, std::uint16_t port,
-                        attendance::SimulatedTerminalConfig terminal, ServeOptions options);
+                        sim::SimulatedTerminalConfig terminal, ServeOptions options);
   ~NetworkTerminalServer();
   NetworkTerminalServer(const NetworkTerminalServer&) = delete;
   NetworkTerminalServer& operator=(const NetworkTerminalServer&) = delete;
@@ -114,7 +114,7 @@ class NetworkTerminalServer {
   void Start();
   void Stop();
 
-  std::vector<attendance::SimulatedPunch> Punches() const;
+  std::vector<sim::SimulatedPunch> Punches() const;
   PressOutcome Press(const std::string& card, const attendance::PunchTime& time);
 
  private:

@@ -17,10 +17,10 @@
 namespace sim {
 namespace {
 
-using attendance::CallFailure;
-using attendance::EnrolmentMode;
 using attendance::PunchTime;
-using attendance::SimulatedPunch;
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
 
 constexpr std::string_view kBlanks = " \t";
 
@@ -136,7 +136,7 @@ class Parser {
     return *value;
   }
 
-  TerminalLink Link(attendance::SimulatedTerminalConfig& terminal) const {
+  TerminalLink Link(sim::SimulatedTerminalConfig& terminal) const {
     TerminalLink link;
     const Setting type = Required("link", "type");
     if (type.value == "RS232/RS485") {
@@ -168,7 +168,7 @@ class Parser {
     return link;
   }
 
-  void Terminal(attendance::SimulatedTerminalConfig& terminal) const {
+  void Terminal(sim::SimulatedTerminalConfig& terminal) const {
     const Setting machine = Required("terminal", "machine");
     const auto value = ParseInt32(machine.value);
     if (!value)
@@ -194,7 +194,7 @@ class Parser {
     return true;
   }
 
-  void Failures(attendance::SimulatedTerminalConfig& terminal) const {
+  void Failures(sim::SimulatedTerminalConfig& terminal) const {
     terminal.link_refused = Refused("link");
     terminal.load_refused = Refused("load");
     if (const auto count = Find("failures", "reported_count")) {
@@ -294,8 +294,9 @@ class Parser {
                          " (known: \\\" \\\\ \\t \\r \\n \\xHH)");
       }
     }
+    // Escaped bytes that make no UTF-8 character stay: the terminal's bytes its code page may
+    // not know.
     rest.remove_prefix(i + 1);
-    if (!IsUtf8(text)) Fail(line, "the enrolment number is not UTF-8 text");
     return text;
   }
 
@@ -363,9 +364,9 @@ std::string TwoDigits(std::int32_t value) {
 }
 
 std::string QuotedText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"':
@@ -383,13 +384,15 @@ std::string QuotedText(std::string_view text) {
       case '\n':
         quoted += "\\n";
         break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          quoted.append("\\x").push_back(kHex[byte >> 4]);
-          quoted.push_back(kHex[byte & 0xF]);
+      default: {
+        const std::size_t length = byte < 0x80 ? 1 : platform::Utf8CharLength(text.substr(i));
+        if (byte < 0x20 || byte == 0x7F || length == 0) {
+          quoted += platform::ByteEscape(byte);
         } else {
-          quoted.push_back(c);
+          quoted.append(text.substr(i, length));
+          i += length - 1;
         }
+      }
     }
   }
   return quoted + "\"";

@@ -21,7 +21,10 @@
 //   10026 2012-13-05 08:00:01  ; dates are not checked: the terminal says what it says
 //
 // Comments are whole lines starting with ';' or '#', or ';' after a key's value. The file is
-// UTF-8 (a byte order mark is skipped), lines end in LF or CR LF.
+// UTF-8 (a byte order mark is skipped), lines end in LF or CR LF. A terminal keeps its texts in
+// its code page: served over the network, an enrolment text goes in it (GBK by default), and a
+// byte of a \xHH escape that makes no UTF-8 character goes as it is, as a byte the code page may
+// not know ("\xFF1"); the in-memory terminal delivers it as \xNN, as the network binding does.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,8 @@
 #include <string_view>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
 #include "sim/terminal/misbehaviour.h"
+#include "sim/terminal/simulated_device.h"
 
 namespace sim {
 
@@ -56,7 +59,7 @@ struct TerminalLink {
 
 struct TerminalFile {
   TerminalLink link;
-  attendance::SimulatedTerminalConfig terminal;
+  sim::SimulatedTerminalConfig terminal;
   // Only a terminal served over the network protocol misbehaves; the SDK's view ignores it.
   Misbehaviour misbehaviour = Misbehaviour::kNone;
 
@@ -66,7 +69,8 @@ struct TerminalFile {
 // Throws TerminalFileError naming `file_name` (and the line) for anything it cannot take.
 TerminalFile ParseTerminalFile(std::string_view file_name, std::string_view text);
 
-// The file that parses back to `file`, every setting spelled out. Enrolment texts must be UTF-8.
+// The file that parses back to `file`, every setting spelled out; a byte of an enrolment text
+// that makes no UTF-8 character is written as \xHH.
 std::string FormatTerminalFile(const TerminalFile& file);
 
 }  // namespace sim

@@ -102,7 +102,7 @@ const TerminalFileEntry* FindTerminal(const std::vector<TerminalFileEntry>& entr
 
 TerminalFolder::TerminalFolder(std::string folder) : folder_(std::move(folder)) {}
 
-attendance::SimulatedDevice* TerminalFolder::Find(const attendance::TerminalLink& link) {
+sim::SimulatedDevice* TerminalFolder::Find(const attendance::TerminalLink& link) {
   try {
     const auto entries = ReadTerminalFolder(folder_);
     const TerminalFileEntry* entry = FindTerminal(entries, link);
@@ -110,7 +110,7 @@ attendance::SimulatedDevice* TerminalFolder::Find(const attendance::TerminalLink
     Known& known = known_[entry->path];
     if (!known.terminal || known.text != entry->text) {
       known.text = entry->text;
-      known.terminal = std::make_unique<attendance::SimulatedDevice>(entry->file.terminal);
+      known.terminal = std::make_unique<sim::SimulatedDevice>(entry->file.terminal);
     }
     return known.terminal.get();
   } catch (const TerminalFileError& e) {

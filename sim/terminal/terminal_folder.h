@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_device.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_file.h"
 
 namespace sim {
@@ -42,23 +42,23 @@ const TerminalFileEntry* FindTerminal(const std::vector<TerminalFileEntry>& entr
 // delivered) for the life of this object while its file is unchanged; a changed file starts it
 // anew from the file. Files are never written. A bad file makes the open fail as a call
 // (TerminalCallError with the file's error), so it is seen rather than skipped.
-class TerminalFolder : public attendance::SimulatedLink {
+class TerminalFolder : public sim::SimulatedLink {
  public:
   explicit TerminalFolder(std::string folder);
 
   // The terminal that answers an open of `link`, none when no file does: for whoever makes the
   // SDK's calls itself.
-  attendance::SimulatedDevice* Find(const attendance::TerminalLink& link);
+  sim::SimulatedDevice* Find(const attendance::TerminalLink& link);
 
  protected:
-  attendance::SimulatedDevice* Reach(const attendance::TerminalLink* link) override {
+  sim::SimulatedDevice* Reach(const attendance::TerminalLink* link) override {
     return link != nullptr ? Find(*link) : nullptr;
   }
 
  private:
   struct Known {
     std::string text;
-    std::unique_ptr<attendance::SimulatedDevice> terminal;
+    std::unique_ptr<sim::SimulatedDevice> terminal;
   };
 
   std::string folder_;

@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
@@ -20,12 +23,12 @@
 namespace sim {
 namespace {
 
-using attendance::EnrolmentMode;
 using attendance::LinkKind;
 using attendance::SdkMethodOf;
 using attendance::SdkTableEntry;
-using attendance::SimulatedDevice;
 using attendance::TerminalCall;
+using sim::EnrolmentMode;
+using sim::SimulatedDevice;
 using Table = std::array<SdkTableEntry, attendance::kTerminalSdkTableSize>;
 
 std::atomic<long> live_terminals{0};
@@ -38,10 +41,21 @@ struct Face {
   SubstituteTerminal* owner;
 };
 
+// An input argument as the call log writes it.
+std::string ArgumentText(LONG value) {
+  return std::to_string(value);
+}
+std::string ArgumentText(VARIANT_BOOL value) {
+  return value != VARIANT_FALSE ? "true" : "false";
+}
+std::string ArgumentText(BSTR value) {
+  return "\"" + attendance::Utf8FromBstr(value) + "\"";
+}
+
 class SubstituteTerminal {
  public:
-  SubstituteTerminal(const Table& table, std::string folder)
-      : face_{table.data(), this}, folder_(std::move(folder)) {
+  SubstituteTerminal(const Table& table, std::string folder, std::wstring call_log)
+      : face_{table.data(), this}, folder_(std::move(folder)), call_log_(std::move(call_log)) {
     ++live_terminals;
   }
   ~SubstituteTerminal() { --live_terminals; }
@@ -56,8 +70,19 @@ class SubstituteTerminal {
     current_ = folder_.Find(link);
     return current_ != nullptr && current_->OpenLink(link, baud_rate);
   }
+  // Appends the call as received to the call log, when there is one.
+  template <typename... Arguments>
+  void Received(TerminalCall call, Arguments... arguments) {
+    if (call_log_.empty()) return;
+    std::string line(attendance::TerminalCallName(call));
+    line += "(";
+    const std::vector<std::string> texts = {ArgumentText(arguments)...};
+    for (std::size_t i = 0; i < texts.size(); ++i) line += (i == 0 ? "" : ", ") + texts[i];
+    line += ")\n";
+    std::ofstream(std::filesystem::path(call_log_), std::ios::binary | std::ios::app) << line;
+  }
   // The terminal the last open reached; none after CloseLink.
-  attendance::SimulatedDevice* Current() { return current_; }
+  sim::SimulatedDevice* Current() { return current_; }
   void Unlink() { current_ = nullptr; }
 
   ULONG AddRef() { return ++references_; }
@@ -71,7 +96,8 @@ class SubstituteTerminal {
   Face face_;
   std::atomic<ULONG> references_{1};
   TerminalFolder folder_;
-  attendance::SimulatedDevice* current_ = nullptr;
+  std::wstring call_log_;
+  sim::SimulatedDevice* current_ = nullptr;
 };
 
 // Leaves `text` as this thread's error information, for the caller's GetErrorInfo.
@@ -155,6 +181,7 @@ HRESULT STDMETHODCALLTYPE NotImplemented(void*, Arguments...) {
 
 HRESULT STDMETHODCALLTYPE OpenSerialLink(void* self, LONG port, LONG machine, LONG baud,
                                          VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kOpenSerialLink, port, machine, baud);
   return Answer(self, result, [&](SubstituteTerminal& t) {
     return t.Open({LinkKind::kSerial, machine, "", port}, baud);
   });
@@ -162,12 +189,14 @@ HRESULT STDMETHODCALLTYPE OpenSerialLink(void* self, LONG port, LONG machine, LO
 
 HRESULT STDMETHODCALLTYPE OpenNetworkLink(void* self, BSTR address, LONG port,
                                           VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kOpenNetworkLink, address, port);
   return Answer(self, result, [&](SubstituteTerminal& t) {
     return t.Open({LinkKind::kNetwork, 0, attendance::Utf8FromBstr(address), port}, 0);
   });
 }
 
 HRESULT STDMETHODCALLTYPE OpenUsbLink(void* self, LONG machine, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kOpenUsbLink, machine);
   return Answer(self, result, [&](SubstituteTerminal& t) {
     return t.Open({LinkKind::kUsb, machine, "", 0}, 0);
   });
@@ -175,12 +204,14 @@ HRESULT STDMETHODCALLTYPE OpenUsbLink(void* self, LONG machine, VARIANT_BOOL* re
 
 HRESULT STDMETHODCALLTYPE PostConnectCall(void* self, LONG machine, LONG value,
                                           VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kPostConnectCall, machine, value);
   return AnswerLinked(self, result,
                       [&](SimulatedDevice& d) { return d.PostConnectCall(machine, value); });
 }
 
 HRESULT STDMETHODCALLTYPE SetDeviceEnabled(void* self, LONG machine, VARIANT_BOOL enabled,
                                            VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kSetDeviceEnabled, machine, enabled);
   return AnswerLinked(self, result, [&](SimulatedDevice& d) {
     return d.SetDeviceEnabled(machine, enabled != VARIANT_FALSE);
   });
@@ -188,6 +219,7 @@ HRESULT STDMETHODCALLTYPE SetDeviceEnabled(void* self, LONG machine, VARIANT_BOO
 
 HRESULT STDMETHODCALLTYPE ReadStatus(void* self, LONG machine, LONG item, LONG* value,
                                      VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kReadStatus, machine, item);
   if (value == nullptr) return E_POINTER;
   return AnswerLinked(self, result, [&](SimulatedDevice& d) {
     const std::optional<std::int32_t> status = d.ReadStatus(machine, item);
@@ -197,11 +229,13 @@ HRESULT STDMETHODCALLTYPE ReadStatus(void* self, LONG machine, LONG item, LONG* 
 }
 
 HRESULT STDMETHODCALLTYPE LoadAttendanceLog(void* self, LONG machine, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kLoadAttendanceLog, machine);
   return AnswerLinked(self, result,
                       [&](SimulatedDevice& d) { return d.LoadAttendanceLog(machine); });
 }
 
 HRESULT STDMETHODCALLTYPE UsesTextEnrolment(void* self, LONG machine, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kUsesTextEnrolment, machine);
   return AnswerLinked(self, result,
                       [&](SimulatedDevice& d) { return d.UsesTextEnrolment(machine); });
 }
@@ -211,6 +245,7 @@ HRESULT STDMETHODCALLTYPE NextRecordText(void* self, LONG machine, BSTR* enrolme
                                          LONG* extra2, LONG* year, LONG* month, LONG* day,
                                          LONG* hour, LONG* minute, LONG* second, LONG* extra_inout,
                                          VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kNextRecordText, machine);
   const std::array outputs{extra1, extra2, year, month, day, hour, minute, second, extra_inout};
   if (enrolment == nullptr || AnyNull(outputs)) return E_POINTER;
   *enrolment = nullptr;  // an [out] string: whatever the caller left there is not ours
@@ -228,6 +263,7 @@ HRESULT STDMETHODCALLTYPE NextRecordNumber(void* self, LONG machine, LONG* enrol
                                            LONG* extra2, LONG* year, LONG* month, LONG* day,
                                            LONG* hour, LONG* minute, LONG* second, LONG* extra3,
                                            LONG* extra4, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kNextRecordNumber, machine);
   const std::array outputs{enrolment, extra1, extra2, year,   month, day,
                            hour,      minute, second, extra3, extra4};
   if (AnyNull(outputs)) return E_POINTER;
@@ -242,16 +278,19 @@ HRESULT STDMETHODCALLTYPE NextRecordNumber(void* self, LONG machine, LONG* enrol
 }
 
 HRESULT STDMETHODCALLTYPE ClearAttendanceLog(void* self, LONG machine, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kClearAttendanceLog, machine);
   return AnswerLinked(self, result,
                       [&](SimulatedDevice& d) { return d.ClearAttendanceLog(machine); });
 }
 
 HRESULT STDMETHODCALLTYPE PostDownloadCall(void* self, LONG machine, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kPostDownloadCall, machine);
   return AnswerLinked(self, result,
                       [&](SimulatedDevice& d) { return d.PostDownloadCall(machine); });
 }
 
 HRESULT STDMETHODCALLTYPE CloseLink(void* self, VARIANT_BOOL* result) {
+  SubstituteTerminal::From(self).Received(TerminalCall::kCloseLink);
   return Answer(self, result, [&](SubstituteTerminal& t) {
     SimulatedDevice* device = t.Current();
     if (device == nullptr) return false;
@@ -303,12 +342,32 @@ const Table& SubstituteTable() {
   return table;
 }
 
-// The folder named by kTerminalFolderVariable, as UTF-8; empty when it names none.
-std::string TerminalFolderPath() {
-  const DWORD size = GetEnvironmentVariableW(kTerminalFolderVariable, nullptr, 0);
+// The path a variable names; empty when it names none.
+std::wstring PathVariable(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
   if (size == 0) return {};
   std::wstring wide(size, L'\0');
-  wide.resize(GetEnvironmentVariableW(kTerminalFolderVariable, wide.data(), size));
+  wide.resize(GetEnvironmentVariableW(name, wide.data(), size));
+  return wide;
+}
+
+// The folder named by kTerminalFolderVariable, else by kTerminalFolderValue, as UTF-8; empty when
+// neither names one.
+std::string TerminalFolderPath() {
+  if (std::wstring named = PathVariable(kTerminalFolderVariable); !named.empty())
+    return platform::win32::Narrow(named);
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kTerminalFolderKey, kTerminalFolderValue, RRF_RT_REG_SZ,
+                   nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring wide(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kTerminalFolderKey, kTerminalFolderValue, RRF_RT_REG_SZ,
+                   nullptr, wide.data(), &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  wide.resize(wcsnlen(wide.c_str(), wide.size()));
   return platform::win32::Narrow(wide);
 }
 
@@ -320,7 +379,8 @@ HRESULT CreateSubstituteTerminal(REFIID iid, void** object) {
   try {
     std::string folder = TerminalFolderPath();
     if (folder.empty()) return FailWith("HRM_TERMINAL_FOLDER names no folder of terminal files");
-    auto* terminal = new SubstituteTerminal(SubstituteTable(), std::move(folder));
+    auto* terminal = new SubstituteTerminal(SubstituteTable(), std::move(folder),
+                                            PathVariable(kCallLogVariable));
     const HRESULT result = QueryInterface(terminal->Interface(), iid, object);
     terminal->Release();
     return result;

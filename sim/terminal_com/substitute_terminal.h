@@ -9,8 +9,16 @@
 namespace sim {
 
 // The environment variable naming the folder of terminal files (UTF-16 path), read when a control
-// is created: an unset or empty variable makes the creation fail with E_FAIL.
+// is created. A process that inherits no environment from its test (a service) finds the folder
+// in the string value kTerminalFolderValue of kTerminalFolderKey (HKEY_LOCAL_MACHINE) instead.
+// Neither naming a folder makes the creation fail with E_FAIL.
 inline constexpr wchar_t kTerminalFolderVariable[] = L"HRM_TERMINAL_FOLDER";
+inline constexpr wchar_t kTerminalFolderKey[] = L"SOFTWARE\\HRM\\TerminalSdkSubstitute";
+inline constexpr wchar_t kTerminalFolderValue[] = L"folder";
+// The environment variable naming a file (UTF-16 path) to which a control created while it is set
+// appends each call it receives at its table, a line each in the form "ReadStatus(5, 6)": the
+// call's name and its input arguments, strings quoted, booleans as true or false.
+inline constexpr wchar_t kCallLogVariable[] = L"HRM_SDK_CALL_LOG";
 
 // A new control, answering `iid` (IUnknown, IDispatch or the SDK's interface) with its table:
 // the terminal operations at their slots over sim::TerminalFolder, E_NOTIMPL in every other slot.

@@ -44,9 +44,9 @@ std::string Utf8Argument(const smslink::HeldHostString& argument) {
 
 extern "C" {
 
-int32_t __stdcall CheckModem(const char* port_name) {
+int32_t __stdcall CheckModem(const char* PortName) {
   try {
-    const smslink::HeldHostString port(port_name, smslink::dll::SharedMemory());
+    const smslink::HeldHostString port(PortName, smslink::dll::SharedMemory());
     return Library().CheckModem(Utf8Argument(port));
   } catch (...) {
     return 4;
@@ -60,12 +60,11 @@ void __stdcall CloseModem() {
   }
 }
 
-int32_t __stdcall SendSMS(const char* phone_number, const char* message_text,
-                          const char* port_name) {
+int32_t __stdcall SendSMS(const char* PhoneNumber, const char* MessageText, const char* PortName) {
   auto& memory = smslink::dll::SharedMemory();
-  const smslink::HeldHostString number(phone_number, memory);
-  const smslink::HeldHostString text(message_text, memory);
-  const smslink::HeldHostString port(port_name, memory);
+  const smslink::HeldHostString number(PhoneNumber, memory);
+  const smslink::HeldHostString text(MessageText, memory);
+  const smslink::HeldHostString port(PortName, memory);
   try {
     return Library().SendSMS(Utf8Argument(number), platform::AnsiToUtf16(text.Text()),
                              Utf8Argument(port));
@@ -77,10 +76,10 @@ int32_t __stdcall SendSMS(const char* phone_number, const char* message_text,
 // `messages` is the address of the caller's string variable: emptied first, then replaced by the
 // longer text as each record is appended; what it holds at the end belongs to the caller, also
 // when an error ends the call early, and the result is 1 whenever it holds a record.
-int32_t __stdcall ReceiveSMS(char** messages, const char* port_name) {
+int32_t __stdcall ReceiveSMS(char** messages, const char* PortName) {
   if (messages == nullptr) return 0;
   auto& memory = smslink::dll::SharedMemory();
-  const smslink::HeldHostString port(port_name, memory);
+  const smslink::HeldHostString port(PortName, memory);
   try {
     smslink::AssignHostString(*messages, "", memory);
     std::string received;

@@ -1,4 +1,4 @@
-// PduDecoder: sender, time stamp and text of received SMS-DELIVER PDUs, and its errors on bad ones.
+// TDecode: sender, time stamp and text of received SMS-DELIVER PDUs, and its errors on bad ones.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& os, const Decoded& d) {
 
 Decoded DecodeText(const std::string& pdu) {
   Decoded d;
-  PduDecoder(pdu).Decode(d.sender, d.time, d.text);
+  TDecode(pdu).Decode(d.sender, d.time, d.text);
   return d;
 }
 
@@ -38,8 +38,8 @@ void ExpectDecodes(const std::vector<Case>& cases) {
   for (const auto& c : cases) EXPECT_EQ(DecodeText(c.pdu), c.want) << c.name;
 }
 
-TEST(PduDecoder, WorkedExample) {
-  PduDecoder decoder(kWorkedExample);
+TEST(TDecode, WorkedExample) {
+  TDecode decoder(kWorkedExample);
   std::string sender, time, text;
   decoder.Decode(sender, time, text);
   EXPECT_EQ(sender, "12345678901");
@@ -56,14 +56,14 @@ TEST(PduDecoder, WorkedExample) {
   EXPECT_EQ(decoder.Alphabet, 2);
 }
 
-TEST(PduDecoder, TextUnder56CharactersKeepsCallerValues) {
+TEST(TDecode, TextUnder56CharactersKeepsCallerValues) {
   const std::string worked = kWorkedExample;
   for (const std::string& pdu : {std::string(), worked.substr(0, 55), std::string(55, 'Z')}) {
     EXPECT_EQ(DecodeText(pdu), Decoded{}) << pdu;
   }
 }
 
-TEST(PduDecoder, ServiceCentreAndTrimming) {
+TEST(TDecode, ServiceCentreAndTrimming) {
   ExpectDecodes({
       {"no service centre: decoded from position 2",
        "00040D91682143658709F1000852115141203223080061006200630064",
@@ -77,7 +77,7 @@ TEST(PduDecoder, ServiceCentreAndTrimming) {
   });
 }
 
-TEST(PduDecoder, Sender) {
+TEST(TDecode, Sender) {
   const std::string sc = "0891683109000000F004";
   const std::string rest = "000852115141203223080061006200630064";
   const Decoded base{"", "2025-11-15 14:02:23", "abcd"};
@@ -96,7 +96,7 @@ TEST(PduDecoder, Sender) {
   });
 }
 
-TEST(PduDecoder, TimeGetsCentury20AndDropsZone) {
+TEST(TDecode, TimeGetsCentury20AndDropsZone) {
   const std::string head = "0891683109000000F0040D91683108108300F00008";
   ExpectDecodes({
       {"end of century",
@@ -108,7 +108,7 @@ TEST(PduDecoder, TimeGetsCentury20AndDropsZone) {
   });
 }
 
-TEST(PduDecoder, AlphabetIsBits3And2OfTheCodingScheme) {
+TEST(TDecode, AlphabetIsBits3And2OfTheCodingScheme) {
   struct AlphabetCase {
     std::string dcs;
     std::string user_data;  // length octet and data
@@ -124,8 +124,8 @@ TEST(PduDecoder, AlphabetIsBits3And2OfTheCodingScheme) {
       {"0C", "06006100620063", 3, "(text)"},  // reserved: text keeps the caller's value
   };
   for (const auto& c : cases) {
-    PduDecoder decoder("0891683109000000F0040D91683108108300F000" + c.dcs + "52115141203223" +
-                       c.user_data);
+    TDecode decoder("0891683109000000F0040D91683108108300F000" + c.dcs + "52115141203223" +
+                    c.user_data);
     Decoded d;
     decoder.Decode(d.sender, d.time, d.text);
     EXPECT_EQ(decoder.Alphabet, c.alphabet) << c.dcs;
@@ -144,7 +144,7 @@ Decoded Text(std::string text) {
   return {"13800138000", "2025-11-15 14:02:23", std::move(text)};
 }
 
-TEST(PduDecoder, Ucs2) {
+TEST(TDecode, Ucs2) {
   ExpectDecodes({
       {"Chinese", Deliver("04", "08", "0A4F60597DFF0C4E16754C"), Text("你好，世界")},
       {"surrogate pair joined", Deliver("04", "08", "04D83DDE00"), Text("\U0001F600")},
@@ -155,7 +155,7 @@ TEST(PduDecoder, Ucs2) {
 }
 
 // 8-bit data is not text: each octet comes out as that byte, whatever its value, 0x00 included.
-TEST(PduDecoder, EightBitOctetsComeOutAsTheBytesThemselves) {
+TEST(TDecode, EightBitOctetsComeOutAsTheBytesThemselves) {
   for (const int first : {0x00, 0x80}) {
     std::string hex, bytes;
     for (int octet = first; octet < first + 0x80; ++octet) {
@@ -169,7 +169,7 @@ TEST(PduDecoder, EightBitOctetsComeOutAsTheBytesThemselves) {
   }
 }
 
-TEST(PduDecoder, SevenBitUsesTheGsmAlphabet) {
+TEST(TDecode, SevenBitUsesTheGsmAlphabet) {
   ExpectDecodes({
       {"7 septets in 7 octets", Deliver("04", "00", "0761F1985C369F01"), Text("abcdefg")},
       {"default and extension tables",
@@ -183,7 +183,7 @@ TEST(PduDecoder, SevenBitUsesTheGsmAlphabet) {
   });
 }
 
-TEST(PduDecoder, UserDataHeaderIsPassedOver) {
+TEST(TDecode, UserDataHeaderIsPassedOver) {
   ExpectDecodes({
       {"7-bit, 8-bit reference, one fill bit",
        Deliver("44", "00", "12050003A70201D06536FB0DBABFE56C32"), Text("hello world")},
@@ -197,7 +197,7 @@ TEST(PduDecoder, UserDataHeaderIsPassedOver) {
 
 // A modem may hand over a message whose user data is shorter than its length octet says: sender
 // and time are whole, and the text is what the data holds.
-TEST(PduDecoder, ShortUserDataGivesWhatItHolds) {
+TEST(TDecode, ShortUserDataGivesWhatItHolds) {
   ExpectDecodes({
       {"UCS2 cut after two units",
        "0891683109000000F0040D91682143658709F10008521151412032230600610062",
@@ -214,7 +214,7 @@ TEST(PduDecoder, ShortUserDataGivesWhatItHolds) {
   });
 }
 
-TEST(PduDecoder, MalformedTextRaisesNamedErrors) {
+TEST(TDecode, MalformedTextRaisesNamedErrors) {
   struct Bad {
     std::string name;
     std::string pdu;
@@ -249,7 +249,7 @@ TEST(PduDecoder, MalformedTextRaisesNamedErrors) {
   for (const auto& c : cases) {
     Decoded d;
     try {
-      PduDecoder(c.pdu).Decode(d.sender, d.time, d.text);
+      TDecode(c.pdu).Decode(d.sender, d.time, d.text);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const PduConversionError& e) {
       EXPECT_TRUE(c.conversion) << c.name;

@@ -53,8 +53,9 @@ serve_database() {
 
 # Serves a terminal file of COUNT punches of MACHINE with the further options of terminal-sim
 # serve, beside those already served; its port is left in sim_port. Card 20000 + i % 700 punches
-# once a day from YEAR-01-01 on (2012 unless PUNCH_YEAR says): one punch per card and second, as
-# the store keeps them, so terminals of different years never share a punch.
+# once a day from YEAR-01-01 on (2012 unless PUNCH_YEAR says; 336 days a year, the next year's
+# after 235,200 punches): one punch per card and second, as the store keeps them, so terminals
+# of different years and fewer punches never share a punch.
 serve_terminal() {  # serve_terminal MACHINE COUNT OPTION...
   local machine=$1 count=$2
   shift 2
@@ -63,10 +64,18 @@ serve_terminal() {  # serve_terminal MACHINE COUNT OPTION...
       "$machine"
     printf 'enrolment = number\n[punches]\n'
     awk -v n="$count" -v y="${PUNCH_YEAR:-2012}" 'BEGIN { for (i = 0; i < n; i++) {
-      d = int(i / 700); k = i % 700
-      printf "%d %d-%02d-%02d %02d:%02d:%02d\n", 20000 + k, y, d % 12 + 1, int(d / 12) + 1,
-        int(k / 60), k % 60, (i * 7) % 60 } }'
+      d = int(i / 700); k = i % 700; dy = d % 336
+      printf "%d %d-%02d-%02d %02d:%02d:%02d\n", 20000 + k, y + int(d / 336), dy % 12 + 1,
+        int(dy / 12) + 1, int(k / 60), k % 60, (i * 7) % 60 } }'
   } >"$work/terminal-$machine.ini"
+  serve_file "$machine" "$@"
+}
+
+# Serves the terminal file $work/terminal-MACHINE.ini with the further options of terminal-sim
+# serve, beside those already served; its port is left in sim_port.
+serve_file() {  # serve_file MACHINE OPTION...
+  local machine=$1
+  shift
   "$terminal_sim" serve --listen 127.0.0.1:0 "$@" "$work/terminal-$machine.ini" \
     >"$work/sim-$machine-listening" &
   sim_pids+=($!)
@@ -78,15 +87,18 @@ serve_terminal() {  # serve_terminal MACHINE COUNT OPTION...
 due_now_schedule="strftime('%H:%M', 'now', 'localtime') || ',' ||
   strftime('%H:%M', 'now', 'localtime', '+1 minute')"
 
-# A --once run with the further options, asked to stop (SIGTERM) once it has begun a download:
-# its status is left in stop_status, the milliseconds it took to end after the request in
-# stop_ms, its output in $work/stop.out and $work/stop.err. A run that begins none within 20 s,
-# or is still going 10 s after the request, is killed, and fails its caller's checks.
+download_begun() { grep -q '开始下载' "$work/stop.out"; }
+# A --once run with the further options, asked to stop (SIGTERM) once it has begun a download,
+# or once the command in stop_when (default download_begun) succeeds: its status is left in
+# stop_status, the milliseconds it took to end after the request in stop_ms, its output in
+# $work/stop.out and $work/stop.err. A run whose moment does not come within stop_wait_s seconds
+# (default 20), or that is still going 10 s after the request, is killed, and fails its caller's
+# checks.
 stop_mid_download() {  # stop_mid_download OPTION...
   local pid started
   "$svc" --foreground --once --program-folder "$prog" "$@" >"$work/stop.out" 2>"$work/stop.err" &
   pid=$!
-  for _ in $(seq 200); do grep -q '开始下载' "$work/stop.out" && break; sleep 0.1; done
+  for _ in $(seq $((${stop_wait_s:-20} * 10))); do ${stop_when:-download_begun} && break; sleep 0.1; done
   started=$(date +%s%N)
   kill -TERM "$pid"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

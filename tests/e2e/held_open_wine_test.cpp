@@ -26,7 +26,7 @@ std::string LibraryImage() {
 
 // One check and run of a fresh engine on `app`; the run's result, with the count found.
 bool Update(const SharedFolder& app, uint16_t port, int32_t expected_count) {
-  upgrade::UpgradeEngine engine(app.windows_path(), "127.0.0.1", port);
+  upgrade::TTarnwickUpgrade engine(app.windows_path(), "127.0.0.1", port);
   EXPECT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   EXPECT_EQ(engine.UpdateCount(), expected_count);
   const bool succeeded = engine.RunUpdate();
@@ -80,7 +80,7 @@ TEST(HeldOpenTargetUnderWine, SwapNameStillInUseFailsTheRunAndKeepsTheFile) {
   HMODULE held = LoadLibraryW(target.c_str());
   ASSERT_NE(held_swap, nullptr);
   ASSERT_NE(held, nullptr);
-  upgrade::UpgradeEngine engine(app.windows_path(), "127.0.0.1", server.port());
+  upgrade::TTarnwickUpgrade engine(app.windows_path(), "127.0.0.1", server.port());
   ASSERT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   EXPECT_FALSE(engine.RunUpdate());
   EXPECT_EQ(engine.Status(), 2);

@@ -1,6 +1,6 @@
 #!/bin/bash
-# punchfetchsvc as a whole program against the dataserver program and two file-described
-# terminals: two one-shot runs take the two due terminals in turn; log lines, text copies and rows;
+# punchfetchsvc's run as a whole program (punchfetchsvc-sim, which plays terminal files) against the
+# dataserver program and two file-described terminals: two one-shot runs take the two due terminals in turn; log lines, text copies and rows;
 # a stop between cycles; a failed start-up connection with RelayHub.exe started.
 set -u
 svc=$1 dataserver=$2 dbcon=$3

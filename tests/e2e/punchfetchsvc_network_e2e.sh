@@ -2,7 +2,9 @@
 # punchfetchsvc against the dataserver program and terminals served over the network protocol by
 # terminal-sim, answering as terminals do (their checksum reading, 92-byte free sizes): 20,000
 # records over TCP stored, copied to Rec and cleared; a UDP terminal of the 8-byte layout; a
-# terminal that stalls at the free sizes is not reached; a stop request ends a slow download.
+# terminal that stalls at the free sizes is not reached; card numbers in GBK, with a byte it does
+# not know or line ends, stored and copied; a stop request ends a slow download, and one while the
+# punches are stored ends the storing and leaves the terminal uncleared.
 set -u
 svc=$1 dataserver=$2 dbcon=$3 terminal_sim=$4
 # shellcheck source=tests/e2e/download_world.sh
@@ -15,6 +17,10 @@ serve_database
 serve() {  # serve COUNT OPTION...
   stop_sims
   serve_terminal 2 "$@"
+  due_at_sim
+}
+# Device 2 made due now at the port served last.
+due_at_sim() {
   sql "update TIMMAC set MAC013 = '127.0.0.1', MAC010 = $sim_port, MAC005 = null,
          MAC007 = case when MAC001 = 2 then $due_now_schedule else '' end"
 }
@@ -67,6 +73,54 @@ expect "stopped in time" "yes" "$([[ $stop_ms -lt 3000 ]] && echo yes || echo "n
 expect "stop reason" "1" "$(grep -c 'stopped on request' "$work/stop.err")"
 expect "stop log" "x 开始下载机器2的数据...
 x 机器2的数据下载失败..." "$(log_of "$(cat "$work/stop.out")")"
+
+# Card numbers as a terminal holds them in its code page, in the 40-byte layout: GBK "张3", a byte
+# GBK does not know, and line ends inside a number are each stored and copied, one line each.
+stop_sims
+printf '%s\n' '[link]' 'type = TCP/IP' 'address = 127.0.0.1' 'port = 4370' '[terminal]' \
+  'machine = 2' '[punches]' '张3 2012-06-05 07:58:01' '"\xFF1" 2012-06-05 07:58:02' \
+  '"1\r\n2" 2012-06-05 07:58:03' >"$work/terminal-2.ini"
+serve_file 2 --layout 40
+due_at_sim
+sql "insert into EMPLOYEE values ('E901', '张三', '张3'), ('E902', 'x', '\xFF1'),
+       ('E903', 'y', '1\x0D\x0A2')"
+sql "delete from TIMCDA"
+rm -f "$prog"/Rec/*
+out=$(run_once); status=$?
+expect "card numbers run status" 0 "$status"
+expect "card numbers log" "x 开始下载机器2的数据...
+x 机器2的数据下载完成,共3..." "$(log_of "$out")"
+expect "card numbers stored" '张3|E901
+\xFF1|E902
+1\x0D\x0A2|E903' "$(sql "select Cardno, EmpCode from TIMCDA order by CDA000")"
+expect "card numbers copied" "$(printf '%s\t%s\t2\n' '      张3' '2012-06-05 07:58:01' \
+  '    \xFF1' '2012-06-05 07:58:02' '1\x0D\x0A2' '2012-06-05 07:58:03')" \
+  "$(iconv -f GBK -t UTF-8 "$prog"/Rec/2-*.dat | tr -d '\r')"
+
+# A stop request while the punches are being stored (all read at once): the storing ends within
+# a second and the terminal keeps every record, as the next download, stopped at its start, shows
+# by the count in its summary.
+stop_records=${STOP_RECORDS:-200000}
+serve "$stop_records"
+sql "delete from TIMCDA"
+storing_begun() { [[ $(sql "select count(*) from TIMCDA") -gt 0 ]]; }
+# shellcheck disable=SC2119  # no further options
+stop_when=storing_begun stop_wait_s=120 stop_mid_download
+stored=$(sql "select count(*) from TIMCDA")
+echo "stop mid-store of $stop_records records: ended $stop_ms ms after SIGTERM, $stored stored"
+expect "mid-store stop status" 0 "$stop_status"
+expect "mid-store stopped in time" "yes" \
+  "$([[ $stop_ms -lt 1000 ]] && echo yes || echo "no, $stop_ms ms")"
+expect "mid-store stopped storing" "yes" \
+  "$([[ $stored -lt $stop_records ]] && echo yes || echo "no, $stored stored")"
+expect "mid-store log" "x 开始下载机器2的数据...
+x 机器2的数据下载失败..." "$(log_of "$(cat "$work/stop.out")")"
+sql "update TIMMAC set MAC005 = null"
+# shellcheck disable=SC2119  # no further options
+stop_mid_download
+expect "mid-store terminal kept" ",设备2设备记录数据,共${stop_records}条" \
+  "$(sql "select substr(LOG004, instr(LOG004, ','), instr(LOG004, '条') - instr(LOG004, ',') + 1)
+          from SYSLOG order by LOG001 desc limit 1")"
 
 echo "$failures failed"
 [[ $failures -eq 0 ]]

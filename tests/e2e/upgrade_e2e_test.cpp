@@ -33,13 +33,15 @@ constexpr auto kClientLimit = std::chrono::seconds(60);
 
 // tarnwick-upgrade COMMAND --dir DIR --host 127.0.0.1 --port PORT, ended when it runs past
 // kClientLimit (the output then says so).
-ProgramResult Client(const std::string& command, const ScratchFolder& app, uint16_t port) {
+ProgramResult Client(const std::string& command, const ScratchFolder& app, uint16_t port,
+                     const std::vector<std::string>& extra = {}) {
   test_support::ChildOptions options;
   options.stderr_to_stdout = true;
-  const test_support::RunResult run =
-      test_support::RunToEnd({TARNWICK_UPGRADE_PATH, command, "--dir", app.Path(), "--host",
-                              "127.0.0.1", "--port", std::to_string(port), "--timeout", "10"},
-                             options, kClientLimit);
+  std::vector<std::string> argv = {
+      TARNWICK_UPGRADE_PATH, command,     "--dir", app.Path(), "--host", "127.0.0.1", "--port",
+      std::to_string(port),  "--timeout", "10"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  const test_support::RunResult run = test_support::RunToEnd(argv, options, kClientLimit);
   ProgramResult result{run.status.value_or(-1), run.output};
   if (!run.status) {
     result.output += "[tarnwick-upgrade " + command + " did not end within " +
@@ -102,6 +104,41 @@ TEST_F(UpgradeEndToEnd, ModeOneWritesTheVersionAndThenFindsNothing) {
   EXPECT_EQ(Client("check", app_, newer.port()).output, "1\n");
 }
 
+// A signing site: clients with the key take the signed files, clients without it take the same
+// list as ever, and a file changed after the signing is refused by the first and taken by the
+// second.
+TEST_F(UpgradeEndToEnd, SignedFolderServesClientsWithAndWithoutTheKey) {
+  served_.Write("a.txt", "alpha");
+  served_.Write("Bin/lib.dll", std::string(40000, 'l'));
+  const std::string key = log_.Path("site.key"), pub = log_.Path("site.pub");
+  upgrade_server::testing::RunProgram({"keygen", "--private-key", key, "--public-key", pub});
+  upgrade_server::testing::RunProgram({"sign", "--root", served_.Path(), "--private-key", key});
+  ServerProcess server = Serve();
+  ScratchFolder keyless;
+  const std::vector<std::string> with_key = {"--public-key", pub};
+
+  ProgramResult run = Client("run", app_, server.port(), with_key);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("2 files updated"), std::string::npos) << run.output;
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("Bin/lib.dll")), std::string(40000, 'l'));
+  EXPECT_FALSE(fs::exists(app_.Path("UpgradeManifest.signed"))) << "the manifest was served";
+  run = Client("run", keyless, server.port());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("2 files updated"), std::string::npos) << run.output;
+
+  served_.Write("a.txt", "omega");  // same size, not signed
+  run = Client("run", app_, server.port(), with_key);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output, "tarnwick-upgrade: 文件" + app_.Path("a.txt") + "与签名的文件清单不符!\n");
+  EXPECT_EQ(ScratchFolder::Read(app_.Path("a.txt")), "alpha");
+  EXPECT_EQ(Client("run", keyless, server.port()).status, 0);
+  EXPECT_EQ(ScratchFolder::Read(keyless.Path("a.txt")), "omega");
+
+  run = Client("check", app_, server.port(), {"--public-key", log_.Path("missing.pub")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "tarnwick-upgrade: 密钥文件" + log_.Path("missing.pub") + "无法读取!\n");
+}
+
 TEST_F(UpgradeEndToEnd, RefusedNamesFailTheCheckAndFetchNothing) {
   const fs::path outside = log_.root() / "outside";
   fs::create_directories(outside);
@@ -142,14 +179,14 @@ TEST_F(UpgradeEndToEnd, RefusedNamesFailTheCheckAndFetchNothing) {
 class KillOnFirstChunk : public upgrade::UpgradeNotifications {
  public:
   explicit KillOnFirstChunk(int pid) : pid_(pid) {}
-  void ShowFileStarted(const upgrade::UpgradeEngine&) override {}
-  void ShowFileProgress(const upgrade::UpgradeEngine& engine) override {
+  void ShowFileStarted(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileProgress(const upgrade::TTarnwickUpgrade& engine) override {
     if (!killed_ && engine.CurrentName() == "big.bin") {
       killed_ = true;
       kill(pid_, SIGKILL);
     }
   }
-  void ShowFileDone(const upgrade::UpgradeEngine&) override {}
+  void ShowFileDone(const upgrade::TTarnwickUpgrade&) override {}
 
  private:
   int pid_;
@@ -167,8 +204,8 @@ TEST_F(UpgradeEndToEnd, ServerStoppedMidRunLeavesTheOldFilesAndFailsTheRun) {
   ServerProcess server = Serve();
 
   KillOnFirstChunk killer(server.pid());
-  upgrade::UpgradeEngine engine(app_.Path(), "127.0.0.1", server.port(),
-                                upgrade::EngineOptions{std::chrono::seconds(10), &killer});
+  upgrade::TTarnwickUpgrade engine(app_.Path(), "127.0.0.1", server.port(),
+                                   upgrade::EngineOptions{std::chrono::seconds(10), &killer});
   ASSERT_TRUE(engine.CheckForUpdates()) << engine.ErrorText();
   ASSERT_EQ(engine.UpdateCount(), 3);
   EXPECT_FALSE(engine.RunUpdate());

@@ -53,11 +53,32 @@ DownloadWorld::DownloadWorld(const std::string& dataserver, const std::string& t
   server_ = std::make_unique<NativeServer>(
       dataserver, folder_,
       NativeServer::Arguments{{"serve", "--db", db_, "--listen", "127.0.0.1:0"}});
-  fs::create_directories(fs::path(Wide(ProgramFolder() + "Rec")));
-  fs::create_directories(fs::path(Wide(TerminalFolder())));
+  MakeFolders();
+}
+
+DownloadWorld::DownloadWorld(const WindowsServer& dataserver, const std::string& tag)
+    : folder_(tag), db_(folder_.unix_path() + "/hrm.db") {
+  if (RunToEnd({dataserver.program, "init-demo", DatabaseWindowsPath()}).status != 0) {
+    throw std::runtime_error("dataserver.exe init-demo failed");
+  }
+  Rows("update TIMMAC set MAC007 = ''");
+  windows_server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      dataserver.program, "serve", "--db", DatabaseWindowsPath(), "--listen", "127.0.0.1:0"});
+  const std::string line = windows_server_->FirstLine("dataserver.exe's listening line");
+  const std::size_t colon = line.rfind(':');
+  if (!line.starts_with("listening on ") || colon == std::string::npos) {
+    throw std::runtime_error("dataserver.exe began with: " + line);
+  }
+  windows_port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+  MakeFolders();
 }
 
 DownloadWorld::~DownloadWorld() = default;
+
+void DownloadWorld::MakeFolders() const {
+  fs::create_directories(fs::path(Wide(ProgramFolder() + "Rec")));
+  fs::create_directories(fs::path(Wide(TerminalFolder())));
+}
 
 std::string DownloadWorld::Install(const std::string& program) const {
   const std::string copy = ProgramFolder() + fs::path(Wide(program)).filename().string();
@@ -67,9 +88,11 @@ std::string DownloadWorld::Install(const std::string& program) const {
   return copy;
 }
 
-void DownloadWorld::WriteSettings(std::uint16_t port) const {
-  const std::string bytes = attendance::WriteDbConRecord(
-      {"127.0.0.1", port, "", 0}, platform::Utf8ToAnsi(attendance::DbConKeyText));
+void DownloadWorld::WriteSettings(std::uint16_t port, const Settings& settings) const {
+  const std::string& key_text =
+      settings.key_text.empty() ? std::string(attendance::DbConKeyText) : settings.key_text;
+  const std::string bytes = attendance::WriteDbConRecord({"127.0.0.1", port, settings.password, 0},
+                                                         platform::Utf8ToAnsi(key_text));
   std::ofstream(fs::path(Wide(ProgramFolder() + "dbcon.dll")), std::ios::binary) << bytes;
 }
 

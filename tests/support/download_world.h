@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/wine_native_server.h"
 
 namespace test_support {
@@ -40,14 +41,25 @@ class DownloadWorld {
   // A fresh demo database served on a free port; nothing is due in it. The checks read the file
   // with sqlite3 beside the server (it is in WAL mode), so no link of the test's own outlives it.
   DownloadWorld(const std::string& dataserver, const std::string& tag);
+  // The same served by a Windows dataserver.exe (a Windows path) under Wine.
+  struct WindowsServer {
+    std::string program;
+  };
+  DownloadWorld(const WindowsServer& dataserver, const std::string& tag);
   ~DownloadWorld();
 
   // The program folder (Windows path ending in '\') and the copy of `program` placed in it.
   std::string ProgramFolder() const { return folder_.windows_path() + "app\\"; }
   std::string Install(const std::string& program) const;
-  // dbcon.dll in the program folder for the server (no password), or for a port nobody serves.
-  void WriteSettings(std::uint16_t port) const;
-  std::uint16_t port() const { return server_->port(); }
+  // What a dbcon.dll says besides the address: the server's password (none unless given) and
+  // the key text it is enciphered with (UTF-8; empty: the built-in one).
+  struct Settings {
+    std::string password;
+    std::string key_text;
+  };
+  // dbcon.dll in the program folder for the server, or for a port nobody serves.
+  void WriteSettings(std::uint16_t port, const Settings& settings = {}) const;
+  std::uint16_t port() const { return server_ ? server_->port() : windows_port_; }
 
   // The terminal files' folder (Windows path) for HRM_TERMINAL_FOLDER, and one file in it.
   std::string TerminalFolder() const { return folder_.windows_path() + "terminals"; }
@@ -60,12 +72,23 @@ class DownloadWorld {
   // Names of the files in Rec\ with their bytes.
   std::vector<std::pair<std::string, std::string>> TextCopies() const;
 
-  void StopServer() { server_.reset(); }
+  // The database file as the programs of either side name it.
+  std::string DatabaseUnixPath() const { return db_; }
+  std::string DatabaseWindowsPath() const { return WinePath(db_); }
+
+  void StopServer() {
+    server_.reset();
+    windows_server_.reset();
+  }
 
  private:
   SharedFolder folder_;
   std::string db_;  // Unix path
+  void MakeFolders() const;
+
   std::unique_ptr<NativeServer> server_;
+  std::unique_ptr<ChildProcess> windows_server_;
+  std::uint16_t windows_port_ = 0;
 };
 
 }  // namespace test_support

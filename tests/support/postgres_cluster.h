@@ -1,11 +1,13 @@
 // A private PostgreSQL cluster for a test: made by initdb in a scratch folder, started by pg_ctl
 // on a free loopback port (as an unprivileged user when the test runs as root), stopped by its
-// process id at the latest with the object. POSIX only.
+// process id at the latest with the object. Its databases belong to an ordinary role, as a site's
+// HRM account should. POSIX only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 
@@ -13,8 +15,10 @@ namespace test_support {
 
 class PostgresCluster {
  public:
-  // The superuser every database of the cluster is reached as, over TCP with a password.
+  // The ordinary role that owns every database made here and reaches it over TCP with the
+  // password; the superuser only makes the role and the databases.
   static constexpr const char* kUser = "hrm";
+  static constexpr const char* kSuperuser = "hrm_admin";
 
   // True when the PostgreSQL server programs are installed.
   static bool Available();
@@ -29,14 +33,17 @@ class PostgresCluster {
   uint16_t port() const { return port_; }
   const std::string& password() const { return password_; }
 
-  // Creates a database and loads the SQL file into it (psql, stopping at the first error).
+  // Creates a database owned by kUser and loads the SQL file into it as kUser (psql, stopping at
+  // the first error).
   void CreateDatabase(const std::string& name, const std::string& sql_file) const;
-  // Runs SQL text on a database; throws with psql's output when it fails.
+  // Runs SQL text on a database as kUser; throws with psql's output when it fails.
   void RunSql(const std::string& database, const std::string& sql) const;
   // The ODBC connection string for a database of the cluster, with the given password (by
   // default the right one).
   std::string ConnectionString(const std::string& database,
                                const std::optional<std::string>& password = {}) const;
+  // The same as kSuperuser, for showing what a site must not do.
+  std::string SuperuserConnectionString(const std::string& database) const;
 
   // Stops the server (fast shutdown: sessions are ended) and waits, at most 30 seconds, until
   // its process is gone; Start brings it back on the same port.
@@ -47,7 +54,8 @@ class PostgresCluster {
   // The command line run as the cluster's owner.
   std::vector<std::string> AsOwner(std::vector<std::string> argv) const;
   void StartServer();
-  void Psql(const std::string& database, const std::vector<std::string>& input) const;
+  void Psql(const std::string& user, const std::string& database,
+            const std::vector<std::string>& input) const;
 
   ScratchFolder folder_{"postgres"};
   std::string bin_;

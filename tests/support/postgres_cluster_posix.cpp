@@ -92,12 +92,18 @@ PostgresCluster::PostgresCluster() : bin_(ServerBin()) {
       }
     }
   }
-  Run("initdb", AsOwner({bin_ + "/initdb", "-D", folder_.Path("data"), "-U", kUser,
+  Run("initdb", AsOwner({bin_ + "/initdb", "-D", folder_.Path("data"), "-U", kSuperuser,
                          "--pwfile=" + password_file, "--auth-local=trust",
                          "--auth-host=scram-sha-256", "-E", "UTF8", "--locale=C.UTF-8"}));
   fs::remove(password_file);
   port_ = FreeLoopbackPort();
   Start();
+  // From a file, so the password is on no command line.
+  const std::string role = folder_.Write(
+      "role.sql", std::string("CREATE ROLE ") + kUser +
+                      " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD '" + password_ + "';\n");
+  Psql(kSuperuser, "postgres", {"-f", role});
+  fs::remove(role);
 }
 
 PostgresCluster::~PostgresCluster() {
@@ -145,28 +151,41 @@ void PostgresCluster::Stop() {
   }
 }
 
-void PostgresCluster::Psql(const std::string& database,
+void PostgresCluster::Psql(const std::string& user, const std::string& database,
                            const std::vector<std::string>& input) const {
   std::vector<std::string> argv = {
-      bin_ + "/psql",        "-X", "-q",  "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
-      std::to_string(port_), "-U", kUser, "-d", database};
+      bin_ + "/psql",        "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
+      std::to_string(port_), "-U", user, "-d", database};
   argv.insert(argv.end(), input.begin(), input.end());
   Run("psql", argv, {{"PGPASSWORD", password_}});
 }
 
 void PostgresCluster::CreateDatabase(const std::string& name, const std::string& sql_file) const {
-  RunSql("postgres", "CREATE DATABASE " + name);
-  Psql(name, {"-f", sql_file});
+  Psql(kSuperuser, "postgres", {"-c", "CREATE DATABASE " + name + " OWNER " + kUser});
+  Psql(kUser, name, {"-f", sql_file});
 }
 
 void PostgresCluster::RunSql(const std::string& database, const std::string& sql) const {
-  Psql(database, {"-c", sql});
+  Psql(kUser, database, {"-c", sql});
 }
+
+namespace {
+
+std::string ConnectionStringOf(uint16_t port, const std::string& database, const std::string& user,
+                               const std::string& password) {
+  return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port) +
+         ";Database=" + database + ";Uid=" + user + ";Pwd={" + password + "};";
+}
+
+}  // namespace
 
 std::string PostgresCluster::ConnectionString(const std::string& database,
                                               const std::optional<std::string>& password) const {
-  return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port_) +
-         ";Database=" + database + ";Uid=" + kUser + ";Pwd={" + password.value_or(password_) + "};";
+  return ConnectionStringOf(port_, database, kUser, password.value_or(password_));
+}
+
+std::string PostgresCluster::SuperuserConnectionString(const std::string& database) const {
+  return ConnectionStringOf(port_, database, kSuperuser, password_);
 }
 
 }  // namespace test_support

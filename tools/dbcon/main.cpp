@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "attendance/dbcon_key_text.h"
 #include "attendance/dbcon_record.h"
 #include "platform/codepage.h"
 #include "platform/console_text.h"
@@ -38,10 +39,7 @@ std::string ToAnsi(const std::string& utf8, const char* what) {
 
 // --key-text, else DBCON_KEY_TEXT when set and not empty, else the programs' own key text.
 std::string KeyText(const std::string& option) {
-  if (!option.empty()) return ToAnsi(option, "key text");
-  if (const char* env = std::getenv("DBCON_KEY_TEXT"); env != nullptr && *env != '\0')
-    return ToAnsi(env, "key text");
-  return platform::Utf8ToAnsi(attendance::DbConKeyText);
+  return ToAnsi(attendance::ReadDbConKeyText(option), "key text");
 }
 
 // Deciphered bytes for the terminal: UTF-8, control characters (a wrong key gives any bytes)

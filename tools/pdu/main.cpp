@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       std::cout << smslink::EncodePdu(platform::Utf8ToUtf16(text), number) << "\n";
     } else {
       std::string sender, time, message;
-      smslink::PduDecoder(hex).Decode(sender, time, message);
+      smslink::TDecode(hex).Decode(sender, time, message);
       std::cout << "sender: " << platform::ToConsole(sender) << "\n"
                 << "time: " << platform::ToConsole(time) << "\n"
                 << "text: " << platform::ToConsole(message) << "\n";

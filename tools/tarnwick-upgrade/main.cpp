@@ -7,6 +7,7 @@
 
 #include "platform/console_text.h"
 #include "platform/queued_ui_handoff.h"
+#include "upgrade/signature.h"
 #include "upgrade/upgrade_engine.h"
 #include "upgrade/upgrade_error.h"
 
@@ -22,19 +23,19 @@ int Fail(const std::string& reason) {
 // One line per file once it stands complete under its name.
 class ProgressLines : public upgrade::UpgradeNotifications {
  public:
-  void ShowFileStarted(const upgrade::UpgradeEngine&) override {}
-  void ShowFileProgress(const upgrade::UpgradeEngine&) override {}
-  void ShowFileDone(const upgrade::UpgradeEngine& engine) override {
+  void ShowFileStarted(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileProgress(const upgrade::TTarnwickUpgrade&) override {}
+  void ShowFileDone(const upgrade::TTarnwickUpgrade& engine) override {
     const auto& entry = engine.Files()[static_cast<size_t>(engine.CurrentIndex())].second;
     std::cout << "[" << engine.CurrentIndex() + 1 << "/" << engine.UpdateCount() << "] "
-              << platform::ToConsole(entry.file_name) << " " << entry.file_size << " bytes"
+              << platform::ToConsole(entry.FileName) << " " << entry.FileSize << " bytes"
               << std::endl;
   }
 };
 
 // The run executes on the engine's worker and is started from a thread of its own, while this
 // (the UI) thread executes the notifications until it ends.
-bool Run(upgrade::UpgradeEngine& engine, platform::QueuedUiHandoff& ui) {
+bool Run(upgrade::TTarnwickUpgrade& engine, platform::QueuedUiHandoff& ui) {
   auto result = std::async(std::launch::async, [&] { return engine.RunUpdate(); });
   while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     ui.RunPending(std::chrono::milliseconds(50));
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   std::string dir, host;
   int port = 9000;
   int timeout = 60;
+  std::string public_key_file;
   const auto add_common = [&](CLI::App* command) {
     command->add_option("--dir", dir, "the program folder")->required();
     command->add_option("--host", host, "the upgrade server's host name or address")->required();
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     command->add_option("--timeout", timeout, "seconds without progress before giving up")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    command->add_option("--public-key", public_key_file,
+                        "the site's public key: take only files its signed manifest names");
   };
   CLI::App* check = app.add_subcommand("check", "Print how many files differ from the server's");
   CLI::App* run = app.add_subcommand("run", "Fetch the files that differ, one line per file");
@@ -71,8 +75,13 @@ int main(int argc, char** argv) {
 
   platform::QueuedUiHandoff ui;
   ProgressLines lines;
-  upgrade::UpgradeEngine engine(dir, host, port,
-                                upgrade::EngineOptions{std::chrono::seconds(timeout), &lines, &ui});
+  upgrade::EngineOptions options{std::chrono::seconds(timeout), &lines, &ui};
+  try {
+    if (!public_key_file.empty()) options.public_key = upgrade::ReadPublicKeyFile(public_key_file);
+  } catch (const upgrade::UpgradeError& e) {
+    return Fail(e.what());
+  }
+  upgrade::TTarnwickUpgrade engine(dir, host, port, options);
   try {
     if (!engine.CheckForUpdates()) return Fail(engine.ErrorText());
   } catch (const upgrade::UpgradeError& e) {

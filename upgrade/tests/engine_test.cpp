@@ -1,9 +1,10 @@
-// UpgradeEngine against a raw peer on loopback: the bytes of every request and reply, the
+// TTarnwickUpgrade against a raw peer on loopback: the bytes of every request and reply, the
 // check's gates, the run's notifications and files, and the failures that must keep old files.
 #include <gtest/gtest.h>
 
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_attributes.h"
@@ -40,13 +41,13 @@ std::string Pattern(size_t size) {
 class Recorder : public UpgradeNotifications {
  public:
   explicit Recorder(const platform::UiHandoff& ui) : ui_(ui) {}
-  void ShowFileStarted(const UpgradeEngine& engine) override {
+  void ShowFileStarted(const TTarnwickUpgrade& engine) override {
     Add("start " + std::to_string(engine.CurrentIndex()) + " " + engine.CurrentName());
   }
-  void ShowFileProgress(const UpgradeEngine& engine) override {
+  void ShowFileProgress(const TTarnwickUpgrade& engine) override {
     Add("progress " + std::to_string(static_cast<int>(engine.Progress() * 100)));
   }
-  void ShowFileDone(const UpgradeEngine& engine) override {
+  void ShowFileDone(const TTarnwickUpgrade& engine) override {
     Add("done " + std::to_string(engine.CurrentIndex()));
   }
   std::vector<std::string> events;
@@ -62,15 +63,15 @@ class Recorder : public UpgradeNotifications {
 
 class EngineTest : public ::testing::Test {
  protected:
-  std::unique_ptr<UpgradeEngine> Engine(const RawPeer& peer,
-                                        std::chrono::milliseconds timeout = 10s) {
-    return std::make_unique<UpgradeEngine>(folder_.Path(), "127.0.0.1", peer.Port(),
-                                           EngineOptions{timeout, &recorder_, &ui_});
+  std::unique_ptr<TTarnwickUpgrade> Engine(const RawPeer& peer,
+                                           std::chrono::milliseconds timeout = 10s) {
+    return std::make_unique<TTarnwickUpgrade>(folder_.Path(), "127.0.0.1", peer.Port(),
+                                              EngineOptions{timeout, &recorder_, &ui_});
   }
 
   // Runs the update from a thread of its own, as the window's timer does, while this thread
   // executes the notifications.
-  bool Run(UpgradeEngine& engine) {
+  bool Run(TTarnwickUpgrade& engine) {
     auto result = std::async(std::launch::async, [&] { return engine.RunUpdate(); });
     while (result.wait_for(0s) != std::future_status::ready) ui_.RunPending(10ms);
     return result.get();
@@ -93,9 +94,9 @@ TEST_F(EngineTest, ModeZeroListsMissingAndDifferentFilesInListOrder) {
   EXPECT_EQ(engine->ServerVersion(), "v1");
   ASSERT_EQ(engine->UpdateCount(), 2);
   EXPECT_EQ(engine->Files()[0].first, folder_.Path("b.dll"));
-  EXPECT_EQ(engine->Files()[0].second.file_name, "b.dll");
+  EXPECT_EQ(engine->Files()[0].second.FileName, "b.dll");
   EXPECT_EQ(engine->Files()[1].first, folder_.Path("Bin/c.dll"));
-  EXPECT_EQ(engine->Files()[1].second.file_name, "Bin\\c.dll");
+  EXPECT_EQ(engine->Files()[1].second.FileName, "Bin\\c.dll");
   engine.reset();
   EXPECT_EQ(peer.Requests(), std::vector<std::string>{std::string("\0\0\0\x01\0", 5)});
 }
@@ -156,20 +157,17 @@ TEST_F(EngineTest, ListTextInTheAnsiCodePageBecomesUtf8) {
   ASSERT_TRUE(engine->CheckForUpdates());
   EXPECT_EQ(engine->ServerVersion(), "版本");
   ASSERT_EQ(engine->UpdateCount(), 1);
-  EXPECT_EQ(engine->Files()[0].second.file_name, "报表\\a.xls");
+  EXPECT_EQ(engine->Files()[0].second.FileName, "报表\\a.xls");
 }
 
 TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
   const std::string cases[] = {
-      "",
-      "x|v\r\n",
-      "0|v\r\na.dll|1|d\r\n",
-      "0|v\r\na.dll|one|d|32\r\n",
-      "0|v\r\n\r\n",
-      "0|v\r\n..\\evil.dll|1|d|32\r\n",
-      "0|v\r\nC:\\evil.dll|1|d|32\r\n",
-      "0|v\r\n\\evil.dll|1|d|32\r\n",
-      "0|v\r\nBin\\NUL.dll|1|d|32\r\n",
+      "", "x|v\r\n", "0|v\r\na.dll|1|d\r\n", "0|v\r\na.dll|one|d|32\r\n", "0|v\r\n\r\n",
+      "0|v\r\n..\\evil.dll|1|d|32\r\n", "0|v\r\nC:\\evil.dll|1|d|32\r\n",
+      "0|v\r\n\\evil.dll|1|d|32\r\n", "0|v\r\nBin\\NUL.dll|1|d|32\r\n",
+      // Windows takes these for one file each time: fetched twice, current never.
+      "0|v\r\na.dll|1|d|32\r\na.dll|1|d|32\r\n", "0|v\r\nBin\\A.DLL|1|d|32\r\nbin/a.dll|1|d|32\r\n",
+      "0|v\r\n\xA6\xA1.dll|1|d|32\r\n\xA6\xC1.dll|1|d|32\r\n",  // GBK's Greek Alpha and alpha
   };
   for (const std::string& list : cases) {
     RawPeer peer(Serve(list));
@@ -177,6 +175,20 @@ TEST_F(EngineTest, MalformedListsAndRefusedNamesRaise) {
     EXPECT_THROW(engine->CheckForUpdates(), UpgradeError) << list;
     EXPECT_EQ(engine->UpdateCount(), 0) << list;
   }
+}
+
+TEST_F(EngineTest, ListOfMoreThanTwoHundredThousandFilesRaisesBeforeAnyLocalLook) {
+  std::string list = "0|v\r\n";
+  for (int i = 0; i <= 200000; ++i) (list += 'f') += std::to_string(i) + "|1|d|32\r\n";
+  RawPeer peer(Serve(list));
+  auto engine = Engine(peer);
+  try {
+    engine->CheckForUpdates();
+    ADD_FAILURE() << "a list of 200,001 files was taken";
+  } catch (const UpgradeError& error) {
+    EXPECT_EQ(std::string(error.what()), "服务器的文件列表无效: 超过200000个文件");
+  }
+  EXPECT_EQ(engine->UpdateCount(), 0);
 }
 
 TEST_F(EngineTest, NameThroughALinkOutOfTheFolderRaises) {
@@ -196,7 +208,7 @@ TEST_F(EngineTest, UnreachableServerNamesHostAndPort) {
     asio::ip::tcp::acceptor closed(io, {asio::ip::make_address("127.0.0.1"), 0});
     port = closed.local_endpoint().port();
   }
-  UpgradeEngine engine(folder_.Path(), "127.0.0.1", port);
+  TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", port);
   EXPECT_FALSE(engine.CheckForUpdates());
   EXPECT_EQ(engine.ErrorText(), "连接到服务器失败 127.0.0.1:" + std::to_string(port) + ".");
 }
@@ -213,14 +225,43 @@ TEST_F(EngineTest, SilentServerEndsTheCheckAfterTheTimeOut) {
 }
 
 TEST_F(EngineTest, ListLengthBeyondBoundsIsRefused) {
-  RawPeer peer([](RawPeer& peer, Socket& socket) {
+  for (const int32_t length : {-16, (16 << 20) + 1}) {
+    RawPeer peer([length](RawPeer& peer, Socket& socket) {
+      peer.ReadRequest(socket);
+      std::string reply(1, '\0');
+      RawPeer::Send(socket, reply += RawPeer::Int32(length));
+      RawPeer::ReadUntilClosed(socket);
+    });
+    auto engine = Engine(peer);
+    EXPECT_FALSE(engine->CheckForUpdates()) << length;
+    EXPECT_EQ(engine->ErrorText(), "服务器的回复无效.") << length;
+  }
+}
+
+// Sends `bytes` one at a time, `gap` apart, each well within the engine's time-out.
+void Drip(Socket& socket, const std::string& bytes, std::chrono::milliseconds gap) {
+  for (const char byte : bytes) {
+    RawPeer::Send(socket, std::string(1, byte));
+    std::this_thread::sleep_for(gap);
+  }
+}
+
+TEST_F(EngineTest, DrippingListIsGivenUpAtItsDeadline) {
+  const std::string list = "0|v\r\n" + Line("a.dll", "abc");
+  RawPeer peer([&](RawPeer& peer, Socket& socket) {
     peer.ReadRequest(socket);
-    RawPeer::Send(socket, std::string("\0\xFF\xFF\xFF\xF0", 5));
-    RawPeer::ReadUntilClosed(socket);
+    std::string reply(1, '\0');
+    reply += RawPeer::Int32(static_cast<int32_t>(list.size() + 1));
+    Drip(socket, reply + list + '\0', 50ms);
   });
-  auto engine = Engine(peer);
-  EXPECT_FALSE(engine->CheckForUpdates());
-  EXPECT_EQ(engine->ErrorText(), "服务器的回复无效.");
+  EngineOptions options{10s, &recorder_, &ui_};
+  options.transfer_base = 400ms;
+  TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(engine.CheckForUpdates());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(engine.ErrorText(), "服务器传输过慢, 1秒内未传完.");
+  EXPECT_EQ(engine.UpdateCount(), 0);
 }
 
 TEST_F(EngineTest, RunFetchesFilesInChunksWithNotificationsOnTheUiThread) {
@@ -393,10 +434,37 @@ TEST_F(FailedTransferTest, SilentServerInsideTheFile) {
   Expect("\x01" + RawPeer::Int32(40000) + big_.substr(0, 100), "服务器在1秒内没有响应.", 300ms);
 }
 
-TEST_F(FailedTransferTest, SizeLargerThanListedOrNegative) {
+TEST_F(FailedTransferTest, SizeOtherThanListed) {
   const std::string error = "文件" + folder_.Path("a.dll") + "的大小与列表不符!";
-  Expect("\x01" + RawPeer::Int32(40001), error);
-  Expect("\x01" + RawPeer::Int32(-1), error);
+  for (const int32_t size : {40001, 39999, 0, -1}) {
+    SCOPED_TRACE(size);
+    Expect("\x01" + RawPeer::Int32(size) + big_.substr(0, 39999), error);
+  }
+}
+
+TEST_F(FailedTransferTest, DrippingServerInsideTheFileIsGivenUpAtTheFilesDeadline) {
+  // 40000 bytes at 1 MB/s plus 300 ms: under a second, while the drip would take minutes.
+  const std::string target = folder_.Write("a.dll", "old content");
+  folder_.Write("b.dll", "old b");
+  RawPeer peer([&](RawPeer& peer, Socket& socket) {
+    peer.ReadRequest(socket);
+    RawPeer::SendList(socket, 0, "0|v\r\n" + Line("a.dll", big_) + Line("b.dll", "new b"));
+    peer.ReadRequest(socket);
+    Drip(socket, "\x01" + RawPeer::Int32(40000) + big_, 20ms);
+  });
+  EngineOptions options{10s, &recorder_, &ui_};
+  options.transfer_base = 300ms;
+  options.transfer_rate = 1000000;
+  TTarnwickUpgrade engine(folder_.Path(), "127.0.0.1", peer.Port(), options);
+  ASSERT_TRUE(engine.CheckForUpdates());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Run(engine));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(engine.Status(), 2);
+  EXPECT_EQ(engine.ErrorText(), "服务器传输过慢, 1秒内未传完.");
+  EXPECT_EQ(ScratchFolder::Read(target), "old content");
+  EXPECT_EQ(ScratchFolder::Read(folder_.Path("b.dll")), "old b");
+  EXPECT_FALSE(platform::EntryExists(TempName(target)));
 }
 
 TEST_F(EngineTest, DestructionOnTheUiThreadWaitsForTheRunAndKeepsNotifying) {
@@ -413,7 +481,7 @@ TEST_F(EngineTest, DestructionOnTheUiThreadWaitsForTheRunAndKeepsNotifying) {
   });
   auto engine = Engine(peer);
   ASSERT_TRUE(engine->CheckForUpdates());
-  UpgradeEngine* running = engine.get();
+  TTarnwickUpgrade* running = engine.get();
   auto result = std::async(std::launch::async, [running] { return running->RunUpdate(); });
   while (recorder_.events.empty()) ui_.RunPending(10ms);
   go_on.set_value();

@@ -66,12 +66,12 @@ TEST(LoadFromLineTest, ReadsTheFourFieldsInListOrder) {
       {"报表\\模板.xls|5|d|32", "报表\\模板.xls", 5, 32, "d"},
   };
   for (const Case& c : cases) {
-    ListEntry entry;
+    TTWFileObject entry;
     entry.LoadFromLine(c.line);
-    EXPECT_EQ(entry.file_name, c.name) << c.line;
-    EXPECT_EQ(entry.file_size, c.size) << c.line;
-    EXPECT_EQ(entry.digest, c.digest) << c.line;
-    EXPECT_EQ(entry.attributes, c.attributes) << c.line;
+    EXPECT_EQ(entry.FileName, c.name) << c.line;
+    EXPECT_EQ(entry.FileSize, c.size) << c.line;
+    EXPECT_EQ(entry.Digest, c.digest) << c.line;
+    EXPECT_EQ(entry.Attributes, c.attributes) << c.line;
   }
 }
 
@@ -89,7 +89,7 @@ TEST(LoadFromLineTest, MalformedLinesRaise) {
       "a.dll|++1|d|1",
   };
   for (const std::string& line : cases) {
-    ListEntry entry;
+    TTWFileObject entry;
     EXPECT_THROW(entry.LoadFromLine(line), UpgradeError) << line;
   }
 }
@@ -111,7 +111,7 @@ TEST(ListNameTest, NamesThatLeaveTheFolderOrNameDevicesAreRefused) {
 
 TEST(ListNameTest, RefusedNamesRaiseFromLoadFromLine) {
   for (const std::string name : {"..\\x.dll", "\\x.dll", "C:\\x.dll", "NUL.dll"}) {
-    ListEntry entry;
+    TTWFileObject entry;
     EXPECT_THROW(entry.LoadFromLine(name + "|1|d|32"), UpgradeError) << name;
   }
 }
@@ -178,9 +178,9 @@ TEST_F(LocalFilesTest, IsCurrentNeedsSameSizeAndExactDigest) {
       {folder_.Path("dir.dll"), 0, kAbcDigest, false},
   };
   for (const Case& c : cases) {
-    ListEntry entry;
-    entry.file_size = c.size;
-    entry.digest = c.digest;
+    TTWFileObject entry;
+    entry.FileSize = c.size;
+    entry.Digest = c.digest;
     EXPECT_EQ(entry.IsCurrent(c.path), c.current) << c.path << " " << c.size << " " << c.digest;
   }
 }
@@ -189,7 +189,7 @@ TEST_F(LocalFilesTest, FileHeldOpenForWritingCannotBeJudged) {
   const std::string path = folder_.Write("busy.dll", "abc");
   const auto writer = platform::OutputFile::Create(path);
   ASSERT_NE(writer, nullptr);
-  ListEntry entry;
+  TTWFileObject entry;
   EXPECT_THROW(entry.IsCurrent(path), UpgradeError);
   EXPECT_THROW(FileSizeOf(path), UpgradeError);
 }
@@ -218,8 +218,8 @@ TEST_F(LocalFilesTest, OutdatedFilesKeepListOrder) {
   }
   std::vector<std::string> names;
   for (const auto& [path, entry] : OutdatedFiles(lines, folder_.Path())) {
-    EXPECT_EQ(path, LocalPath(folder_.Path(), entry.file_name));
-    names.push_back(entry.file_name);
+    EXPECT_EQ(path, LocalPath(folder_.Path(), entry.FileName));
+    names.push_back(entry.FileName);
   }
   EXPECT_EQ(names, expected);
 }

@@ -30,17 +30,24 @@ inline std::string FileReply(const std::string& content) {
   return reply + content;
 }
 
+// Sends `list`, then answers each file request in turn with the next of `replies` (raw bytes
+// after the request), then waits for the engine to hang up.
+inline void AnswerList(RawPeer& peer, RawPeer::Socket& socket, const std::string& list,
+                       const std::vector<std::string>& replies) {
+  RawPeer::SendList(socket, 0, list);
+  for (const std::string& reply : replies) {
+    peer.ReadRequest(socket);
+    RawPeer::Send(socket, reply);
+  }
+  RawPeer::ReadUntilClosed(socket);
+}
+
 // A peer that answers the list request with `list` and then each file request in turn with the
-// next of `replies` (raw bytes after the request).
+// next of `replies`.
 inline RawPeer::Script Serve(std::string list, std::vector<std::string> replies = {}) {
   return [list, replies](RawPeer& peer, RawPeer::Socket& socket) {
     peer.ReadRequest(socket);
-    RawPeer::SendList(socket, 0, list);
-    for (const std::string& reply : replies) {
-      peer.ReadRequest(socket);
-      RawPeer::Send(socket, reply);
-    }
-    RawPeer::ReadUntilClosed(socket);
+    AnswerList(peer, socket, list, replies);
   };
 }
 

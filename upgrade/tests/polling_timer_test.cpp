@@ -1,4 +1,4 @@
-// PollingTimer: polls only while enabled, swallows callback errors, and its destruction never
+// TThreadTimer: polls only while enabled, swallows callback errors, and its destruction never
 // waits for a callback in progress.
 #include "upgrade/polling_timer.h"
 
@@ -49,16 +49,16 @@ struct Calls {
 };
 
 TEST(PollingTimerTest, StartsDisabledWithOneSecondInterval) {
-  PollingTimer timer;
+  TThreadTimer timer;
   EXPECT_FALSE(timer.Enabled());
   EXPECT_EQ(timer.Interval(), 1000);
 }
 
 TEST(PollingTimerTest, CallsOnlyWhileEnabled) {
   const auto calls = std::make_shared<Calls>();
-  PollingTimer timer;
+  TThreadTimer timer;
   timer.SetInterval(10);
-  timer.SetOnTimer([calls](PollingTimer::Sender&) { calls->Add(); });
+  timer.SetOnTimer([calls](TThreadTimer::Sender&) { calls->Add(); });
   EXPECT_TRUE(calls->QuietFor(100ms)) << "a call while the timer was off";
   timer.SetEnabled(true);
   EXPECT_TRUE(calls->WaitFor(2));
@@ -70,9 +70,9 @@ TEST(PollingTimerTest, CallsOnlyWhileEnabled) {
 TEST(PollingTimerTest, ShortIntervalSetAfterConstructionAppliesToTheFirstCall) {
   // The thread's first sleep began with the initial second; enabling must not wait that out.
   const auto calls = std::make_shared<Calls>();
-  PollingTimer timer;
+  TThreadTimer timer;
   timer.SetInterval(10);
-  timer.SetOnTimer([calls](PollingTimer::Sender&) { calls->Add(); });
+  timer.SetOnTimer([calls](TThreadTimer::Sender&) { calls->Add(); });
   const auto enabled = std::chrono::steady_clock::now();
   timer.SetEnabled(true);
   ASSERT_TRUE(calls->WaitFor(1));
@@ -81,9 +81,9 @@ TEST(PollingTimerTest, ShortIntervalSetAfterConstructionAppliesToTheFirstCall) {
 
 TEST(PollingTimerTest, CallbackThatSwitchesItselfOffRunsOnceAndErrorsAreSwallowed) {
   const auto calls = std::make_shared<Calls>();
-  PollingTimer timer;
+  TThreadTimer timer;
   timer.SetInterval(10);
-  timer.SetOnTimer([calls](PollingTimer::Sender& sender) {
+  timer.SetOnTimer([calls](TThreadTimer::Sender& sender) {
     sender.SetEnabled(false);
     calls->Add();
     throw std::runtime_error("swallowed");
@@ -102,9 +102,9 @@ TEST(PollingTimerTest, DestructionAbandonsABlockedCallback) {
   const auto release = std::make_shared<std::promise<void>>();
   const auto released = std::make_shared<std::shared_future<void>>(release->get_future().share());
   const auto abandoned = std::make_shared<std::promise<bool>>();
-  auto timer = std::make_unique<PollingTimer>();
+  auto timer = std::make_unique<TThreadTimer>();
   timer->SetInterval(10);
-  timer->SetOnTimer([calls, released, abandoned](PollingTimer::Sender& sender) {
+  timer->SetOnTimer([calls, released, abandoned](TThreadTimer::Sender& sender) {
     calls->Add();
     released->wait();  // as a run the UI thread is about to wait for
     abandoned->set_value(sender.Abandoned());

@@ -8,6 +8,8 @@
 
 #include "platform/ini_profile.h"
 #include "tests/support/scratch_folder.h"
+#include "upgrade/signature.h"
+#include "upgrade/tests/list_peer.h"
 #include "upgrade_check_lib/upgrade_check.h"
 
 namespace {
@@ -92,6 +94,35 @@ TEST_F(IniFile, MissingFileGivesTheFallback) {
 
 TEST_F(IniFile, CheckWithoutSettingsFileIsMinusTwo) {
   EXPECT_EQ(upgrade_check::CheckWithSettings(folder_.string()), upgrade_check::kNoSettingsFile);
+}
+
+// The ini's PublicKey applies to both exports' checks; a refusal by its rules is -3, never a
+// count, and a server that answers with a list is not asked for it when no key is set.
+TEST_F(IniFile, PublicKeyRefusalsAreMinusThree) {
+  const upgrade::KeyPair site = upgrade::GenerateKeyPair();
+  upgrade::WriteKeyFiles(site, (folder_ / "site.pub").string(), (folder_ / "site.key").string());
+  const struct {
+    const char* name;
+    std::string ini;
+    int32_t result;
+  } cases[] = {
+      {"no key: the list counts", "[UpgradeConfig]\r\n", 1},
+      {"server without a manifest", "[UpgradeConfig]\r\nPublicKey=site.pub\r\n",
+       upgrade_check::kManifestRefused},
+      {"key file missing", "[UpgradeConfig]\r\nPublicKey=gone.pub\r\n",
+       upgrade_check::kManifestRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.ini);
+    // Answers a list request with one missing file; closes on anything else, as older servers do.
+    upgrade::testing::RawPeer peer([](upgrade::testing::RawPeer& peer, auto& socket) {
+      if (peer.ReadRequest(socket)[4] != 0) return;
+      upgrade::testing::RawPeer::SendList(socket, 0, "0|v\r\n" + upgrade::testing::Line("a", "a"));
+      upgrade::testing::RawPeer::ReadUntilClosed(socket);
+    });
+    EXPECT_EQ(upgrade_check::CheckServer(folder_.string(), "127.0.0.1", peer.Port()), c.result);
+  }
 }
 
 }  // namespace

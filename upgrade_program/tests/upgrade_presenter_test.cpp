@@ -17,6 +17,7 @@
 #include "platform/queued_ui_handoff.h"
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/scratch_folder.h"
+#include "upgrade/signature.h"
 #include "upgrade/tests/list_peer.h"
 #include "upgrade/tests/raw_peer.h"
 
@@ -349,6 +350,42 @@ TEST_F(UpgradePresenterTest, SettingsComeFromTheCommandLineOrTheFileNeverMixed) 
     presenter_.reset();
   }
   EXPECT_FALSE(platform::EntryExists(folder_.Path("TarnwickUpgrade.exe.bak")));
+}
+
+// With a key, a server without a manifest (one that closes on its request) is refused in the
+// info line, nothing is fetched, and AutoRunApps do not start; a key file that gives no key stops
+// the window before it asks the server anything.
+TEST_F(UpgradePresenterTest, PublicKeyRefusalsShowTheirReasonAndStartNothing) {
+  folder_.Write("a.txt", "old");
+  const upgrade::KeyPair site = upgrade::GenerateKeyPair();
+  upgrade::WriteKeyFiles(site, folder_.Path("site.pub"), folder_.Path("site.key"));
+  const struct {
+    std::string name, key_setting, info;
+    size_t requests;
+  } cases[] = {
+      {"server without a manifest", "-PublicKey=site.pub", "服务器没有签名的文件清单, 不能升级.",
+       1},
+      {"key file missing", "-PublicKey=missing.pub",
+       "密钥文件" + folder_.Path("missing.pub") + "无法读取!", 0},
+      {"private key given", "-PublicKey=" + folder_.Path("site.key"),
+       "密钥文件" + folder_.Path("site.key") + "不是所需的密钥: ed25519-public", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_ = FakeView{};
+    RawPeer peer([](RawPeer& peer, Socket& socket) { peer.ReadRequest(socket); });
+    UpgradePresenter& presenter =
+        Create(peer, {c.key_setting, "-AutoUpgrade=true", "-AutoRunApps=x.exe"});
+    presenter.Check();
+    EXPECT_EQ(view_.info, c.info);
+    EXPECT_EQ(view_.button, "关闭");
+    EXPECT_TRUE(view_.rows.empty());
+    presenter.Finish();
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_EQ(ScratchFolder::Read(folder_.Path("a.txt")), "old");
+    presenter_.reset();
+    EXPECT_EQ(peer.Requests().size(), c.requests);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // TarnwickUpgrade.exe under Wine against the native upgrade server serving a real folder: the
 // automatic run with AutoRunApps, the window's list and button driven with messages, the server
-// down, and the start without any settings.
+// down, the start without any settings; and with the site's key in its ini, hostile servers.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+#include "platform/win32/wide_text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/control_probe.h"
 #include "tests/support/eventually.h"
 #include "tests/support/program_windows.h"
 #include "tests/support/wine_native_server.h"
 #include "tests/support/wine_test_main.h"
+#include "upgrade/signature.h"
 #include "upgrade/tests/list_peer.h"
+#include "upgrade/tests/raw_peer.h"
+#include "upgrade/tests/signed_peer.h"
 
 namespace {
 
@@ -190,6 +195,79 @@ TEST_F(UpgradeProgramTest, NoArgumentsAndNoSettingsFileShowsTheBoxAndNoWindow) {
   ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0));
   EXPECT_TRUE(upgrade.WaitForExit(std::chrono::milliseconds(20000)))
       << "the program did not end after the box";
+}
+
+// With the site's key in TarnwickUpgrade.ini, each hostile server is refused with its reason in
+// lbInfo, the old files stay, and AutoRunApps do not start; a signed server upgrades.
+class SignedUpgradeProgramTest : public UpgradeProgramTest {
+ protected:
+  void SetUp() override {
+    UpgradeProgramTest::SetUp();
+    upgrade::WriteKeyFiles(site_, (app_.path() / "site.pub").string(),
+                           (work_.path() / "site.key").string());
+    InstallMarker("marker.exe");
+  }
+
+  // Starts the program on its ini for the server at `port`, waits for lbInfo to say `info`,
+  // saves a picture, and closes the window through its button.
+  void Expect(uint16_t port, const std::string& info, const std::string& picture) {
+    // Settings files are in the ANSI code page.
+    app_.Write("TarnwickUpgrade.ini",
+               platform::Utf8ToAnsi(
+                   "[UpgradeConfig]\r\nAppName=升级 测试\r\nServerHost=127.0.0.1\r\nServerPort=" +
+                   std::to_string(port) +
+                   "\r\nAutoUpgrade=true\r\nAutoRunApps=marker.exe\r\nPublicKey=site.pub\r\n"));
+    ChildProcess upgrade({program_});
+    const HWND window = test_support::WaitForWindow(upgrade.id(), kCaption, 30000);
+    ASSERT_NE(window, nullptr) << "no window captioned 升级 测试 within 30 s";
+    EXPECT_TRUE(Eventually(
+        [&] {
+          return test_support::FindChildByText(window, platform::win32::Wide(info)) != nullptr;
+        },
+        20000))
+        << "lbInfo never said " << info;
+    const HWND button = test_support::FindChildByText(window, L"关闭");
+    ASSERT_NE(button, nullptr) << "no 关闭 button";
+    EXPECT_TRUE(Eventually([&] { return IsWindowEnabled(button) != FALSE; }, 5000))
+        << "关闭 never enabled";
+    EXPECT_TRUE(test_support::SaveWindowPicture(
+        window, test_support::TestLogFolder() + "\\" + picture + ".bmp"));
+    ASSERT_TRUE(PostMessageW(button, BM_CLICK, 0, 0));
+    ASSERT_TRUE(upgrade.WaitForExit(std::chrono::milliseconds(20000)))
+        << "关闭 did not end the program";
+  }
+
+  const upgrade::KeyPair site_ = upgrade::GenerateKeyPair();
+};
+
+TEST_F(SignedUpgradeProgramTest, HostileServersAreRefusedWithTheirReason) {
+  int index = 0;
+  for (const upgrade::testing::HostileCase& c : upgrade::testing::HostileCases(site_)) {
+    SCOPED_TRACE(c.name);
+    app_.Write("a.dll", "old a");
+    app_.Write("b.dll", "old b");
+    app_.Write("ManifestSequence", "5\r\n");
+    upgrade::testing::RawPeer peer(upgrade::testing::Hostile(c.manifest, c.list, c.replies));
+    Expect(peer.Port(), c.file_refused ? "文件" + app_.windows_path() + "b.dll" + c.error : c.error,
+           "tarnwick-upgrade-refused-" + std::to_string(index++));
+    EXPECT_EQ(app_.Read("a.dll"), "old a");
+    EXPECT_EQ(app_.Read("b.dll"), "old b");
+    EXPECT_FALSE(fs::exists(app_.path() / "b.dll.@_tmp"));
+    EXPECT_FALSE(MarkerRan("marker.exe", 500)) << "AutoRunApps started after a refusal";
+  }
+}
+
+TEST_F(SignedUpgradeProgramTest, SignedServerUpgrades) {
+  const std::vector<upgrade::testing::Served> files = {{"a.dll", "new a"}, {"b.dll", "new b"}};
+  app_.Write("a.dll", "old a");
+  upgrade::testing::RawPeer peer(upgrade::testing::Hostile(
+      upgrade::SignManifest(upgrade::testing::ManifestOf(9, files), site_.secret_key),
+      upgrade::testing::ListOf(files),
+      {upgrade::testing::FileReply("new a"), upgrade::testing::FileReply("new b")}));
+  Expect(peer.Port(), "更新完成", "tarnwick-upgrade-signed");
+  EXPECT_EQ(app_.Read("a.dll"), "new a");
+  EXPECT_EQ(app_.Read("b.dll"), "new b");
+  EXPECT_TRUE(MarkerRan("marker.exe", 20000)) << "AutoRunApps after the signed run";
 }
 
 }  // namespace

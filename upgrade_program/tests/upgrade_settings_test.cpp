@@ -7,23 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
 #include "upgrade_program/size_text.h"
 
 namespace upgrade_program {
 namespace {
 
 using Items = std::vector<std::string>;
+using test_support::ScratchFolder;
 
 TEST(CommandLineSettings, NameValueItemsMatchedWithoutCaseFirstOccurrenceCounting) {
-  const UpgradeSettings all =
-      SettingsFromCommandLine({"-APPNAME=人事 系统", "-serverhost=10.0.0.8", "-ServerPort=9100",
-                               "-AutoExit=true", "-AutoUpgrade=yes", "-AutoRunApps=a.exe|b.exe"});
+  const UpgradeSettings all = SettingsFromCommandLine(
+      {"-APPNAME=人事 系统", "-serverhost=10.0.0.8", "-ServerPort=9100", "-AutoExit=true",
+       "-AutoUpgrade=yes", "-AutoRunApps=a.exe|b.exe", "-publicKEY=Keys\\site.pub"});
   EXPECT_EQ(all.AppName, "人事 系统");
   EXPECT_EQ(all.ServerHost, "10.0.0.8");
   EXPECT_EQ(all.ServerPort, "9100");
   EXPECT_EQ(all.AutoExit, "true");
   EXPECT_EQ(all.AutoUpgrade, "yes");
   EXPECT_EQ(all.AutoRunApps, "a.exe|b.exe");
+  EXPECT_EQ(all.PublicKey, "Keys\\site.pub");
 
   const struct {
     const char* name;
@@ -44,6 +47,16 @@ TEST(CommandLineSettings, NameValueItemsMatchedWithoutCaseFirstOccurrenceCountin
   EXPECT_EQ(none.AppName, "");
   EXPECT_EQ(none.ServerPort, "");
   EXPECT_EQ(none.AutoRunApps, "");
+  EXPECT_EQ(none.PublicKey, "");
+}
+
+TEST(FileSettings, PublicKeyFromUpgradeConfigEmptyWhenAbsent) {
+  ScratchFolder folder;
+  const std::string with = folder.Write("with.ini", "[UpgradeConfig]\r\nPublicKey=site.pub\r\n");
+  const std::string without = folder.Write("without.ini", "[UpgradeConfig]\r\nServerPort=9\r\n");
+  EXPECT_EQ(SettingsFromFile(with).PublicKey, "site.pub");
+  EXPECT_EQ(SettingsFromFile(without).PublicKey, "");
+  EXPECT_EQ(SettingsFromFile(without).ServerPort, "9");
 }
 
 TEST(SettingValues, PortIsAnIntegerOr9001AndFlagsAreTrueInAnyCase) {

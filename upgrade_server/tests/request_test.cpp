@@ -34,7 +34,7 @@ TEST(RequestBodyLength, RefusesZeroNegativeAndOversize) {
     EXPECT_THROW(RequestBodyLength(Prefix(prefix)), RequestError) << prefix;
 }
 
-TEST(ParseRequestBody, ReadsTheListAndFileRequests) {
+TEST(ParseRequestBody, ReadsTheListManifestAndFileRequests) {
   struct Case {
     std::string body;
     Command command;
@@ -42,6 +42,7 @@ TEST(ParseRequestBody, ReadsTheListAndFileRequests) {
   };
   const Case cases[] = {
       {std::string(1, '\0'), Command::kSendList, ""},
+      {"\x02", Command::kSendManifest, ""},
       {"\x01"
        "Bin\\a.dll",
        Command::kSendFile, "Bin\\a.dll"},
@@ -69,7 +70,8 @@ TEST(ParseRequestBody, RefusesMalformedBodies) {
       "",
       std::string("\0x", 2),  // list with an argument
       "\x02"
-      "a",                                           // unknown command
+      "a",                                           // manifest request with an argument
+      "\x03",                                        // unknown command
       "\xFF",                                        // unknown command
       "\x01" + std::string(kMaxNameBytes + 1, 'n'),  // name over the bound
   };

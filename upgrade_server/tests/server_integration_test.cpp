@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scratch_folder.h"
+#include "upgrade/manifest.h"
 #include "upgrade/md5.h"
 #include "upgrade_server/tests/server_process.h"
 
@@ -101,6 +102,50 @@ TEST_F(ServerTest, ListReplyIsByteExactAndEqualsTheListCommand) {
       RunProgram({"list", "--root", root_.string(), "--mode", "1", "--version", "2010.05.18"}),
       text);
   EXPECT_NE(Log().find(" list: 0, 3 files"), std::string::npos) << Log();
+}
+
+TEST_F(ServerTest, SignedFolderServesItsManifestAndTheSameListAsBefore) {
+  Start({"--mode", "1", "--version", "2010.05.18"});
+  const std::string before = [&] {
+    RawPeer peer(server_->port());
+    peer.Send(ListRequest());
+    return ReadList(peer);
+  }();
+  const fs::path key = base_ / "site.key", pub = base_ / "site.pub";
+  RunProgram({"keygen", "--private-key", key.string(), "--public-key", pub.string()});
+  EXPECT_EQ(fs::status(key).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(
+      RunProgram({"sign", "--root", root_.string(), "--private-key", key.string()}).find("signed "),
+      std::string::npos);
+  RawPeer peer(server_->port());
+  peer.Send(ListRequest());
+  // What a client without a key sees does not change by a byte.
+  EXPECT_EQ(ReadList(peer), before);
+  EXPECT_EQ(before, ExpectedText("1|2010.05.18"));
+  peer.Send(std::string("\0\0\0\x01\x02", 5));
+  const std::string manifest = ReadList(peer);
+  const upgrade::Manifest read =
+      upgrade::VerifyManifest(manifest, upgrade::ReadPublicKeyFile(pub.string()));
+  ASSERT_EQ(read.files.size(), 3u);
+  EXPECT_EQ(read.files[0].name, "Bin\\big.dll");
+  EXPECT_EQ(read.files[0].size, 40000);
+  EXPECT_EQ(read.files[2].name, "empty.dat");
+  // Signing again gives a higher number, even within the same second.
+  RunProgram({"sign", "--root", root_.string(), "--private-key", key.string()});
+  peer.Send(std::string("\0\0\0\x01\x02", 5));
+  EXPECT_GT(
+      upgrade::VerifyManifest(ReadList(peer), upgrade::ReadPublicKeyFile(pub.string())).sequence,
+      read.sequence);
+}
+
+TEST_F(ServerTest, UnsignedFolderRefusesTheManifestRequest) {
+  Start();
+  RawPeer peer(server_->port());
+  peer.Send(std::string("\0\0\0\x01\x02", 5));
+  const std::string prefix = peer.Read(5);
+  EXPECT_EQ(prefix[0], '\x02');
+  const std::string text = platform::Utf8ToAnsi("服务器没有签名的文件清单");
+  EXPECT_EQ(peer.Read(text.size() + 1), text + std::string(1, '\0'));
 }
 
 TEST_F(ServerTest, FileRepliesAreByteExactOnOneConnection) {

@@ -67,12 +67,14 @@ std::vector<std::uint8_t> EncodePunchEvent(EventLayout layout, const PunchRecord
       for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(number >> (8 * i));
       break;
     }
-    default:
-      if (id.size() > kUserIdTextSize || id.find('\0') != std::string::npos)
+    default: {
+      const std::string bytes = TerminalBytes(id);
+      if (bytes.size() > kUserIdTextSize || bytes.find('\0') != std::string::npos)
         throw ProtocolError("enrolment number '" + id + "' does not fit the event layout");
-      std::copy(id.begin(), id.end(), out.begin());
+      std::copy(bytes.begin(), bytes.end(), out.begin());
       out[kUserIdTextSize] = kVerifyFingerprint;
       break;
+    }
   }
   const PunchTime& t = punch.time;
   const std::size_t at = TimeAt(layout);
@@ -102,8 +104,8 @@ PunchRecord DecodePunchEvent(std::span<const std::uint8_t> data) {
     case EventLayout::kText36:
     case EventLayout::kText37:
     case EventLayout::kText52: {
-      const auto id = data.first(kUserIdTextSize);
-      punch.enrolment_number.assign(id.begin(), std::find(id.begin(), id.end(), std::uint8_t{0}));
+      // In the terminal's code page, as the attendance buffer's text fields.
+      punch.enrolment_number = TextAt(data.first(kUserIdTextSize));
       break;
     }
     default:

@@ -5,6 +5,10 @@
 #include <array>
 #include <charconv>
 #include <initializer_list>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "platform/unicode.h"
 
 namespace attendance::network {
 namespace {
@@ -113,10 +117,37 @@ std::size_t EntrySize(std::span<const std::uint8_t> buffer, std::int32_t count,
   return size;
 }
 
-// A text field: up to its first NUL.
+}  // namespace
+
 std::string TextAt(std::span<const std::uint8_t> field) {
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-  return std::string(field.begin(), end);
+  return platform::AnsiToUtf8Escaped(std::string(field.begin(), end));
+}
+
+std::string TerminalBytes(std::string_view text) {
+  std::string bytes;
+  std::size_t run = 0;  // where the characters not yet converted begin
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t length = platform::Utf8CharLength(text.substr(i))) {
+      i += length;
+      continue;
+    }
+    bytes += platform::Utf8ToAnsi(text.substr(run, i - run));
+    bytes += text[i];
+    run = ++i;
+  }
+  return bytes + platform::Utf8ToAnsi(text.substr(run));
+}
+
+namespace {
+
+// The text field of `size` bytes at `at` of `out`; ProtocolError when `text` does not fit it.
+void PutText(std::vector<std::uint8_t>& out, std::size_t at, std::size_t size,
+             const std::string& text, const char* what) {
+  const std::string bytes = TerminalBytes(text);
+  if (bytes.size() > size || bytes.find('\0') != std::string::npos)
+    throw ProtocolError("enrolment number '" + text + "' does not fit " + what);
+  std::copy(bytes.begin(), bytes.end(), out.begin() + at);
 }
 
 }  // namespace
@@ -317,13 +348,8 @@ std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
         Put32(out, at + 4, time);
         break;
       case RecordLayout::k40:
-        if (record.enrolment_number.size() > kEnrolmentTextSize ||
-            record.enrolment_number.find('\0') != std::string::npos)
-          throw ProtocolError("enrolment number '" + record.enrolment_number +
-                              "' does not fit the record layout");
         Put16(out, at, static_cast<std::uint16_t>((at - 4) / size + 1));
-        std::copy(record.enrolment_number.begin(), record.enrolment_number.end(),
-                  out.begin() + at + 2);
+        PutText(out, at + 2, kEnrolmentTextSize, record.enrolment_number, "the record layout");
         Put32(out, at + 27, time);
         break;
     }
@@ -343,11 +369,7 @@ std::vector<std::uint8_t> EncodeUserTable(UserLayout layout,
     if (layout == UserLayout::k28) {
       Put32(out, at + kUserEnrolmentAt28, DecimalEnrolment(user.enrolment, 0xFFFFFFFF));
     } else {
-      if (user.enrolment.size() > kEnrolmentTextSize ||
-          user.enrolment.find('\0') != std::string::npos)
-        throw ProtocolError("enrolment number '" + user.enrolment + "' does not fit a user");
-      std::copy(user.enrolment.begin(), user.enrolment.end(),
-                out.begin() + at + kUserEnrolmentAt72);
+      PutText(out, at + kUserEnrolmentAt72, kEnrolmentTextSize, user.enrolment, "a user");
     }
     at += size;
   }

@@ -133,7 +133,7 @@ class DocSnapTest : public ::testing::Test {
 
   // Captures one picture and waits for the strip to list `count`.
   void Capture(std::size_t count) {
-    Press(command::kCapture);
+    Press(command::btnPaizhao);
     WaitForStripSize(count);
   }
 
@@ -186,11 +186,11 @@ TEST_F(DocSnapTest, JoinsTheFirstTwoSideBySideThenAfterClearingOneAboveTheOther)
   ExpectStatus(L"开启设备成功!");
   Capture(1);
   Capture(2);
-  const HWND horizontal = GetDlgItem(window_, command::kJoinHorizontal);
-  SendMessageTimeoutW(GetDlgItem(window_, command::kJoinVertical), BM_SETCHECK, BST_UNCHECKED, 0,
+  const HWND horizontal = GetDlgItem(window_, command::rbtn_2);
+  SendMessageTimeoutW(GetDlgItem(window_, command::rbtn_1), BM_SETCHECK, BST_UNCHECKED, 0,
                       SMTO_BLOCK, 5000, nullptr);
   SendMessageTimeoutW(horizontal, BM_SETCHECK, BST_CHECKED, 0, SMTO_BLOCK, 5000, nullptr);
-  Press(command::kJoinFirstTwo);
+  Press(command::btnComPic);
   Answer(L"合并完成！");
   WaitForStripSize(3);
   const auto joined = [this] {
@@ -204,20 +204,20 @@ TEST_F(DocSnapTest, JoinsTheFirstTwoSideBySideThenAfterClearingOneAboveTheOther)
   EXPECT_EQ(joined().height, 600);
 
   // "清空": Cancel keeps everything; OK deletes what the strip lists.
-  Press(command::kMenuClear);
+  Press(command::menu_ClearFile);
   Answer(L"确定清空所有拍摄的文件？", IDCANCEL);
   EXPECT_EQ(Pictures().size(), 3u);
-  Press(command::kMenuClear);
+  Press(command::menu_ClearFile);
   Answer(L"确定清空所有拍摄的文件？");
   WaitForStripSize(0);
   EXPECT_TRUE(Pictures().empty());
 
   SendMessageTimeoutW(horizontal, BM_SETCHECK, BST_UNCHECKED, 0, SMTO_BLOCK, 5000, nullptr);
-  SendMessageTimeoutW(GetDlgItem(window_, command::kJoinVertical), BM_SETCHECK, BST_CHECKED, 0,
-                      SMTO_BLOCK, 5000, nullptr);
+  SendMessageTimeoutW(GetDlgItem(window_, command::rbtn_1), BM_SETCHECK, BST_CHECKED, 0, SMTO_BLOCK,
+                      5000, nullptr);
   Capture(1);
   Capture(2);
-  Press(command::kJoinFirstTwo);
+  Press(command::btnComPic);
   Answer(L"合并完成！");
   WaitForStripSize(3);
   EXPECT_EQ(joined().width, 800);
@@ -235,10 +235,10 @@ TEST_F(DocSnapTest, DeleteRemovesTheSelectedPictureAfterItsConfirmation) {
   // A click on the second column selects it.
   SendMessageTimeoutW(strip_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 30), SMTO_BLOCK, 5000,
                       nullptr);
-  Press(command::kMenuDelete);
+  Press(command::menu_DelFile);
   Answer(L"确定删除选定的文件？", IDCANCEL);
   EXPECT_EQ(Pictures().size(), 2u);
-  Press(command::kMenuDelete);
+  Press(command::menu_DelFile);
   Answer(L"确定删除选定的文件？");
   WaitForStripSize(1);
   EXPECT_NE(StripNames()[0], second);
@@ -253,7 +253,7 @@ TEST_F(DocSnapTest, CardJoinsItsOwnTwoSidesAndLeavesEarlierPicturesAlone) {
   Capture(1);
   Capture(2);
   const std::vector<std::string> earlier = Pictures();
-  Press(command::kCaptureCard);
+  Press(command::btnPaiID);
   Answer(L"请先放身份证的正面后点击【确定】！");
   Answer(L"请更换成身份证的反面后点击【确定】！");
   WaitForStripSize(3);
@@ -285,7 +285,7 @@ TEST_F(DocSnapTest, WithoutACameraNothingOpensAndTheCardStopsAfterTheFailedCaptu
             "[DocSnap]\r\nDevName=\r\nDevRes=\r\nCaiQie=\xCA\xD6\xB6\xAF\xB2\xC3\xC7"
             "\xD0\r\n");
   EXPECT_EQ(TextOf(status_), L"");
-  Press(command::kCaptureCard);
+  Press(command::btnPaiID);
   Answer(L"请先放身份证的正面后点击【确定】！");
   Answer(L"拍摄失败！");
   EXPECT_TRUE(Pictures().empty());
@@ -306,13 +306,13 @@ TEST_F(DocSnapTest, AJoinThatWritesNothingKeepsTheSourcesAndSaysSo) {
   Install(std::string(kTwoCameras) + "[Camera]\nCombineWrites=0\n");
   Start();
   ExpectStatus(L"开启设备成功!");
-  Press(command::kCaptureCard);
+  Press(command::btnPaiID);
   Answer(L"请先放身份证的正面后点击【确定】！");
   Answer(L"请更换成身份证的反面后点击【确定】！");
   Answer(L"合并失败！未生成合并后的图片，原图片已保留。");
   EXPECT_EQ(Pictures().size(), 2u);
   WaitForStripSize(2);
-  Press(command::kJoinFirstTwo);
+  Press(command::btnComPic);
   Answer(L"合并失败！未生成合并后的图片，原图片已保留。");
   EXPECT_EQ(Pictures().size(), 2u);
   Sleep(1000);  // both thumbnails drawn

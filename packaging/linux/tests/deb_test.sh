@@ -143,6 +143,8 @@ done
 # A subcommand's options are in its program's manual page.
 zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--password-file' ||
   fail "dataserver.1.gz: no serve options"
+zcat "$root/usr/share/man/man1/dataserver.1.gz" | grep -q -- '--allow-sql' ||
+  fail "dataserver.1.gz: no --allow-sql"
 
 # postinst configure into the scratch root: user tools and chown stubbed, logging their calls.
 stubs=$work/stubs
@@ -245,18 +247,19 @@ loopback_any_port() {  # loopback_any_port CONF NAME
   expect "$1 $2 on loopback" "127.0.0.1" "${listen%:*}"
   echo "${listen%:*}:0"
 }
-# Starts `cmd` in the background; the port of its first line "listening on ADDRESS:PORT".
+# Starts `cmd` in the background, its id kept for the cleanup (so never inside $(...), whose
+# subshell would keep it); sets `port` to the port of its first line "listening on ADDRESS:PORT".
 serve() {  # serve NAME
   "${cmd[@]}" >"$work/$1.out" 2>"$work/$1.log" &
   pids+=($!)
-  listening_port "$work/$1.out"
+  port=$(listening_port "$work/$1.out")
 }
 
 # The dataserver as its unit starts it, with a demo database where the settings put the file.
 unit_command hrm-dataserver.service "HRM_LISTEN=$(loopback_any_port dataserver.conf HRM_LISTEN)"
 database=$(sed -n 's/^HRM_DATABASE=//p' "$root/etc/hrm/dataserver.conf")
 "$root/usr/bin/dataserver" init-demo "$root$database" >/dev/null || fail "init-demo"
-port=$(serve dataserver)
+serve dataserver
 if [[ -z $port ]]; then
   fail "dataserver did not start: $(cat "$work/dataserver.log")"
 else
@@ -280,7 +283,7 @@ unit_command hrm-upgrade-server.service \
   "HRM_UPGRADE_LISTEN=$(loopback_any_port upgrade-server.conf HRM_UPGRADE_LISTEN)"
 upgrade_root=$(sed -n 's/^HRM_UPGRADE_ROOT=//p' "$root/etc/hrm/upgrade-server.conf")
 echo "served" >"$root$upgrade_root/AppVersion"
-port=$(serve upgrade-server)
+serve upgrade-server
 if [[ -z $port ]]; then
   fail "upgrade-server did not start: $(cat "$work/upgrade-server.log")"
 elif ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then

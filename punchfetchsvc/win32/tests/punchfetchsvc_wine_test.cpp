@@ -38,6 +38,9 @@ constexpr wchar_t kServiceName[] = L"QXPunchFetchSvc";
 // The service's own settings, and the value of the parallel mode in it.
 constexpr wchar_t kSettingsKey[] =
     L"SYSTEM\\CurrentControlSet\\Services\\QXPunchFetchSvc\\Parameters";
+// Where the terminal SDK's substitute finds its terminal files in a process without the test's
+// environment.
+constexpr wchar_t kSubstituteKey[] = L"SOFTWARE\\HRM\\TerminalSdkSubstitute";
 // The service-specific exit code of a failed start-up check.
 constexpr DWORD kStartFailedExitCode = 1;
 // The start-up report of a terminal SDK control that is not registered.
@@ -125,27 +128,33 @@ class ServiceTest : public ::testing::Test {
       }
     }
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSubstituteKey);
   }
 
-  // A DWORD setting of the service ("parallel", "live"), as an administrator sets it.
-  static void SetSetting(const wchar_t* name, DWORD value) {
+  // A value below HKEY_LOCAL_MACHINE, as an administrator sets it.
+  static void SetValue(const wchar_t* key_name, const wchar_t* name, DWORD type, const void* data,
+                       DWORD size) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                             sizeof value),
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size),
               ERROR_SUCCESS);
     RegCloseKey(key);
   }
+  // A DWORD setting of the service ("parallel", "interval").
+  static void SetSetting(const wchar_t* name, DWORD value) {
+    SetValue(kSettingsKey, name, REG_DWORD, &value, sizeof value);
+  }
 
-  // Starts the service with the terminal files and a short timer as start parameters: a service
-  // inherits no environment from the test.
+  // Starts the service with a short timer and the terminal files where the substitute finds them:
+  // a service inherits no environment from the test.
   bool StartWithTestSettings(SC_HANDLE service) {
-    const std::wstring folder = L"HRM_TERMINAL_FOLDER=" + Wide(world_.TerminalFolder());
-    const std::wstring timer = L"HRM_TEST_TIMER_MS=1000";
-    const wchar_t* parameters[] = {folder.c_str(), timer.c_str()};
-    return StartServiceW(service, 2, parameters) != FALSE;
+    SetSetting(L"interval", 1000);
+    const std::wstring folder = Wide(world_.TerminalFolder());
+    SetValue(kSubstituteKey, L"folder", REG_SZ, folder.c_str(),
+             static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    return StartServiceW(service, 0, nullptr) != FALSE;
   }
 
   // Checks the registration, starts the service, waits for its download, stops it.
@@ -188,10 +197,11 @@ class ServiceTest : public ::testing::Test {
   // A console run of eight seconds with a 500 ms timer, ended by Ctrl+C; its output holds what
   // Wine's event log channel printed.
   test_support::NativeRun ConsoleRunWithEventLog() const {
+    SetSetting(L"interval", 500);
     return test_support::RunNativeProgram(
         "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
         {"-c",
-         "HRM_TEST_TIMER_MS=500 WINEDEBUG=err+eventlog "
+         "WINEDEBUG=err+eventlog "
          "exec timeout --preserve-status -s INT 8 wine $0 /console 2>&1",
          program_});
   }
@@ -302,10 +312,11 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
                        "10025 2012-06-05 07:58:13\n");
   world_.MakeDue(2);
   world_.WriteSettings(world_.port());
+  SetSetting(L"interval", 500);
   const test_support::NativeRun run =
       test_support::RunNativeProgram("/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
                                      {"-c",
-                                      "HRM_TEST_TIMER_MS=500 HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
+                                      "HRM_TERMINAL_FOLDER=$1 WINEDEBUG=-all "
                                       "exec timeout --preserve-status -s INT 10 wine $0 /console",
                                       program_, world_.TerminalFolder()});
   EXPECT_EQ(run.status, 0) << run.output;
@@ -315,6 +326,75 @@ TEST_F(ServiceTest, ConsoleRunDownloadsWithLogLinesOnStandardOutputUntilCtrlC) {
   EXPECT_NE(run.output.find(complete), std::string::npos) << run.output;
   EXPECT_EQ(world_.Rows("select count(*) from TIMCDA"),
             (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// A site's dbcon.dll written with its own key text: the service downloads through it when the key
+// text is given, and names the key text as the reason when it is not.
+class KeyTextTest : public ServiceTest {
+ protected:
+  static constexpr const char* kSiteKeyText = "站点KEY9";
+
+  void SetUp() override {
+    ServiceTest::SetUp();
+    world_.WriteTerminal("office.ini",
+                         "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n"
+                         "[terminal]\nmachine = 2\nenrolment = text\n[punches]\n"
+                         "10025 2012-06-05 07:58:13\n");
+    world_.MakeDue(2);
+    world_.WriteSettings(world_.port(), {.password = "", .key_text = kSiteKeyText});
+  }
+
+  // A console run of the given seconds with a 500 ms timer, DBCON_KEY_TEXT as given (empty:
+  // unset), its event log channel in its output.
+  test_support::NativeRun ConsoleRun(const std::string& key_text, int seconds) const {
+    SetSetting(L"interval", 500);
+    return test_support::RunNativeProgram(
+        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+        {"-c",
+         std::string(key_text.empty() ? "unset DBCON_KEY_TEXT; " : "export DBCON_KEY_TEXT=$2; ") +
+             "HRM_TERMINAL_FOLDER=$1 WINEDEBUG=err+eventlog "
+             "exec timeout --preserve-status -s INT $3 wine $0 /console 2>&1",
+         program_, world_.TerminalFolder(), key_text, std::to_string(seconds)});
+  }
+
+  std::vector<std::vector<std::string>> Punches() {
+    return world_.Rows("select Cardno, CDA002, CDA005 from TIMCDA");
+  }
+  const std::vector<std::vector<std::string>> kStored = {{"10025", "2012-06-05 07:58:13", "2"}};
+};
+
+TEST_F(KeyTextTest, ConsoleRunReadsTheKeyTextFromDbconKeyText) {
+  const test_support::NativeRun run = ConsoleRun(kSiteKeyText, 10);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Punches(), kStored) << run.output;
+}
+
+TEST_F(KeyTextTest, WithoutTheKeyTextTheStartNamesIt) {
+  const test_support::NativeRun run = ConsoleRun("", 30);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(WineDebugText(
+                "连接参数文件无法使用:" + world_.ProgramFolder() +
+                "dbcon.dll: the file was enciphered with another key text than the one in use "
+                "(set DbConKeyText)")),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(Punches().empty());
+}
+
+// The installed service inherits no environment from the test: its Parameters key holds the text.
+TEST_F(KeyTextTest, InstalledServiceReadsTheKeyTextFromItsParameters) {
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
+  const std::wstring text = Wide(kSiteKeyText);
+  SetValue(kSettingsKey, L"DbConKeyText", REG_SZ, text.c_str(),
+           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  EXPECT_TRUE(Eventually([&] { return !Punches().empty(); }, 30000)) << "no punch stored";
+  EXPECT_EQ(Punches(), kStored);
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  ASSERT_TRUE(scm.WaitFor(SERVICE_STOPPED, 30000));
 }
 
 // The start-up report of the missing control and each cycle's database error (the view of due
@@ -406,7 +486,6 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
   EXPECT_GE(count(WineDebugText(" 下载出错:")), 2u) << "fewer than two cycles ran\n" << run.output;
 }
 
-// A bad setting stops the start with a text naming the value and what it must be.
 // A setting the service cannot use, and the text its console run leaves in the event log.
 struct BadSettingCase {
   const char* name;
@@ -440,6 +519,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
                        "Services\\QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,"
                        "从1到256"},
+        BadSettingCase{"IntervalAboveTheTick", L"interval", 51001,
+                       "下载间隔设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
+                       "Services\\QXPunchFetchSvc\\Parameters\\interval,应为DWORD值,"
+                       "从1到51000"},
         BadSettingCase{"LiveOfTwo", L"live", 2,
                        "实时下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
                        "Services\\QXPunchFetchSvc\\Parameters\\live,应为DWORD值,"

@@ -17,11 +17,11 @@
 namespace sim {
 namespace {
 
-using attendance::EnrolmentMode;
 using attendance::PunchRecord;
 using attendance::PunchTime;
 using attendance::network::EventLayout;
 using attendance::network::NetworkTerminal;
+using sim::EnrolmentMode;
 
 constexpr auto kEventWait = std::chrono::milliseconds(3000);
 constexpr PunchTime kTime{2026, 3, 4, 8, 15, 30};
@@ -50,7 +50,7 @@ class LiveLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(LiveLayouts, APressArrivesAsAnEventAndStaysInTheLog) {
   ServeOptions options;
   options.event_layout = GetParam().layout;
-  attendance::SimulatedTerminalConfig config;
+  sim::SimulatedTerminalConfig config;
   config.mode = GetParam().mode;
   NetworkTerminalServer server("127.0.0.1", 0, config, options);
   server.Start();
@@ -157,7 +157,7 @@ TEST_F(LiveSession, ACardTheLayoutCannotCarryIsNotKept) {
 
 TEST(LiveSessionLost, ATerminalThatGoesEndsTheSession) {
   auto server = std::make_unique<NetworkTerminalServer>(
-      "127.0.0.1", 0, attendance::SimulatedTerminalConfig{}, ServeOptions{});
+      "127.0.0.1", 0, sim::SimulatedTerminalConfig{}, ServeOptions{});
   server->Start();
   NetworkTerminal live;
   ASSERT_TRUE(live.OpenLive(Link(server->Port())));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "attendance/terminal/network/network_terminal.h"
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 namespace sim {
 
@@ -15,7 +15,7 @@ struct Read {
   bool opened = false;
   std::int32_t count = -1;
   bool loaded = false;
-  std::vector<attendance::SimulatedPunch> records;
+  std::vector<sim::SimulatedPunch> records;
 };
 
 // Opens the terminal at 127.0.0.1:`port`, reads its count and every record of machine 1, and

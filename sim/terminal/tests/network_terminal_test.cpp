@@ -22,12 +22,12 @@
 namespace sim {
 namespace {
 
-using attendance::SimulatedPunch;
 using attendance::network::ChecksumReading;
 using attendance::network::NetworkSettings;
 using attendance::network::NetworkTerminal;
 using attendance::network::RecordLayout;
 using attendance::network::Transport;
+using sim::SimulatedPunch;
 using ::testing::HasSubstr;
 
 std::vector<SimulatedPunch> Punches(int count) {
@@ -37,8 +37,8 @@ std::vector<SimulatedPunch> Punches(int count) {
   return punches;
 }
 
-attendance::SimulatedTerminalConfig Config(std::vector<SimulatedPunch> punches) {
-  attendance::SimulatedTerminalConfig config;
+sim::SimulatedTerminalConfig Config(std::vector<SimulatedPunch> punches) {
+  sim::SimulatedTerminalConfig config;
   config.punches = std::move(punches);
   return config;
 }

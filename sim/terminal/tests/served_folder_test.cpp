@@ -22,9 +22,9 @@
 namespace sim {
 namespace {
 
-using attendance::SimulatedPunch;
 using attendance::network::NetworkSettings;
 using attendance::network::NetworkTerminal;
+using sim::SimulatedPunch;
 using ::testing::HasSubstr;
 
 struct FolderCase {

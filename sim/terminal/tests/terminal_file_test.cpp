@@ -8,11 +8,11 @@
 namespace sim {
 namespace {
 
-using attendance::CallFailure;
-using attendance::EnrolmentMode;
 using attendance::PunchTime;
-using attendance::SimulatedPunch;
 using attendance::TerminalCall;
+using sim::CallFailure;
+using sim::EnrolmentMode;
+using sim::SimulatedPunch;
 
 // A terminal file using every feature the format has, comments and all.
 constexpr std::string_view kExample =
@@ -230,8 +230,6 @@ TEST(TerminalFileTest, RefusesBadFilesNamingFileAndLine) {
       {usb + "[punches]\n\"\\x4\" 2012-06-05 08:00:00\n",
        "t.ini:6: \\x must be followed by two hex digits"},
       {usb + "[punches]\n\"\\x4", "t.ini:6: \\x must be followed by two hex digits"},
-      {usb + "[punches]\n\"\\xC3\" 2012-06-05 08:00:00\n",
-       "t.ini:6: the enrolment number is not UTF-8 text"},
       {usb + "enrolment = number\n[punches]\nA1 2012-06-05 08:00:00\n",
        "t.ini:7: this terminal reads number enrolment; 'A1' is not a 32-bit decimal integer"},
       {usb + "enrolment = number\n[punches]\n\"1\" 2012-06-05 08:00:00\n",
@@ -273,11 +271,32 @@ TEST(TerminalFileTest, WritesWhatReadsBackTheSame) {
   TerminalFile text = example;
   text.link = {LinkKind::kUsb, "", 0};
   text.terminal.punches.push_back({"\"\\\t\r\n\x01\x7f 张 ;#[", 0, {2012, 6, 5, 7, 58, 13}});
+  // Bytes that make no UTF-8 character, alone, at the end and before a character.
+  text.terminal.punches.push_back({"\xFF\x31\xC3", 0, {2012, 6, 5, 7, 58, 14}});
+  text.terminal.punches.push_back({"\xE5\xBC张", 0, {2012, 6, 5, 7, 58, 15}});
   for (const TerminalFile& file : {serial, example, text}) {
     const std::string written = FormatTerminalFile(file);
     SCOPED_TRACE(written);
     EXPECT_EQ(ParseTerminalFile("w.ini", written), file);
   }
+}
+
+// A terminal's card numbers in its code page: characters as UTF-8 text, a byte the code page
+// may not know through \xHH, control characters through their escapes.
+TEST(TerminalFileTest, HoldsCardNumbersOfAnyBytes) {
+  const TerminalFile file = ParseTerminalFile(
+      "t.ini",
+      "[link]\ntype = USB\n[terminal]\nmachine = 1\n[punches]\n张3 2012-06-05 08:00:00\n"
+      "\"\\xFF1\" 2012-06-05 08:00:01\n\"1\\r\\n2\" 2012-06-05 08:00:02\n"
+      "\"\\xE5\\xBC\\xA0\\xC3\" 2012-06-05 08:00:03\n");
+  std::vector<std::string> numbers;
+  for (const auto& punch : file.terminal.punches) numbers.push_back(punch.enrolment_text);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"张3", "\xFF\x31", "1\r\n2", "张\xC3"}));
+  const std::string written = FormatTerminalFile(file);
+  EXPECT_NE(written.find("\"\\xFF1\" 2012-06-05 08:00:01\n\"1\\r\\n2\" 2012-06-05 08:00:02\n"
+                         "\"张\\xC3\" 2012-06-05 08:00:03\n"),
+            std::string::npos)
+      << written;
 }
 
 TEST(TerminalFileTest, WritesPunchesInTheFileForm) {

@@ -109,10 +109,10 @@ TEST_F(TerminalFolderTest, EachOpenReachesTheFileThatAnswersIt) {
   }
   // Whoever makes the SDK's calls itself reaches it at its rate.
   TerminalFolder terminals(Folder());
-  attendance::SimulatedDevice* slow = terminals.Find(Serial(2, 1));
+  sim::SimulatedDevice* slow = terminals.Find(Serial(2, 1));
   ASSERT_NE(slow, nullptr);
   EXPECT_TRUE(slow->OpenLink(Serial(2, 1), 9600));
-  EXPECT_EQ(slow->NextPunch(1, attendance::EnrolmentMode::kText), std::nullopt);  // not loaded
+  EXPECT_EQ(slow->NextPunch(1, sim::EnrolmentMode::kText), std::nullopt);  // not loaded
   EXPECT_EQ(terminals.Find(Serial(2, 2)), nullptr);
 }
 

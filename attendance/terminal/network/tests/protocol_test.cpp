@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "attendance/terminal/network/live_event.h"
 #include "tests/support/case_name.h"
 
 namespace attendance::network {
@@ -357,6 +358,63 @@ TEST(RecordLayouts, FortyBytesTakeABlankEnrolmentNumber) {
   const std::vector<NetworkRecord> records = {{"", {2012, 6, 5, 7, 58, 13}},
                                               {"7", {2012, 6, 5, 7, 58, 14}}};
   EXPECT_EQ(DecodeAttendanceBuffer(EncodeAttendanceBuffer(RecordLayout::k40, records), 2), records);
+}
+
+// Text fields hold the terminal's code page (GBK here): what it knows becomes UTF-8, every other
+// byte \xNN; control characters stay as they are. `served` encodes to the same bytes. So in the
+// records, the user table and the live punch events.
+struct CodePageCase {
+  const char* name;
+  Bytes field;
+  std::string decoded;
+  std::string served;
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TextFields : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(TextFields, AreTheTerminalsCodePage) {
+  const CodePageCase& c = GetParam();
+  const PunchTime time{2012, 6, 5, 7, 58, 13};
+  Bytes field = c.field;
+  field.resize(24);
+  Bytes records = Hex("28 00 00 00 01 00") + field + Hex("00") + Bytes(13);
+  const Bytes encoded_time = EncodeAttendanceBuffer(RecordLayout::k16, {{"1", time}});
+  std::copy(encoded_time.begin() + 8, encoded_time.begin() + 12, records.begin() + 31);
+  EXPECT_EQ(DecodeAttendanceBuffer(records, 1), (std::vector<NetworkRecord>{{c.decoded, time}}));
+  EXPECT_EQ(EncodeAttendanceBuffer(RecordLayout::k40, {{c.served, time}}), records);
+
+  const Bytes users = Hex("48 00 00 00 03 00") + Bytes(46) + field;
+  EXPECT_EQ(DecodeUserTable(users, 1), (std::vector<NetworkUser>{{3, c.decoded}}));
+  EXPECT_EQ(EncodeUserTable(UserLayout::k72, {{3, c.served}}), users);
+  // A live punch event carries the same field: the live copy sees what the download sees.
+  const Bytes event = field + Hex("01 00 0c 06 05 07 3a 0d");
+  EXPECT_EQ(DecodePunchEvent(event), (NetworkRecord{c.decoded, time}));
+  EXPECT_EQ(EncodePunchEvent(EventLayout::kText32, {c.served, time}), event);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFields,
+    ::testing::Values(CodePageCase{"Gbk", Hex("d5 c5 33"), "张3", "张3"},
+                      CodePageCase{"ByteNotInGbk", Hex("ff 31"), "\\xFF1", "\xFF\x31"},
+                      CodePageCase{"LeadByteAtTheEnd", Hex("31 d5"), "1\\xD5", "1\xD5"},
+                      CodePageCase{"LeadByteBeforeABadTrail", Hex("d5 7f d5 c5"), "\\xD5\x7F张",
+                                   "\xD5\x7F张"},
+                      CodePageCase{"LineEnds", Hex("31 0d 0a 32 09"), "1\r\n2\t", "1\r\n2\t"}),
+    test_support::CaseName());
+
+TEST(TextFields, FitByTheirBytesInTheCodePage) {
+  const PunchTime time{2012, 6, 5, 7, 58, 13};
+  std::string twelve;  // 36 bytes of UTF-8, 24 of GBK
+  for (int i = 0; i < 12; ++i) twelve += "张";
+  EXPECT_EQ(DecodeAttendanceBuffer(EncodeAttendanceBuffer(RecordLayout::k40, {{twelve, time}}), 1)
+                .at(0)
+                .enrolment_number,
+            twelve);
+  EXPECT_THROW(EncodeAttendanceBuffer(RecordLayout::k40, {{twelve + "3", time}}), ProtocolError);
 }
 
 struct BadBufferCase {

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "attendance/terminal/simulated_terminal.h"
+#include "attendance/terminal/tests/download_calls.h"
 #include "attendance/terminal/win32/bstr_text.h"
 #include "attendance/terminal/win32/terminal_sdk.h"
 #include "platform/com_apartment.h"
 #include "platform/console_text.h"
 #include "platform/program_file.h"
 #include "platform/unicode.h"
+#include "sim/terminal/simulated_terminal.h"
 #include "sim/terminal/terminal_folder.h"
 #include "tests/support/child_process.h"
 
@@ -225,6 +226,57 @@ TEST_F(RegisteredComTerminalTest, DownloadsMatchTheInProcessTerminalFolder) {
     EXPECT_EQ(RunDownload(in_process, c.link), c.first);
     EXPECT_EQ(RunDownload(in_process, c.link), c.second);
   }
+}
+
+// What the SDK itself received, as its substitute recorded the calls at its table: the download's
+// documented sequence, in order and with its arguments, for each way a download goes.
+TEST_F(RegisteredComTerminalTest, SdkReceivesTheDocumentedSequenceInOrder) {
+  Write("text.ini",
+        "[link]\ntype = TCP/IP\naddress = 192.168.1.201\nport = 4370\n"
+        "[terminal]\nmachine = 5\nenrolment = text\n[punches]\n"
+        "10025 2012-06-05 07:58:13\n张三 2012-06-05 08:01:02\n");
+  Write("number.ini",
+        "[link]\ntype = RS232/RS485\nport = 1\n"
+        "[terminal]\nmachine = 2\nenrolment = number\n[punches]\n10025 2012-06-05 07:58:13\n");
+  Write("short.ini",
+        "[link]\ntype = USB\n[terminal]\nmachine = 3\n[failures]\nreported_count = 3\n"
+        "[punches]\n1 2012-06-05 07:00:00\n2 2012-06-05 07:00:01\n");
+  Write("empty.ini", "[link]\ntype = USB\n[terminal]\nmachine = 8\n");
+  Write("refused.ini", "[link]\ntype = USB\n[terminal]\nmachine = 4\n[failures]\nlink = refused\n");
+  using testing::DownloadCalls;
+  using testing::Reads;
+  const struct {
+    const char* what;
+    TerminalLink link;
+    std::vector<std::string> received;
+  } cases[] = {
+      {"text enrolment over the network, cleared", Network(5, "192.168.1.201"),
+       DownloadCalls("OpenNetworkLink(\"192.168.1.201\", 4370)", 5, Reads(5, "NextRecordText", 2),
+                     true)},
+      {"number enrolment over a serial link, cleared", Serial(2, 1),
+       DownloadCalls("OpenSerialLink(1, 2, 115200)", 2, Reads(2, "NextRecordNumber", 1), true)},
+      {"fewer records than reported: not cleared", Usb(3),
+       DownloadCalls("OpenUsbLink(3)", 3, Reads(3, "NextRecordText", 2), false)},
+      {"an empty terminal: nothing loaded, cleared", Usb(8),
+       DownloadCalls("OpenUsbLink(8)", 8, {}, true)},
+      {"link refused: the open alone", Usb(4), {"OpenUsbLink(4)"}},
+  };
+  const fs::path log = folder_.parent_path() / "sdk-calls.log";
+  SetEnvironmentVariableW(L"HRM_SDK_CALL_LOG", log.wstring().c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log);
+    {
+      ComTerminal terminal;
+      ASSERT_TRUE(terminal.Available()) << std::hex << terminal.CreationResult();
+      RunDownload(terminal, c.link);
+    }
+    std::ifstream in(log, std::ios::binary);
+    std::vector<std::string> received;
+    for (std::string line; std::getline(in, line);) received.push_back(line);
+    EXPECT_EQ(received, c.received);
+  }
+  SetEnvironmentVariableW(L"HRM_SDK_CALL_LOG", nullptr);
 }
 
 TEST_F(RegisteredComTerminalTest, BlankNumbersArriveBlankAndNothingAnswersWithoutALink) {

@@ -12,16 +12,17 @@
 #include "attendance/terminal/attendance_terminal.h"
 #include "attendance/terminal/terminal_call.h"
 
-namespace attendance {
+namespace sim {
 
 enum class EnrolmentMode { kText, kNumber };
 
 // One attendance record. The terminal's mode picks which enrolment number it delivers: the text
-// (UTF-8, may be blank or hold control characters) or the integer.
+// (UTF-8, may be blank or hold control characters; a byte that makes no UTF-8 character is a
+// terminal's byte its code page does not know) or the integer.
 struct SimulatedPunch {
   std::string enrolment_text;
   std::int32_t enrolment_number = 0;
-  PunchTime time;
+  attendance::PunchTime time;
 
   bool operator==(const SimulatedPunch&) const = default;
 };
@@ -29,7 +30,7 @@ struct SimulatedPunch {
 // The `occurrence`-th call of `call` (counted from 1 over the terminal's life) fails as a call:
 // it is logged, changes nothing and throws TerminalCallError.
 struct CallFailure {
-  TerminalCall call = TerminalCall::kNextRecordText;
+  attendance::TerminalCall call = attendance::TerminalCall::kNextRecordText;
   int occurrence = 1;
 
   bool operator==(const CallFailure&) const = default;
@@ -38,7 +39,7 @@ struct CallFailure {
 struct SimulatedTerminalConfig {
   std::int32_t machine_number = 1;
   // Serial opens at another rate find no terminal.
-  std::int32_t baud_rate = kSerialBaudRate;
+  std::int32_t baud_rate = attendance::kSerialBaudRate;
   EnrolmentMode mode = EnrolmentMode::kText;
   std::vector<SimulatedPunch> punches;
   bool link_refused = false;  // every open answers false
@@ -60,7 +61,7 @@ class SimulatedDevice {
   explicit SimulatedDevice(SimulatedTerminalConfig config);
 
   // OpenSerialLink, OpenNetworkLink or OpenUsbLink by the link's kind; `baud_rate` for serial.
-  bool OpenLink(const TerminalLink& link, std::int32_t baud_rate);
+  bool OpenLink(const attendance::TerminalLink& link, std::int32_t baud_rate);
   bool PostConnectCall(std::int32_t machine_number, std::int32_t value);
   bool SetDeviceEnabled(std::int32_t machine_number, bool enabled);
   std::optional<std::int32_t> ReadStatus(std::int32_t machine_number, std::int32_t status_item);
@@ -87,7 +88,7 @@ class SimulatedDevice {
 
  private:
   // Logs the call and throws when it is configured to fail.
-  void Receive(TerminalCall call, std::string arguments);
+  void Receive(attendance::TerminalCall call, std::string arguments);
   bool Linked(std::int32_t machine_number) const;
 
   SimulatedTerminalConfig config_;
@@ -99,4 +100,4 @@ class SimulatedDevice {
   std::size_t next_loaded_ = 0;
 };
 
-}  // namespace attendance
+}  // namespace sim

@@ -1,10 +1,33 @@
 // The cycle's operations as the SDK calls its binding makes, on the device an open reached.
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 #include <exception>
 #include <string>
+#include <string_view>
 
-namespace attendance {
+#include "platform/plain_text.h"
+#include "platform/unicode.h"
+
+namespace sim {
+namespace {
+
+// The core takes UTF-8 only: a byte that makes no UTF-8 character (a terminal's byte its code
+// page does not know) comes as \xNN, as the network binding gives it.
+std::string DeliveredText(std::string_view text) {
+  std::string delivered;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = platform::Utf8CharLength(text.substr(i));
+    if (length == 0) {
+      delivered += platform::ByteEscape(static_cast<unsigned char>(text[i++]));
+    } else {
+      delivered.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return delivered;
+}
+
+}  // namespace
 
 SimulatedDevice* SimulatedLink::Current() {
   if (!reached_) {
@@ -14,13 +37,13 @@ SimulatedDevice* SimulatedLink::Current() {
   return current_;
 }
 
-bool SimulatedLink::Open(const TerminalLink& link) {
+bool SimulatedLink::Open(const attendance::TerminalLink& link) {
   reached_ = false;
   current_ = Reach(&link);
   reached_ = true;
-  if (current_ == nullptr || !current_->OpenLink(link, kSerialBaudRate)) return false;
+  if (current_ == nullptr || !current_->OpenLink(link, attendance::kSerialBaudRate)) return false;
   try {
-    current_->PostConnectCall(link.machine_number, kPostConnectValue);
+    current_->PostConnectCall(link.machine_number, attendance::kPostConnectValue);
   } catch (...) {
     // As the binding does: a link whose post-connect call failed is not left open.
     CloseAfterFailure();
@@ -37,7 +60,7 @@ bool SimulatedLink::SetEnabled(std::int32_t machine_number, bool enabled) {
 std::optional<std::int32_t> SimulatedLink::RecordCount(std::int32_t machine_number) {
   SimulatedDevice* device = Current();
   if (device == nullptr) return std::nullopt;
-  return device->ReadStatus(machine_number, kRecordCountStatusItem);
+  return device->ReadStatus(machine_number, attendance::kRecordCountStatusItem);
 }
 
 bool SimulatedLink::LoadRecords(std::int32_t machine_number) {
@@ -47,14 +70,15 @@ bool SimulatedLink::LoadRecords(std::int32_t machine_number) {
   return true;
 }
 
-std::optional<PunchRecord> SimulatedLink::NextRecord(std::int32_t machine_number) {
+std::optional<attendance::PunchRecord> SimulatedLink::NextRecord(std::int32_t machine_number) {
   SimulatedDevice* device = Current();
   if (device == nullptr) return std::nullopt;
   const std::optional<SimulatedPunch> punch = device->NextPunch(machine_number, mode_);
   if (!punch) return std::nullopt;
-  return PunchRecord{mode_ == EnrolmentMode::kText ? punch->enrolment_text
-                                                   : std::to_string(punch->enrolment_number),
-                     punch->time};
+  return attendance::PunchRecord{mode_ == EnrolmentMode::kText
+                                     ? DeliveredText(punch->enrolment_text)
+                                     : std::to_string(punch->enrolment_number),
+                                 punch->time};
 }
 
 bool SimulatedLink::ClearRecords(std::int32_t machine_number) {
@@ -83,4 +107,4 @@ bool SimulatedLink::Close() {
   return closed;
 }
 
-}  // namespace attendance
+}  // namespace sim

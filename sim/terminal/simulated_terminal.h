@@ -5,20 +5,20 @@
 #include <optional>
 
 #include "attendance/terminal/attendance_terminal.h"
-#include "attendance/terminal/simulated_device.h"
+#include "sim/terminal/simulated_device.h"
 
-namespace attendance {
+namespace sim {
 
 // Makes for each operation the SDK calls the SDK's binding makes for it (ComTerminal), so a
 // simulated device logs and fails as it would behind the real control: an open is followed by
 // PostConnectCall, a load by UsesTextEnrolment, and records are read by the call of that mode.
-class SimulatedLink : public AttendanceTerminal {
+class SimulatedLink : public attendance::AttendanceTerminal {
  public:
   // Tests may hook the reads and the clear.
-  std::optional<PunchRecord> NextRecord(std::int32_t machine_number) override;
+  std::optional<attendance::PunchRecord> NextRecord(std::int32_t machine_number) override;
   bool ClearRecords(std::int32_t machine_number) override;
 
-  bool Open(const TerminalLink& link) final;
+  bool Open(const attendance::TerminalLink& link) final;
   bool SetEnabled(std::int32_t machine_number, bool enabled) final;
   std::optional<std::int32_t> RecordCount(std::int32_t machine_number) final;
   bool LoadRecords(std::int32_t machine_number) final;
@@ -28,7 +28,7 @@ class SimulatedLink : public AttendanceTerminal {
  protected:
   // The device that hears the calls after an open of `*link`, or while no link is open (null);
   // none: they answer false unheard. Throws TerminalCallError when it cannot tell.
-  virtual SimulatedDevice* Reach(const TerminalLink* link) = 0;
+  virtual SimulatedDevice* Reach(const attendance::TerminalLink* link) = 0;
   SimulatedDevice* Current();
 
  private:
@@ -45,7 +45,7 @@ class SimulatedTerminal : public SimulatedLink, public SimulatedDevice {
   explicit SimulatedTerminal(SimulatedTerminalConfig config) : SimulatedDevice(std::move(config)) {}
 
  protected:
-  SimulatedDevice* Reach(const TerminalLink*) override { return this; }
+  SimulatedDevice* Reach(const attendance::TerminalLink*) override { return this; }
 };
 
-}  // namespace attendance
+}  // namespace sim

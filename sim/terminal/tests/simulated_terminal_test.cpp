@@ -1,6 +1,6 @@
 // The in-memory terminal: what each SDK call answers, the SDK calls each cycle operation makes,
 // the configured refusals and failures, the log.
-#include "attendance/terminal/simulated_terminal.h"
+#include "sim/terminal/simulated_terminal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,20 @@
 #include <string>
 #include <vector>
 
-namespace attendance {
+namespace sim {
 namespace {
+
+using attendance::AttendanceTerminal;
+using attendance::kPostConnectValue;
+using attendance::kRecordCountStatusItem;
+using attendance::kSerialBaudRate;
+using attendance::kTerminalCalls;
+using attendance::LinkKind;
+using attendance::PunchRecord;
+using attendance::PunchTime;
+using attendance::TerminalCall;
+using attendance::TerminalCallError;
+using attendance::TerminalLink;
 
 using ::testing::ElementsAre;
 
@@ -50,18 +62,21 @@ TEST(SimulatedTerminalTest, TextModeDownloadDeliversEveryPunchAsGivenAndLogsEach
   SimulatedTerminalConfig config;
   config.machine_number = 5;
   config.punches = {TextPunch("10025", kMorning), TextPunch(" \t", kMonth13),
-                    TextPunch("", kFebruary30), TextPunch("张三", kMorning)};
+                    TextPunch("", kFebruary30), TextPunch("张三", kMorning),
+                    TextPunch("\xFF\x31\xE5\xBC", kMorning)};
   SimulatedTerminal terminal(config);
 
+  // Bytes that make no UTF-8 character come as \xNN: the core takes UTF-8 only.
   EXPECT_THAT(Download(terminal, 5),
               ElementsAre(PunchRecord{"10025", kMorning}, PunchRecord{" \t", kMonth13},
-                          PunchRecord{"", kFebruary30}, PunchRecord{"张三", kMorning}));
+                          PunchRecord{"", kFebruary30}, PunchRecord{"张三", kMorning},
+                          PunchRecord{"\\xFF1\\xE5\\xBC", kMorning}));
   EXPECT_THAT(terminal.Calls(),
               ElementsAre("OpenNetworkLink(\"192.168.1.201\", 4370)", "PostConnectCall(5, 65535)",
                           "SetDeviceEnabled(5, false)", "ReadStatus(5, 6)", "LoadAttendanceLog(5)",
                           "UsesTextEnrolment(5)", "NextRecordText(5)", "NextRecordText(5)",
                           "NextRecordText(5)", "NextRecordText(5)", "NextRecordText(5)",
-                          "ClearAttendanceLog(5)", "PostDownloadCall(5)",
+                          "NextRecordText(5)", "ClearAttendanceLog(5)", "PostDownloadCall(5)",
                           "SetDeviceEnabled(5, true)", "CloseLink()"));
   EXPECT_TRUE(terminal.Punches().empty());
   EXPECT_TRUE(terminal.Enabled());
@@ -272,4 +287,4 @@ TEST(SimulatedTerminalTest, ADownloadStoppedByAFailureLeavesThePunchesForTheNext
 }
 
 }  // namespace
-}  // namespace attendance
+}  // namespace sim
