@@ -106,7 +106,18 @@ inline constexpr std::string_view kServiceLogPrefix = "PunchFetchSvc-";
 inline constexpr std::string_view kServiceParallelBad = "并行下载设置无效:";
 inline constexpr std::string_view kServiceParallelExpected = ",应为DWORD值,从1到";
 inline constexpr std::string_view kServiceIntervalBad = "下载间隔设置无效:";
+// The same for its setting "live".
+inline constexpr std::string_view kServiceLiveBad = "实时下载设置无效:";
+inline constexpr std::string_view kServiceLiveExpected = ",应为DWORD值,0或1";
 // To the event log, once per spell of lost lines: the file or folder, then the system's reason.
 inline constexpr std::string_view kServiceLogWriteFailed = "日志文件无法写入:";
+
+// Live mode: a terminal's live session, after the time text, kLogMachine and the device number.
+// The loss is logged once per outage, not per try; a punch not stored is left to the scheduled
+// download (the reason follows).
+inline constexpr std::string_view kLogLiveUp = "的实时连接已建立";
+inline constexpr std::string_view kLogLiveLost = "的实时连接中断,正在重试:";
+inline constexpr std::string_view kLogLiveNotStored = "的实时考勤记录未能存入,留待定时下载:";
+inline constexpr std::string_view kLogLiveBlank = "的实时考勤记录卡号为空,未存入";
 
 }  // namespace attendance::texts

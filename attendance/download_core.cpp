@@ -19,10 +19,14 @@ void TimedView::SetTimerEnabled(bool enabled) {
 DownloadCore::DownloadCore(DownloadView& view, CoreSettings settings)
     : settings_(std::move(settings)),
       shared_view_(view),
-      cycle_view_(settings_.parallel > kMinParallel ? static_cast<DownloadView&>(shared_view_)
-                                                    : view) {
+      // Live sessions and parallel workers log from their threads.
+      cycle_view_(settings_.parallel > kMinParallel || settings_.make_live_terminal
+                      ? static_cast<DownloadView&>(shared_view_)
+                      : view) {
   if (settings_.parallel < kMinParallel || settings_.parallel > kMaxParallel)
     throw std::invalid_argument("the number of terminals downloaded at once is out of range");
+  if (settings_.make_live_terminal && settings_.parallel > kMinParallel)
+    throw std::invalid_argument("live mode downloads one terminal at a time");
 }
 
 std::unique_ptr<DownloadCore> DownloadCore::Start(DataModuleHost& host, DownloadView& view,
@@ -43,6 +47,12 @@ std::unique_ptr<DownloadCore> DownloadCore::Start(DataModuleHost& host, Download
         c.settings_.policy, c.settings_.parallel,
         [&c] { return c.settings_.make_terminal(c.shared_view_, c.program_->Clock(), false); });
   }
+  if (c.settings_.make_live_terminal) {
+    c.live_ = std::make_unique<LiveSessions>(
+        c.program_->Presenter(), host, c.user_values_, c.shared_view_, c.program_->Clock(),
+        c.settings_.policy, c.settings_.make_live_terminal, c.settings_.live_options);
+    c.live_->Follow();
+  }
   return core;
 }
 
@@ -51,7 +61,9 @@ DownloadCore::~DownloadCore() {
 }
 
 void DownloadCore::Tick() {
-  if (workers_) {
+  if (live_) {
+    live_->RunTick();
+  } else if (workers_) {
     workers_->RunTick();
   } else {
     program_->Presenter().RunCycle();
@@ -60,10 +72,12 @@ void DownloadCore::Tick() {
 
 void DownloadCore::WaitIdle() {
   if (workers_) workers_->WaitIdle();
+  if (live_) live_->WaitIdle();
 }
 
 void DownloadCore::Stop() {
   if (workers_) workers_->Stop();
+  if (live_) live_->Stop();
 }
 
 }  // namespace attendance

@@ -1,5 +1,6 @@
 // The download core every download host runs: the program's start, its clock and 51-second tick,
-// and, when several terminals are downloaded at once, the parallel cycle.
+// and, when several terminals are downloaded at once, the parallel cycle, or in live mode the
+// terminals' sessions.
 #pragma once
 
 #include <chrono>
@@ -11,10 +12,12 @@
 #include "attendance/download_presenter.h"
 #include "attendance/download_program.h"
 #include "attendance/download_view.h"
+#include "attendance/live_sessions.h"
 #include "attendance/parallel_cycle.h"
 #include "attendance/record_store.h"
 #include "attendance/shared_log_view.h"
 #include "attendance/terminal/attendance_terminal.h"
+#include "attendance/terminal/network/network_terminal.h"
 
 namespace attendance {
 
@@ -55,7 +58,13 @@ struct CoreSettings {
   int parallel = kMinParallel;
   MakeTerminal make_terminal;
   // The clock the cycle stamps and logs with: the machine's when none (tests fix one).
-  DownloadClock* clock = nullptr;
+  DownloadClock* clock = nullptr;  // Live mode when set (with `parallel` 1): a session for every
+                                   // "TCP/IP" terminal, made with this
+  // network binding, which must give up its waits when `ends` answers true.
+  using MakeLiveTerminal =
+      std::function<std::unique_ptr<network::NetworkTerminal>(network::StopRequested ends)>;
+  MakeLiveTerminal make_live_terminal = nullptr;
+  LiveOptions live_options = {};
 };
 
 class DownloadCore {
@@ -63,8 +72,8 @@ class DownloadCore {
   // The data module and its start-up check first: when the check fails (the user was told and
   // the host asked to end the program) nothing more is made and the result is empty. Otherwise
   // the terminal binding, the presenter logging to `view` and, when `settings.parallel` > 1, the
-  // workers. `host` and `view` must outlive the core. Throws std::invalid_argument for a number
-  // of terminals out of range.
+  // workers, or in live mode the sessions. `host` and `view` must outlive the core. Throws
+  // std::invalid_argument for a number of terminals out of range, or above 1 in live mode.
   static std::unique_ptr<DownloadCore> Start(DataModuleHost& host, DownloadView& view,
                                              CoreSettings settings);
   // Stop().
@@ -73,11 +82,12 @@ class DownloadCore {
   DownloadCore& operator=(const DownloadCore&) = delete;
 
   // One tick of timeAutoDown: the one-terminal cycle, or in parallel mode a tick that hands every
-  // due terminal to the workers and returns at once.
+  // due terminal to the workers and returns at once; in live mode the sessions' tick.
   void Tick();
-  // Blocks until the parallel mode's downloads of every tick are done (at once otherwise).
+  // Blocks until the parallel or live mode's downloads of every tick are done (at once otherwise).
   void WaitIdle();
-  // Drops the parallel mode's queued terminals and waits for those under way; no tick after it.
+  // Drops the parallel mode's queued terminals and waits for those under way, or ends the live
+  // sessions; no tick after it.
   void Stop();
 
   // The cycle the button and the timer run (the tray program's timer and button).
@@ -89,12 +99,13 @@ class DownloadCore {
 
   CoreSettings settings_;
   SysUserValues user_values_ = StartUserValues();
-  // In parallel mode every presenter logs through it, and the timer is the tick's alone.
+  // In parallel and live mode every presenter logs through it, and the timer is the tick's alone.
   SharedLogView shared_view_;
   DownloadView& cycle_view_;
   std::shared_ptr<AttendanceTerminal> terminal_;
   std::unique_ptr<DownloadProgram> program_;
   std::unique_ptr<ParallelCycle> workers_;
+  std::unique_ptr<LiveSessions> live_;
 };
 
 }  // namespace attendance

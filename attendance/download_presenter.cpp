@@ -9,6 +9,7 @@
 
 #include "attendance/attendance_texts.h"
 #include "attendance/download_sql.h"
+#include "attendance/punch_saving.h"
 #include "attendance/text_copy.h"
 #include "platform/plain_text.h"
 
@@ -26,29 +27,6 @@ std::string Join(std::initializer_list<std::string_view> pieces) {
   text.reserve(size);
   for (const auto piece : pieces) text.append(piece);
   return text;
-}
-
-// Of each date and time part only the low 16 bits count, as the terminal's words are read.
-int Low16(std::int32_t value) {
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
-}
-
-dataserver::DateTime PunchDateTime(const PunchTime& parts, std::int32_t machine_number) {
-  const dataserver::DateTime time{Low16(parts.year),
-                                  Low16(parts.month),
-                                  Low16(parts.day),
-                                  Low16(parts.hour),
-                                  Low16(parts.minute),
-                                  Low16(parts.second),
-                                  0};
-  if (!time.IsValid()) {
-    throw PunchTimeError(
-        Join({"terminal ", std::to_string(machine_number), " delivered an impossible punch time ",
-              std::to_string(time.year), "-", std::to_string(time.month), "-",
-              std::to_string(time.day), " ", std::to_string(time.hour), ":",
-              std::to_string(time.minute), ":", std::to_string(time.second)}));
-  }
-  return time;
 }
 
 dataserver::DateTime ToDateTime(const platform::LocalDateTime& t) {
@@ -220,6 +198,8 @@ void DownloadPresenter::ReadRecords(const DueDevice& device, const std::string& 
     const std::string number = CardNumberText(platform::TrimBlanks(record->enrolment_number));
     if (number.empty()) {
       window.AddBlank(std::string(texts::kPunchBlank));
+    } else if (stored_elsewhere_ && stored_elsewhere_(TextCopyLine(number, punch, device.number))) {
+      window.AddStored(TextCopyLine(number, punch, device.number));  // the database holds it: live
     } else {
       StorePunch(window, device, number, punch, mac004);
     }
@@ -232,21 +212,11 @@ void DownloadPresenter::StorePunch(PunchWindow& window, const DueDevice& device,
                                    const dataserver::DateTime& punch, const std::string& mac004) {
   // Whatever the store's outcome: the list counts what was taken off the terminal.
   std::string line = TextCopyLine(enrolment_number, punch, device.number);
+  const PunchDevice from{device.number, device.kind, mac004};
   if (device.kind != texts::kDiningTerminal) {
-    AttendancePunch record;
-    record.CDA002 = punch;
-    record.CDA005 = device.number;
-    record.Cardno = enrolment_number;
-    window.AddAttendance(record, std::move(line));
+    window.AddAttendance(AttendanceRecord(from, enrolment_number, punch), std::move(line));
   } else {
-    DiningPunch record;
-    record.CDA002 = punch;
-    record.CDA004 = mac004;
-    record.CDA005 = device.number;
-    record.CDA008 = enrolment_number;
-    const platform::LocalDateTime today = clock_.Now();
-    record.CDA010 = {today.year, today.month, today.day, 0, 0, 0, 0};
-    window.AddDining(record, std::move(line));
+    window.AddDining(DiningRecord(from, enrolment_number, punch, clock_.Now()), std::move(line));
   }
 }
 

@@ -3,24 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "attendance/data_module.h"
 #include "attendance/download_policy.h"
 #include "attendance/download_view.h"
+#include "attendance/punch_saving.h"
 #include "attendance/punch_window.h"
 #include "attendance/record_store.h"
 #include "attendance/terminal/attendance_terminal.h"
 
 namespace attendance {
-
-// A record whose six date and time parts make no date; it ends the cycle like any other error.
-class PunchTimeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One device's download: its counters as its SYSLOG summary reports them, the answer to its last
 // punch, how it ended and its record list. Each download starts from a value of its own.
@@ -50,6 +45,8 @@ class DownloadPresenter {
     std::string address;
     std::int32_t port = 0;
     std::string kind;  // MAC009
+
+    bool operator==(const DueDevice&) const = default;
   };
 
   // `program_folder` ends in the path separator; the text copies go to Rec below it.
@@ -84,8 +81,15 @@ class DownloadPresenter {
   // The last device's download, as far as it went; an empty one when none was due.
   const DeviceDownload& LastDownload() const { return last_; }
 
- private:
+  // A device row of a select of the due-device columns.
   static DueDevice ReadDueDevice(const DbQuery& query);
+
+  // Tells, by its text copy line, a punch stored already by other means (live): the download
+  // does not store it again and counts it as correct. None: every punch is stored.
+  using StoredElsewhere = std::function<bool(const std::string& line)>;
+  void SetStoredElsewhere(StoredElsewhere stored) { stored_elsewhere_ = std::move(stored); }
+
+ private:
   // Logs the error that ended a cycle, the text after the time text (beginning with a blank).
   void LogError(std::string_view text);
 
@@ -120,6 +124,7 @@ class DownloadPresenter {
   bool terminal_linked_ = false;
   bool terminal_disabled_ = false;
   std::int32_t linked_machine_ = 0;
+  StoredElsewhere stored_elsewhere_;
 };
 
 }  // namespace attendance

@@ -22,6 +22,13 @@ inline std::string DueDevices() {
   return text.erase(text.find(kTopOne), kTopOne.size());
 }
 
+// Every device row with the columns of the select above, whatever its schedule (the live mode
+// follows the terminal list): that select without its "top 1 " and its condition.
+inline std::string AllDevices() {
+  std::string text = DueDevices();
+  return text.erase(text.find("where "));
+}
+
 // MAC004 of a device row. The device number is bound as text, never pasted into the statement:
 // the same comparison as the quoted literal it replaces, and a quote in it cannot change the SQL.
 inline constexpr std::string_view kDeviceMac004 =

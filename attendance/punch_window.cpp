@@ -37,15 +37,23 @@ void PunchWindow::AddDining(const DiningPunch& punch, std::string line) {
 
 void PunchWindow::AddBlank(std::string ok_flag) {
   pending_.push_back({Kind::kBlank, std::move(ok_flag)});
-  SettleBlanks();
+  SettleUnanswered();
+}
+
+void PunchWindow::AddStored(std::string line) {
+  pending_.push_back({Kind::kStored, std::move(line)});
+  SettleUnanswered();
 }
 
 void PunchWindow::Finish() {
   while (!pending_.empty()) SettleOldest();
 }
 
-void PunchWindow::SettleBlanks() {
-  while (!pending_.empty() && pending_.front().kind == Kind::kBlank) SettleOldest();
+void PunchWindow::SettleUnanswered() {
+  while (!pending_.empty() &&
+         (pending_.front().kind == Kind::kBlank || pending_.front().kind == Kind::kStored)) {
+    SettleOldest();
+  }
 }
 
 void PunchWindow::SettleOldest() {
@@ -71,9 +79,13 @@ void PunchWindow::SettleOldest() {
     case Kind::kBlank:
       settled.ok_flag = std::move(oldest.text);
       break;
+    case Kind::kStored:
+      settled.correct = true;
+      settled.line = std::move(oldest.text);
+      break;
   }
   sink_(settled);
-  SettleBlanks();
+  SettleUnanswered();
 }
 
 }  // namespace attendance

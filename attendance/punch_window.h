@@ -38,11 +38,14 @@ class PunchWindow {
   void AddDining(const DiningPunch& punch, std::string line);
   // A record with a blank enrolment number: nothing to store, settled in its turn.
   void AddBlank(std::string ok_flag);
+  // A punch the database already holds (stored live): not sent again, settled in its turn as
+  // correct, with its line.
+  void AddStored(std::string line);
   // Takes every answer still awaited.
   void Finish();
 
  private:
-  enum class Kind { kAttendance, kDining, kBlank };
+  enum class Kind { kAttendance, kDining, kBlank, kStored };
   struct Pending {
     Kind kind;
     std::string text;  // the line, or a blank number's success text
@@ -50,8 +53,8 @@ class PunchWindow {
   void MakeRoom();
   // Settles the oldest pending punch, taking its answer when it has one.
   void SettleOldest();
-  // Settles the blank numbers at the front, which wait for no answer.
-  void SettleBlanks();
+  // Settles the punches at the front that wait for no answer.
+  void SettleUnanswered();
 
   RecordStore& store_;
   Sink sink_;

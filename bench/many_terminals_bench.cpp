@@ -10,8 +10,6 @@
 // --service names another punchfetchsvc build; the default is this tree's. Commits are what the
 // server counts and logs as it stops ("committed N writing requests in M commits"); with
 // synchronous FULL each is one sync of the disk.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,6 +32,7 @@
 #include "attendance/dbcon_record.h"
 #include "attendance/terminal/network/network_terminal.h"
 #include "bench/interleaved_rounds.h"
+#include "bench/sqlite_file.h"
 #include "platform/codepage.h"
 #include "tests/support/child_process.h"
 #include "tests/support/listening_port.h"
@@ -67,39 +66,7 @@ double PeakRssMiB(int pid) {
   return 0;
 }
 
-class Database {
- public:
-  explicit Database(const std::string& path) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
-      throw std::runtime_error("cannot open " + path);
-    sqlite3_busy_timeout(db_, 10000);
-  }
-  ~Database() { sqlite3_close(db_); }
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      const std::string text = error ? error : "?";
-      sqlite3_free(error);
-      throw std::runtime_error(text + " in: " + sql);
-    }
-  }
-
-  long long Number(const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql);
-    long long value = -1;
-    if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using Database = bench::SqliteFile;
 
 // Terminal `t` (machine t): one punch of each card 20000 + i on a day of its own, so no two
 // terminals' punches meet in the store's one-per-card-and-second rule.

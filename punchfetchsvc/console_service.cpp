@@ -65,6 +65,25 @@ void ReportTerminalFailure(const std::string& line) {
   std::cerr << text << std::flush;
 }
 
+attendance::network::NetworkSettings NetworkSettingsOf(const Options& options) {
+  attendance::network::NetworkSettings settings;
+  settings.transport =
+      options.udp ? attendance::network::Transport::kUdp : attendance::network::Transport::kTcp;
+  settings.comm_key = options.comm_key;
+  settings.connect_timeout = settings.reply_timeout =
+      std::chrono::milliseconds(options.terminal_timeout_ms);
+  settings.stop_requested = StopRequested;
+  return settings;
+}
+
+// A live session's binding: it also gives up its waits when its session ends.
+std::unique_ptr<attendance::network::NetworkTerminal> LiveBinding(
+    const Options& options, attendance::network::StopRequested session_ends) {
+  auto settings = NetworkSettingsOf(options);
+  settings.stop_requested = [session_ends] { return StopRequested() || session_ends(); };
+  return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
+}
+
 int Run(const Options& options, const MakeBinding& make) {
   ConsoleHost host(WithSeparator(options.program_folder.empty() ? platform::ProgramFolder()
                                                                 : options.program_folder));
@@ -75,7 +94,13 @@ int Run(const Options& options, const MakeBinding& make) {
       {attendance::kServiceCycle, options.parallel,
        [&](attendance::DownloadView&, attendance::DownloadClock&, bool) {
          return std::shared_ptr<attendance::AttendanceTerminal>(make(options));
-       }});
+       },
+       nullptr,
+       options.live ? attendance::CoreSettings::MakeLiveTerminal(
+                          [&](attendance::network::StopRequested ends) {
+                            return LiveBinding(options, std::move(ends));
+                          })
+                    : nullptr});
   if (!core) return kStartFailed;
   if (options.once) {
     core->Tick();
@@ -98,14 +123,8 @@ int Run(const Options& options, const MakeBinding& make) {
 }  // namespace
 
 std::unique_ptr<attendance::AttendanceTerminal> NetworkBinding(const Options& options) {
-  attendance::network::NetworkSettings settings;
-  settings.transport =
-      options.udp ? attendance::network::Transport::kUdp : attendance::network::Transport::kTcp;
-  settings.comm_key = options.comm_key;
-  settings.connect_timeout = settings.reply_timeout =
-      std::chrono::milliseconds(options.terminal_timeout_ms);
-  settings.stop_requested = StopRequested;
-  return std::make_unique<attendance::network::NetworkTerminal>(settings, ReportTerminalFailure);
+  return std::make_unique<attendance::network::NetworkTerminal>(NetworkSettingsOf(options),
+                                                                ReportTerminalFailure);
 }
 
 void AddServiceOptions(CLI::App& app, Options& options) {
@@ -133,11 +152,19 @@ void AddServiceOptions(CLI::App& app, Options& options) {
                  "each with its own link to the server (1: one terminal per tick)")
       ->check(CLI::Range(attendance::kMinParallel, attendance::kMaxParallel))
       ->capture_default_str();
-  // Settings by file, "name = value" a line: any long option above by its name, e.g.
+  // Settings by file, "name = value" a line: any long option of the program by its name, e.g.
   // "parallel = 16". The command line wins over the file.
   app.set_config("--config", "", "Read settings from this file, a line NAME = VALUE each")
       ->check(CLI::ExistingFile);
   app.allow_config_extras(CLI::config_extras_mode::error);
+}
+
+void AddLiveOption(CLI::App& app, Options& options) {
+  app.add_flag("--live", options.live,
+               "Keep every TCP/IP terminal registered for punches and store each one as it comes "
+               "(a live copy under Rec); the scheduled download of such a terminal runs in its "
+               "session and stores no punch twice")
+      ->excludes("--parallel");
 }
 
 int ServiceMain(CLI::App& app, Options& options, int argc, char** argv, const MakeBinding& make) {

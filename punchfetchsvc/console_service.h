@@ -21,6 +21,7 @@ struct Options {
   int terminal_timeout_ms = 5000;
   int parallel = 1;
   std::string key_text;
+  bool live = false;
 };
 
 // Makes a terminal binding from the options: once for the program, once per parallel worker.
@@ -32,9 +33,12 @@ std::unique_ptr<attendance::AttendanceTerminal> NetworkBinding(const Options& op
 
 // Adds the service's options to `app`; a program adds its own before ServiceMain.
 void AddServiceOptions(CLI::App& app, Options& options);
+// Adds --live: every "TCP/IP" terminal kept registered for punches over the network protocol.
+void AddLiveOption(CLI::App& app, Options& options);
 
 // Parses the command line (--help and bad usage end here), ends on SIGTERM or SIGINT, and runs
 // the download core over `make`'s terminals: once, or a tick 51 seconds after the previous one.
+// In live mode the sessions reach their terminals over the network protocol.
 // The exit status: 0 stopped (or after --once), 1 the start-up connection failed, 2 bad usage.
 int ServiceMain(CLI::App& app, Options& options, int argc, char** argv, const MakeBinding& make);
 

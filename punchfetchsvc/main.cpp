@@ -1,7 +1,8 @@
 // punchfetchsvc: the download service on Linux. Connects to the data-access server as the data
 // module does, then runs the service's download cycle 51 seconds after the previous one, or once.
 // "TCP/IP" terminals are reached over their network protocol. In parallel mode each tick downloads
-// every due terminal, N at a time.
+// every due terminal, N at a time; in live mode every "TCP/IP" terminal keeps a session and each
+// punch is stored as it comes.
 #include <CLI/CLI.hpp>
 
 #include "punchfetchsvc/console_service.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
       "punchfetchsvc"};
   punchfetchsvc::Options options;
   punchfetchsvc::AddServiceOptions(app, options);
+  punchfetchsvc::AddLiveOption(app, options);
   return punchfetchsvc::ServiceMain(app, options, argc, argv, punchfetchsvc::NetworkBinding);
 }

@@ -74,17 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 // Out of range, the number of terminals at once stops the start before the data module reads its
-// settings or says anything.
+// settings or says anything; so does live mode with more than one terminal at once.
 TEST(DownloadCoreStart, RefusesANumberOfTerminalsOutOfRange) {
   RecordingHost host(std::filesystem::temp_directory_path());
   TimerRecordingView view(true, kTickInterval);
-  for (const int parallel : {kMinParallel - 1, kMaxParallel + 1}) {
-    SCOPED_TRACE(parallel);
+  const struct {
+    int parallel;
+    bool live;
+  } cases[] = {{kMinParallel - 1, false}, {kMaxParallel + 1, false}, {kMinParallel + 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.parallel) + (c.live ? " live" : ""));
     int bindings = 0;
-    CoreSettings settings{kServiceCycle, parallel, [&](DownloadView&, DownloadClock&, bool) {
+    CoreSettings settings{kServiceCycle, c.parallel, [&](DownloadView&, DownloadClock&, bool) {
                             ++bindings;
                             return std::shared_ptr<AttendanceTerminal>();
                           }};
+    if (c.live) {
+      settings.make_live_terminal = [&](network::StopRequested) {
+        ++bindings;
+        return std::unique_ptr<network::NetworkTerminal>();
+      };
+    }
     EXPECT_THROW(DownloadCore::Start(host, view, std::move(settings)), std::invalid_argument);
     EXPECT_EQ(bindings, 0);
     EXPECT_TRUE(host.messages.empty());

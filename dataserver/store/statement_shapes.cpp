@@ -48,7 +48,7 @@ StatementShapes::StatementShapes(LexRules rules) : rules_(rules) {
   namespace sql = attendance::sql;
   for (const std::string& text :
        {std::string(sql::kProbe), std::string(sql::kDueDevice), sql::DueDevices(),
-        std::string(sql::kDeviceMac004), std::string(sql::kInsertSysLog),
+        sql::AllDevices(), std::string(sql::kDeviceMac004), std::string(sql::kInsertSysLog),
         std::string(sql::kRecalculate)}) {
     Add(text);
   }

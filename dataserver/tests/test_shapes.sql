@@ -5,7 +5,9 @@ Exec saveNothing
 Exec saveTIMMAC 4
 delete from SYSLOG
 delete from TIMCDA
+delete from TIMMAC where MAC001 = 10
 delete from TIMMAC where MAC001 >= 10
+delete from TIMMAC where MAC001 >= 10 or MAC012 = '2'
 insert into EMPLOYEE values ('E901', 'a', 'b'), ('E902', 'x', 'c'), ('E903', 'y', 'd'), ('E904', 'z', 'e')
 insert into MACLINK values ('4', 'GPRS')
 insert into TIMMAC (MAC001, MAC002, MAC003, MAC004, MAC008, MAC009, MAC010, MAC011, MAC012, MAC013, MAC014) values (11, '11', 'T11', '01', '1', '1', 34839, 0, '2', '127.0.0.1', '')
@@ -21,6 +23,7 @@ select CDA002 from TIMCDA where Cardno = '10025' order by rowid
 select CDA002, CDA003, CDA004, CDA005, CDA006, CDA008, CDA009, CDA010, CDA011, CDA012 from DINCDA order by CDA000
 select CDA002, CDA005, Cardno from TIMCDA order by CDA000
 select CDA004, CDA008, CDA010, EmpCode from DINCDA
+select CDA005, Cardno, CDA002 from TIMCDA order by CDA002
 select CDA005, Cardno, CDA002 from TIMCDA order by CDA005, CDA002, Cardno
 select CONVERT(char(5),getdate(),108)
 select Cardno, CDA002, CDA005, EmpCode from TIMCDA order by CDA002

@@ -2,6 +2,8 @@
 #include "punchfetchsvc/win32/download_service.h"
 
 #include <cstdio>
+#include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,19 +23,19 @@ namespace {
 // Days of log files kept before the current one.
 constexpr int kLogKeepDays = 30;
 
-// A DWORD value of the service's settings key from `low` to `high`; `absent` when there is none.
-// `bad`: the text for the operator when it is unusable.
-DWORD Setting(const wchar_t* name, DWORD low, DWORD high, DWORD absent, std::string_view bad) {
+// The DWORD value `name` of the settings key, none when it is absent; std::invalid_argument with
+// `bad`, the value's path and `expected` for a value of another type or outside [low, high].
+std::optional<DWORD> DwordSetting(const wchar_t* name, DWORD low, DWORD high, std::string_view bad,
+                                  const std::string& expected) {
   DWORD value = 0;
   DWORD size = sizeof value;
   const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, name, RRF_RT_REG_DWORD,
                                       nullptr, &value, &size);
-  if (status == ERROR_FILE_NOT_FOUND) return absent;
+  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status != ERROR_SUCCESS || value < low || value > high) {
-    throw std::invalid_argument(
-        std::string(bad) + "HKEY_LOCAL_MACHINE\\" + platform::win32::Narrow(kSettingsKey) + "\\" +
-        platform::win32::Narrow(name) + std::string(attendance::texts::kServiceParallelExpected) +
-        std::to_string(high));
+    throw std::invalid_argument(std::string(bad) + "HKEY_LOCAL_MACHINE\\" +
+                                platform::win32::Narrow(kSettingsKey) + "\\" +
+                                platform::win32::Narrow(name) + expected);
   }
   return value;
 }
@@ -41,15 +43,26 @@ DWORD Setting(const wchar_t* name, DWORD low, DWORD high, DWORD absent, std::str
 }  // namespace
 
 int ParallelSetting() {
-  return static_cast<int>(Setting(L"parallel", attendance::kMinParallel, attendance::kMaxParallel,
-                                  attendance::kMinParallel,
-                                  attendance::texts::kServiceParallelBad));
+  return static_cast<int>(DwordSetting(L"parallel", attendance::kMinParallel,
+                                       attendance::kMaxParallel,
+                                       attendance::texts::kServiceParallelBad,
+                                       std::string(attendance::texts::kServiceParallelExpected) +
+                                           std::to_string(attendance::kMaxParallel))
+                              .value_or(attendance::kMinParallel));
 }
 
 std::chrono::milliseconds IntervalSetting() {
   const auto most = static_cast<DWORD>(attendance::kTickInterval.count());
   return std::chrono::milliseconds(
-      Setting(L"interval", 1, most, most, attendance::texts::kServiceIntervalBad));
+      DwordSetting(L"interval", 1, most, attendance::texts::kServiceIntervalBad,
+                   std::string(attendance::texts::kServiceParallelExpected) + std::to_string(most))
+          .value_or(most));
+}
+
+bool LiveSetting() {
+  return DwordSetting(L"live", 0, 1, attendance::texts::kServiceLiveBad,
+                      std::string(attendance::texts::kServiceLiveExpected))
+             .value_or(0) == 1;
 }
 
 std::string KeyTextSetting() {
@@ -78,9 +91,11 @@ TQXPunchFetchSvc::~TQXPunchFetchSvc() {
 bool TQXPunchFetchSvc::ServiceStart() {
   int parallel = attendance::kMinParallel;
   std::chrono::milliseconds interval = attendance::kTickInterval;
+  bool live = false;
   try {
     parallel = ParallelSetting();
     interval = IntervalSetting();
+    live = LiveSetting();
   } catch (const std::invalid_argument& e) {
     host_.ShowErrorBox(e.what(), std::string(attendance::texts::kServiceName));
     return false;
@@ -105,10 +120,18 @@ bool TQXPunchFetchSvc::ServiceStart() {
   frmMain_ = std::make_unique<HiddenWindow>(interval, std::move(log), stop_requested_);
   core_ = attendance::DownloadCore::Start(
       host_, *frmMain_,
-      {attendance::kServiceCycle, parallel,
+      {attendance::kServiceCycle, live ? attendance::kMinParallel : parallel,
        [this](attendance::DownloadView& view, attendance::DownloadClock& clock, bool first) {
          return attendance::MakeSdkTerminal(view, clock, stop_requested_, first);
-       }});
+       },
+       nullptr,
+       live ? attendance::CoreSettings::MakeLiveTerminal(
+                  [this](attendance::network::StopRequested ends) {
+                    attendance::network::NetworkSettings settings;
+                    settings.stop_requested = [this, ends] { return stop_requested_() || ends(); };
+                    return std::make_unique<attendance::network::NetworkTerminal>(settings);
+                  })
+            : nullptr});
   if (!core_) return false;
   frmMain_->Start([this] { core_->Tick(); });
   return true;

@@ -29,6 +29,10 @@ int ParallelSetting();
 std::chrono::milliseconds IntervalSetting();
 // Its string value "DbConKeyText": the key text of the site's dbcon.dll; empty when absent.
 std::string KeyTextSetting();
+// Its DWORD value "live": 1 keeps live sessions with the TCP/IP terminals over the network
+// protocol, whether or not the SDK is installed (absent: 0); "parallel" counts for nothing then.
+// Throws as ParallelSetting does.
+bool LiveSetting();
 
 // Call everything on one thread inside a COM apartment.
 class TQXPunchFetchSvc {
@@ -59,7 +63,8 @@ class TQXPunchFetchSvc {
   EventLogHost host_;
   std::unique_ptr<DailyLogFile> log_file_;  // where memoLog's lines go
   std::unique_ptr<HiddenWindow> frmMain_;
-  // The data module dllDM with the record store, the presenter and the parallel mode's workers.
+  // The data module dllDM with the record store, the presenter and the parallel mode's workers
+  // or the live sessions.
   std::unique_ptr<attendance::DownloadCore> core_;
 };
 

@@ -63,6 +63,9 @@ struct ServeSettings {
   int packet_gap_ms = 0;
   std::string misbehave;  // empty: each terminal as its file says
   bool udp_only = false;
+  std::string press;
+  std::size_t event_layout = 32;
+  bool one_connection = false;
 };
 
 // What is served: FILE alone (named by nobody in its line), or every file of the folder, each
@@ -95,6 +98,8 @@ sim::ServeOptions OptionsFor(const ServeSettings& settings, const sim::TerminalF
   options.free_sizes = settings.free_sizes;
   options.tcp = !settings.udp_only;
   options.packet_gap = std::chrono::milliseconds(settings.packet_gap_ms);
+  options.event_layout = static_cast<attendance::network::EventLayout>(settings.event_layout);
+  options.one_connection = settings.one_connection;
   options.misbehaviour =
       settings.misbehave.empty() ? file.misbehaviour : *sim::MisbehaviourNamed(settings.misbehave);
   return options;
@@ -106,9 +111,12 @@ int Serve(const ServeSettings& settings) {
     const sim::ServeOptions options = OptionsFor(settings, served.file);
     terminals.push_back({served.name, std::move(served.file.terminal), options});
   }
-  sim::ServeUntilSignalled(settings.listen, std::move(terminals), [](const std::string& line) {
-    std::cerr << "terminal-sim: " << line << std::endl;
-  });
+  sim::ServeUntilSignalled(
+      settings.listen, std::move(terminals),
+      [](const std::string& line) {
+        std::cerr << "terminal-sim: " + platform::ToConsole(line) + "\n" << std::flush;
+      },
+      settings.press);
   return 0;
 }
 
@@ -194,6 +202,22 @@ int main(int argc, char** argv) {
       ->add_option("--packet-gap-ms", serve_settings.packet_gap_ms,
                    "Pause between two packets sent (over UDP: of one answer)")
       ->check(CLI::Range(0, 10000));
+  serve
+      ->add_option("--press", serve_settings.press,
+                   "Press punches from the lines of this file or FIFO: \"CARD [YYYY-MM-DD "
+                   "HH:MM:SS]\" (default time: now), with --folder \"NAME CARD [...]\"; each "
+                   "is kept in the terminal's log and sent to the clients registered for events, "
+                   "or refused while the terminal is disabled")
+      ->check(CLI::ExistingPath);
+  serve
+      ->add_option("--event-layout", serve_settings.event_layout,
+                   "Size of the punch events sent: 32, 36, 37 or 52 (user id as text), 10, 12 "
+                   "or 14 (as a number)")
+      ->check(CLI::IsMember({10, 12, 14, 32, 36, 37, 52}))
+      ->capture_default_str();
+  serve->add_flag("--one-connection", serve_settings.one_connection,
+                  "Serve one TCP connection at a time, as many terminals do: another is closed at "
+                  "once");
   serve
       ->add_option("--misbehave", serve_settings.misbehave,
                    "Fail once as a broken or hostile terminal does (see README); instead of "

@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <charconv>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "platform/error_text.h"
+#include "platform/local_time.h"
 #include "server_support/accept_loop.h"
 #include "server_support/listen_address.h"
 #include "server_support/server_run.h"
+#include "sim/terminal/press_line.h"
 
 namespace sim {
 namespace {
@@ -93,12 +98,65 @@ class ServedTerminal::Impl {
     return terminal_.punches;
   }
 
+  PressOutcome Press(const std::string& card, const attendance::PunchTime& time) {
+    std::lock_guard lock(mutex_);
+    if (disabled_by_ != 0) return PressOutcome::kRefused;
+    sim::SimulatedPunch punch;
+    punch.time = time;
+    if (terminal_.mode == sim::EnrolmentMode::kText) {
+      punch.enrolment_text = card;
+    } else {
+      const auto [end, error] =
+          std::from_chars(card.data(), card.data() + card.size(), punch.enrolment_number);
+      if (card.empty() || error != std::errc() || end != card.data() + card.size())
+        throw net::ProtocolError("card '" + card + "' is no number, as this terminal keeps them");
+    }
+    const net::Packet event{
+        cmd::kRegisterEvents, net::kEventCodeAttendance, 0,
+        net::EncodePunchEvent(options_.event_layout, {EnrolmentText(punch, terminal_.mode), time})};
+    terminal_.punches.push_back(punch);
+    tables_.reset();
+    try {
+      Stored();
+    } catch (const net::ProtocolError&) {
+      terminal_.punches.pop_back();
+      tables_.reset();
+      throw;
+    }
+    const auto frame = net::EncodeTcpPacket(event, options_.checksum_reading);
+    bool sent = false;
+    for (const auto& connection : connections_) {
+      if (!connection->session.registered) continue;
+      asio::post(connection->socket.get_executor(), [connection, frame] {
+        connection->events.push_back(frame);
+        // Only the wait for a request is cancelled, never a read or a write under way.
+        if (connection->idle) {
+          std::error_code ignored;
+          connection->socket.cancel(ignored);
+        }
+      });
+      sent = true;
+    }
+    return sent ? PressOutcome::kSent : PressOutcome::kKept;
+  }
+
  private:
   struct Session {
     std::uint16_t id = 0;
     bool authorised = false;
     std::vector<std::uint8_t> prepared;
-    bool stalled = false;  // answers nothing more until a new connect
+    bool stalled = false;     // answers nothing more until a new connect
+    bool registered = false;  // for punch events
+  };
+
+  // One TCP client. Its events and its answers are written by its one coroutine, on the
+  // socket's strand, so that no two writes interleave.
+  struct Connection {
+    explicit Connection(asio::ip::tcp::socket connected) : socket(std::move(connected)) {}
+    asio::ip::tcp::socket socket;
+    std::deque<std::vector<std::uint8_t>> events;  // on the strand
+    bool idle = false;  // waiting for a request (on the strand): an event cancels the wait
+    Session session;    // under mutex_
   };
 
   // The answer to one request: packets sent in order, then maybe the end of the link.
@@ -204,6 +262,7 @@ class ServedTerminal::Impl {
     }
     if (request.command == cmd::kExit) {
       reply(cmd::kAckOk);
+      Leave(session);
       session = {};
       answer.close = true;
       return answer;
@@ -213,8 +272,24 @@ class ServedTerminal::Impl {
       return answer;
     }
     switch (request.command) {
+      case cmd::kAckOk:
+        break;  // a client's acknowledgement of an event: not answered
+      case cmd::kRegisterEvents:
+        if (request.data.size() < 4) {
+          reply(cmd::kAckError);
+        } else {
+          session.registered = (net::DecodeEventMask(request.data) & net::kEventAttendance) != 0;
+          reply(cmd::kAckOk);
+        }
+        break;
       case cmd::kDisableDevice:
+        disabled_by_ = session.id;
+        reply(cmd::kAckOk);
+        break;
       case cmd::kEnableDevice:
+        disabled_by_ = 0;
+        reply(cmd::kAckOk);
+        break;
       case cmd::kRefreshData:
         reply(cmd::kAckOk);
         break;
@@ -331,15 +406,68 @@ class ServedTerminal::Impl {
     co_await timer.async_wait(use_awaitable);
   }
 
-  awaitable<void> ServeTcp(asio::ip::tcp::socket socket) {
-    Session session;
+  // The end of a session: its disabling ends with it, as a terminal frees its keypad when its
+  // client goes. Under mutex_.
+  void Leave(const Session& session) {
+    if (session.id != 0 && disabled_by_ == session.id) disabled_by_ = 0;
+  }
+
+  // Takes a TCP client, unless one is served already and the terminal serves one at a time.
+  bool Admit(const std::shared_ptr<Connection>& connection) {
+    std::lock_guard lock(mutex_);
+    if (options_.one_connection && !connections_.empty()) return false;
+    connections_.insert(connection);
+    return true;
+  }
+
+  void Drop(const std::shared_ptr<Connection>& connection) {
+    std::lock_guard lock(mutex_);
+    Leave(connection->session);
+    connections_.erase(connection);
+  }
+
+  // Whether a wait that said the socket is readable left bytes to read, or the end of the
+  // stream: a wait may end with neither, and a read then would hold the session until the client
+  // sends again, with events queued behind it.
+  static bool RequestWaiting(asio::ip::tcp::socket& socket) {
+    std::error_code error;
+    if (socket.available(error) > 0 || error) return true;
+    std::array<std::uint8_t, 1> peek{};
+    socket.non_blocking(true, error);
+    socket.receive(asio::buffer(peek), asio::socket_base::message_peek, error);
     std::error_code ignored;
+    socket.non_blocking(false, ignored);
+    return error != asio::error::would_block && error != asio::error::try_again;
+  }
+
+  awaitable<void> ServeTcp(asio::ip::tcp::socket accepted) {
+    const auto connection = std::make_shared<Connection>(std::move(accepted));
+    asio::ip::tcp::socket& socket = connection->socket;
+    std::error_code ignored;
+    if (!Admit(connection)) {
+      socket.close(ignored);
+      co_return;
+    }
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     // The gap also separates the answers to requests that a client sends without waiting, such as
     // the chunk requests of a buffered read: a client that reads one packet per receive needs it.
     bool sent_before = false;
     try {
       for (;;) {
+        // Events go out between answers, never inside one.
+        while (!connection->events.empty()) {
+          const auto event = std::move(connection->events.front());
+          connection->events.pop_front();
+          co_await asio::async_write(socket, asio::buffer(event), use_awaitable);
+        }
+        std::error_code readable;
+        connection->idle = true;
+        co_await socket.async_wait(asio::ip::tcp::socket::wait_read,
+                                   asio::redirect_error(use_awaitable, readable));
+        connection->idle = false;
+        if (readable == asio::error::operation_aborted) continue;  // an event to send
+        if (readable) break;
+        if (!RequestWaiting(socket)) continue;  // woken with nothing to read
         std::array<std::uint8_t, net::kTcpPrefixSize> prefix;
         co_await asio::async_read(socket, asio::buffer(prefix), use_awaitable);
         std::vector<std::uint8_t> bytes(
@@ -347,7 +475,7 @@ class ServedTerminal::Impl {
         co_await asio::async_read(socket, asio::buffer(bytes), use_awaitable);
         const auto request = Accepted(bytes);
         if (!request) break;
-        const Answer answer = Handle(*request, session, false);
+        const Answer answer = Handle(*request, connection->session, false);
         for (std::size_t i = 0; i < answer.packets.size(); ++i) {
           if (sent_before && options_.packet_gap.count() > 0) co_await Pause(options_.packet_gap);
           if (answer.slow) co_await Pause(kSlowGap);
@@ -358,6 +486,7 @@ class ServedTerminal::Impl {
           if (misbehaviour == Misbehaviour::kDropMidRead) {
             co_await asio::async_write(socket, asio::buffer(out.data(), out.size() / 2),
                                        use_awaitable);
+            Drop(connection);
             co_return;
           }
           co_await asio::async_write(socket, asio::buffer(out), use_awaitable);
@@ -367,6 +496,7 @@ class ServedTerminal::Impl {
     } catch (const std::exception&) {
       // The client went, or sent what no terminal takes: the connection ends.
     }
+    Drop(connection);
   }
 
   awaitable<void> ServeUdp() {
@@ -430,6 +560,8 @@ class ServedTerminal::Impl {
   std::uint16_t last_session_ = 0x4A00;
   bool misbehaved_ = false;
   std::uint16_t slow_session_ = 0;
+  std::uint16_t disabled_by_ = 0;  // the session that disabled the terminal; 0: enabled
+  std::set<std::shared_ptr<Connection>> connections_;  // every TCP client
 };
 
 ServedTerminal::ServedTerminal(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
@@ -446,16 +578,74 @@ void ServedTerminal::Start() {
 std::vector<sim::SimulatedPunch> ServedTerminal::Punches() const {
   return impl_->Punches();
 }
+PressOutcome ServedTerminal::Press(const std::string& card, const attendance::PunchTime& time) {
+  return impl_->Press(card, time);
+}
+
+namespace {
+
+const char* OutcomeText(PressOutcome outcome) {
+  switch (outcome) {
+    case PressOutcome::kRefused:
+      return "refused, the terminal is disabled";
+    case PressOutcome::kKept:
+      return "kept";
+    case PressOutcome::kSent:
+      return "kept and sent";
+  }
+  return "";
+}
+
+// The served terminals and their io_context, kept alive by the press reader as long as it reads
+// (a FIFO's reader waits in a read until the program ends).
+struct ServedWorld {
+  asio::io_context io;
+  std::vector<std::unique_ptr<ServedTerminal>> served;
+  std::vector<std::string> names;
+};
+
+void StartPressReader(const std::shared_ptr<ServedWorld>& world, const std::string& path,
+                      const ServedTerminal::LogSink& log) {
+  const bool named = world->names.size() > 1 || !world->names.front().empty();
+  std::thread([world, path, named, log] {
+    ReadPresses(
+        path, named,
+        [&](const PressLine& press) {
+          const auto found = std::find(world->names.begin(), world->names.end(), press.terminal);
+          const std::string which = press.terminal.empty() ? "" : " on " + press.terminal;
+          if (found == world->names.end()) {
+            log("press of " + press.card + which + ": no such terminal");
+            return;
+          }
+          const auto time = press.time.value_or([] {
+            const platform::LocalDateTime now = platform::LocalNow();
+            return attendance::PunchTime{now.year, now.month,  now.day,
+                                         now.hour, now.minute, now.second};
+          }());
+          try {
+            const PressOutcome outcome =
+                world->served[static_cast<std::size_t>(found - world->names.begin())]->Press(
+                    press.card, time);
+            log("pressed " + press.card + which + ": " + OutcomeText(outcome));
+          } catch (const net::ProtocolError& e) {
+            log("press of " + press.card + which + ": " + e.what());
+          }
+        },
+        log);
+  }).detach();
+}
+
+}  // namespace
 
 void ServeUntilSignalled(const std::string& listen_text, std::vector<NamedTerminal> terminals,
-                         const ServedTerminal::LogSink& log) {
+                         const ServedTerminal::LogSink& log, const std::string& press_path) {
   const asio::ip::tcp::endpoint listen = server_support::ParseListenAddress(listen_text);
   if (listen.port() != 0 && listen.port() + terminals.size() - 1 > 65535)
     throw std::runtime_error("--listen: " + std::to_string(terminals.size()) +
                              " terminals from port " + std::to_string(listen.port()) +
                              " go beyond port 65535");
-  asio::io_context io;
-  std::vector<std::unique_ptr<ServedTerminal>> served;
+  const auto world = std::make_shared<ServedWorld>();
+  auto& served = world->served;
   for (std::size_t i = 0; i < terminals.size(); ++i) {
     const std::string prefix = terminals[i].name.empty() ? "" : terminals[i].name + ": ";
     const asio::ip::tcp::endpoint at(
@@ -463,19 +653,21 @@ void ServeUntilSignalled(const std::string& listen_text, std::vector<NamedTermin
         static_cast<asio::ip::port_type>(listen.port() == 0 ? 0 : listen.port() + i));
     try {
       served.push_back(std::make_unique<ServedTerminal>(
-          io, at, std::move(terminals[i].terminal), terminals[i].options,
+          world->io, at, std::move(terminals[i].terminal), terminals[i].options,
           [prefix, log](const std::string& line) { log(prefix + line); }));
+      world->names.push_back(terminals[i].name);
     } catch (const std::system_error& e) {
       throw std::runtime_error(prefix + "cannot listen on " +
                                server_support::ListenAddressText(at) + ": " +
                                platform::ErrorText(e.code()));
     }
   }
-  server_support::RunUntilSignalled(io, [&] {
+  server_support::RunUntilSignalled(world->io, [&] {
     for (std::size_t i = 0; i < served.size(); ++i) {
       server_support::AnnounceListening(served[i]->LocalEndpoint(), terminals[i].name);
       served[i]->Start();
     }
+    if (!press_path.empty() && !served.empty()) StartPressReader(world, press_path, log);
   });
 }
 
@@ -501,6 +693,10 @@ void NetworkTerminalServer::Stop() {
 }
 std::vector<sim::SimulatedPunch> NetworkTerminalServer::Punches() const {
   return terminal_.Punches();
+}
+PressOutcome NetworkTerminalServer::Press(const std::string& card,
+                                          const attendance::PunchTime& time) {
+  return terminal_.Press(card, time);
 }
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "attendance/terminal/network/live_event.h"
 #include "attendance/terminal/network/protocol.h"
 #include "sim/terminal/misbehaviour.h"
 #include "sim/terminal/simulated_terminal.h"
@@ -37,6 +38,17 @@ struct ServeOptions {
   Misbehaviour misbehaviour = Misbehaviour::kNone;
   // False: UDP only, so that a client that tries TCP first is refused and takes UDP.
   bool tcp = true;
+  // The layout of the punch events sent to a client registered for them.
+  attendance::network::EventLayout event_layout = attendance::network::EventLayout::kText32;
+  // One TCP connection at a time, as many terminals serve: another is closed at once.
+  bool one_connection = false;
+};
+
+// What became of a punch pressed on a served terminal.
+enum class PressOutcome {
+  kRefused,  // the terminal is disabled (a download is under way): nothing is kept
+  kKept,     // in the log; no client is registered for events
+  kSent,     // in the log, and sent as an event to each registered client
 };
 
 // One terminal on an io_context that may serve others too, from any number of its threads.
@@ -60,6 +72,10 @@ class ServedTerminal {
   void Start();
   // What the terminal holds now.
   std::vector<sim::SimulatedPunch> Punches() const;
+  // A finger on the terminal: the punch goes to its log and, as an event, to every client
+  // registered for punches. Callable from any thread. Throws ProtocolError for a card the
+  // event layout cannot carry (nothing kept then).
+  PressOutcome Press(const std::string& card, const attendance::PunchTime& time);
 
  private:
   class Impl;
@@ -79,8 +95,9 @@ struct NamedTerminal {
 // PORT + 1, ... in their order. Prints each one's "listening on" line, with its name, once all
 // listen. A thousand terminals cost their records and sockets, not a thousand threads. Throws
 // std::invalid_argument for a bad `listen` and std::runtime_error for a port that cannot be used.
+// With `press_path`, punches are pressed from the lines of that file or FIFO (see PressLine).
 void ServeUntilSignalled(const std::string& listen, std::vector<NamedTerminal> terminals,
-                         const ServedTerminal::LogSink& log);
+                         const ServedTerminal::LogSink& log, const std::string& press_path = "");
 
 // One terminal on an io_context of its own, for tests and benchmarks in one process.
 class NetworkTerminalServer {
@@ -98,6 +115,7 @@ class NetworkTerminalServer {
   void Stop();
 
   std::vector<sim::SimulatedPunch> Punches() const;
+  PressOutcome Press(const std::string& card, const attendance::PunchTime& time);
 
  private:
   asio::io_context io_;

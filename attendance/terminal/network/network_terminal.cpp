@@ -10,11 +10,15 @@
 #include <set>
 #include <utility>
 
+#include "attendance/terminal/network/live_event.h"
+
 namespace attendance::network {
 namespace {
 
 // Chunk requests sent ahead of their answers over TCP.
 constexpr std::size_t kChunksAhead = 64;  // about 4 MB
+// More events than a terminal's punches can make in the time of one answer.
+constexpr int kMaxEventsBeforeReply = 1000;
 
 // The reply numbers run from 1 and wrap below 65535.
 std::uint16_t NextReply(std::uint16_t reply) {
@@ -46,6 +50,12 @@ bool NetworkTerminal::Guarded(const std::function<bool()>& step) {
 
 Packet NetworkTerminal::ReceiveReply(std::size_t max_data, std::uint16_t expected) {
   Packet reply = link_->Receive(max_data);
+  // A live session's events may come before the answer; the terminal keeps their punches.
+  for (int skipped = 0; IsEventPacket(reply); ++skipped) {
+    if (skipped == kMaxEventsBeforeReply)
+      throw ProtocolError("events without end where an answer was expected");
+    reply = link_->Receive(max_data);
+  }
   // Before the connect is answered the session is not known yet.
   if (session_ != 0 && reply.session != session_)
     throw ProtocolError("reply of session " + std::to_string(reply.session) + " in session " +
@@ -77,7 +87,7 @@ bool NetworkTerminal::NotReached(const std::string& terminal) {
   return false;
 }
 
-bool NetworkTerminal::Open(const TerminalLink& link) {
+bool NetworkTerminal::Reach(const TerminalLink& link) {
   const std::string machine = std::to_string(link.machine_number);
   switch (link.kind) {
     case LinkKind::kSerial:
@@ -91,8 +101,10 @@ bool NetworkTerminal::Open(const TerminalLink& link) {
   Close();
   where_ = link.address + ":" + std::to_string(link.port);
   last_failure_.clear();
-  link_ = std::make_unique<PacketLink>(settings_.transport, settings_.connect_timeout,
-                                       settings_.reply_timeout, settings_.stop_requested);
+  ending_ = false;
+  link_ = std::make_unique<PacketLink>(
+      settings_.transport, settings_.connect_timeout, settings_.reply_timeout,
+      [this] { return !ending_ && settings_.stop_requested && settings_.stop_requested(); });
   try {
     link_->Open(link.address, link.port);
   } catch (const ProtocolError& e) {
@@ -104,6 +116,11 @@ bool NetworkTerminal::Open(const TerminalLink& link) {
   session_ = 0;
   reply_ = 0;
   sizes_ = {};
+  return true;
+}
+
+bool NetworkTerminal::Open(const TerminalLink& link) {
+  if (!Reach(link)) return false;
   link_->SetWaitBudget(settings_.wait_budget);
   const bool opened = Guarded([&] {
     Connect();

@@ -67,8 +67,27 @@ class NetworkTerminal final : public AttendanceTerminal {
   // The last failure's text; empty when none happened since the last open.
   const std::string& LastFailure() const { return last_failure_; }
 
+  // A live session: one link kept open and registered for punch events, the terminal enabled.
+  // Connects and registers; false (and the sink told) when the terminal cannot be reached.
+  bool OpenLive(const TerminalLink& link);
+  // The next punch event within `wait`, acknowledged; none when none came, a stop was requested
+  // or the link failed (IsLinked tells). Events of no known layout are reported and skipped.
+  std::optional<PunchRecord> NextPunch(std::chrono::milliseconds wait);
+  // Before a download in the session: unregisters, then disables the terminal and reads its
+  // free sizes as an open does. A punch whose event comes before the unregistration is answered
+  // is not delivered: the terminal keeps it in its log, and the download reads it.
+  bool PauseLive();
+  // After the download: registers again; the wait budget is the download's no longer.
+  bool ResumeLive();
+  // Unregisters and exits without waiting for answers, also after a stop request.
+  void CloseLive();
+  bool IsLinked() const { return Linked(); }
+
  private:
   bool Linked() const { return link_ && link_->IsOpen(); }
+  // Makes and opens the link of a network terminal; false (the sink told) when it cannot.
+  bool Reach(const TerminalLink& link);
+  bool RegisterEvents(std::uint32_t mask);
   bool NotReached(const std::string& terminal);
   // Runs `step` on a linked terminal; a ProtocolError ends the link and answers false.
   bool Guarded(const std::function<bool()>& step);
@@ -98,6 +117,8 @@ class NetworkTerminal final : public AttendanceTerminal {
   std::string last_failure_;
   std::vector<NetworkRecord> loaded_;
   std::size_t next_loaded_ = 0;
+  // Set while a live session ends: its last requests go out whatever the stop request says.
+  bool ending_ = false;
 };
 
 }  // namespace attendance::network

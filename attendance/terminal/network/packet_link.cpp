@@ -24,6 +24,47 @@ class PacketLink::Impl {
 
   void SetWaitBudget(std::chrono::milliseconds budget) { budget_ = budget; }
 
+  void RestartWaitBudget(std::optional<std::chrono::milliseconds> budget) {
+    waited_ = {};
+    budget_ = budget;
+  }
+
+  bool WaitReadable(std::chrono::milliseconds wait) {
+    if (!IsOpen()) throw ProtocolError("the link is closed");
+    std::error_code result = asio::error::would_block;
+    const auto done = [&](std::error_code error) { result = error; };
+    if (transport_ == Transport::kTcp) {
+      tcp_.async_wait(asio::ip::tcp::socket::wait_read, done);
+    } else {
+      udp_.async_wait(asio::ip::udp::socket::wait_read, done);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + wait;
+    for (Clock::time_point now = Clock::now();
+         result == asio::error::would_block && now < end && !(stop_requested_ && stop_requested_());
+         now = Clock::now()) {
+      io_.restart();
+      io_.run_for(std::min<Clock::duration>(kSlice, end - now));
+    }
+    if (result == asio::error::would_block) {
+      // Cancelling a wait takes nothing from the socket.
+      std::error_code ignored;
+      if (transport_ == Transport::kTcp) {
+        tcp_.cancel(ignored);
+      } else {
+        udp_.cancel(ignored);
+      }
+      io_.restart();
+      io_.run();
+      return false;
+    }
+    if (result) {
+      Close();
+      throw ProtocolError("the link to the terminal failed: " + platform::ErrorText(result));
+    }
+    return true;
+  }
+
   void Open(const std::string& host, std::int32_t port) {
     Close();
     waited_ = {};
@@ -170,6 +211,12 @@ PacketLink::PacketLink(Transport transport, std::chrono::milliseconds connect_ti
                                    std::move(stop_requested))) {}
 void PacketLink::SetWaitBudget(std::chrono::milliseconds budget) {
   impl_->SetWaitBudget(budget);
+}
+void PacketLink::RestartWaitBudget(std::optional<std::chrono::milliseconds> budget) {
+  impl_->RestartWaitBudget(budget);
+}
+bool PacketLink::WaitReadable(std::chrono::milliseconds wait) {
+  return impl_->WaitReadable(wait);
 }
 PacketLink::~PacketLink() = default;
 void PacketLink::Open(const std::string& host, std::int32_t port) {

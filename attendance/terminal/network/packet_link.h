@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "attendance/terminal/network/protocol.h"
@@ -35,6 +36,13 @@ class PacketLink {
   // that answers each request in time but ever so slowly ends in an error too. Unlimited until
   // set.
   void SetWaitBudget(std::chrono::milliseconds budget);
+  // The same counted afresh from now; none: unlimited again (a live session between downloads).
+  void RestartWaitBudget(std::optional<std::chrono::milliseconds> budget);
+
+  // Waits up to `wait` for something to read, or less when a stop is requested; true when there
+  // is. Nothing read is lost, and the wait does not count against the budget. Throws
+  // ProtocolError for a closed or failed link.
+  bool WaitReadable(std::chrono::milliseconds wait);
 
   void Send(const Packet& packet);
   // The next packet, with at most `max_data` bytes of data; throws ProtocolError for a packet

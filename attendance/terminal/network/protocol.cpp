@@ -117,17 +117,13 @@ std::size_t EntrySize(std::span<const std::uint8_t> buffer, std::int32_t count,
   return size;
 }
 
-// A text field: up to its first NUL.
-// A text field: the terminal's code page up to the first zero byte, as UTF-8. A byte the code
-// page does not know becomes \xNN, so that one odd record cannot fail a whole download.
+}  // namespace
+
 std::string TextAt(std::span<const std::uint8_t> field) {
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
   return platform::AnsiToUtf8Escaped(std::string(field.begin(), end));
 }
 
-// A text field's bytes as a terminal keeps them: the characters in the code page; a byte that
-// begins no UTF-8 character stands for itself, so that a served terminal can hold bytes its code
-// page does not know.
 std::string TerminalBytes(std::string_view text) {
   std::string bytes;
   std::size_t run = 0;  // where the characters not yet converted begin
@@ -142,6 +138,8 @@ std::string TerminalBytes(std::string_view text) {
   }
   return bytes + platform::Utf8ToAnsi(text.substr(run));
 }
+
+namespace {
 
 // The text field of `size` bytes at `at` of `out`; ProtocolError when `text` does not fit it.
 void PutText(std::vector<std::uint8_t>& out, std::size_t at, std::size_t size,

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attendance/terminal/attendance_terminal.h"
@@ -154,6 +155,14 @@ using NetworkRecord = PunchRecord;
 // byte the code page does not know written as \xNN; encoding writes UTF-8 text in the code page,
 // and a byte that begins no UTF-8 character as it is.
 enum class RecordLayout : std::size_t { k8 = 8, k16 = 16, k40 = 40 };
+
+// A text field: the terminal's code page up to the first zero byte, as UTF-8. A byte the code
+// page does not know becomes \xNN, so that one odd record cannot fail a whole download.
+std::string TextAt(std::span<const std::uint8_t> field);
+// A text field's bytes as a terminal keeps them: the characters in the code page; a byte that
+// begins no UTF-8 character stands for itself, so that a served terminal can hold bytes its code
+// page does not know.
+std::string TerminalBytes(std::string_view text);
 
 // The attendance buffer: the size of the records, then the records. Encoding needs decimal
 // enrolment numbers for the 8 and 16 byte layouts (ProtocolError otherwise).

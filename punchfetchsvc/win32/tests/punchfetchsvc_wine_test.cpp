@@ -474,34 +474,48 @@ TEST_F(ServiceTest, ConsoleRunReportsAnUnwritableLogOnceInTheEventLog) {
   EXPECT_GE(count(WineDebugText(" 下载出错:")), 2u) << "fewer than two cycles ran\n" << run.output;
 }
 
-// A bad setting stops the start with a text naming the value and what it must be.
-TEST_F(ServiceTest, ConsoleRunRefusesABadSetting) {
-  const struct {
-    const wchar_t* name;
-    DWORD value;
-    const char* text;
-  } cases[] = {
-      {L"parallel", 0,
-       "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-       "QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,从1到256"},
-      {L"interval", 51001,
-       "下载间隔设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-       "QXPunchFetchSvc\\Parameters\\interval,应为DWORD值,从1到51000"},
-  };
+// A setting the service cannot use, and the text its console run leaves in the event log.
+struct BadSettingCase {
+  const char* name;
+  const wchar_t* value_name;
+  DWORD value;
+  const char* text;
+};
+
+void PrintTo(const BadSettingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BadSetting : public ServiceTest, public ::testing::WithParamInterface<BadSettingCase> {};
+
+TEST_P(BadSetting, ConsoleRunRefusesIt) {
   world_.WriteSettings(world_.port());
   ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(platform::win32::Narrow(c.name));
-    test_support::RemoveMachineKey(kSettingsKey);
-    SetSetting(c.name, c.value);
-    const test_support::NativeRun run = test_support::RunNativeProgram(
-        "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
-        {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(WineDebugText(c.text)), std::string::npos) << run.output;
-    EXPECT_FALSE(RelayHubStarted());
-  }
+  SetSetting(GetParam().value_name, GetParam().value);
+  const test_support::NativeRun run = test_support::RunNativeProgram(
+      "/bin/sh", test_support::SharedFolder("punchfetchsvc-console"),
+      {"-c", "WINEDEBUG=err+eventlog exec wine $0 /console 2>&1", program_});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(WineDebugText(GetParam().text)), std::string::npos) << run.output;
+  EXPECT_FALSE(RelayHubStarted());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSetting,
+    ::testing::Values(
+        BadSettingCase{"NoWorkers", L"parallel", 0,
+                       "并行下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
+                       "Services\\QXPunchFetchSvc\\Parameters\\parallel,应为DWORD值,"
+                       "从1到256"},
+        BadSettingCase{"IntervalAboveTheTick", L"interval", 51001,
+                       "下载间隔设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
+                       "Services\\QXPunchFetchSvc\\Parameters\\interval,应为DWORD值,"
+                       "从1到51000"},
+        BadSettingCase{"LiveOfTwo", L"live", 2,
+                       "实时下载设置无效:HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\"
+                       "Services\\QXPunchFetchSvc\\Parameters\\live,应为DWORD值,"
+                       "0或1"}),
+    test_support::CaseName());
 
 // How the parallel mode reaches its terminals.
 enum class Binding {
@@ -666,6 +680,70 @@ TEST_F(ServiceTest, AStopEndsANetworkDownloadUnderWay) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().ends_with(platform::Utf8ToAnsi(" 机器2的数据下载失败...")))
       << platform::AnsiToUtf8(lines.back());
+}
+
+// A FIFO of press lines for the native simulator, made and removed by native programs: Wine
+// opens a file to change its attributes, and an open of a FIFO nobody writes waits for ever.
+struct PressFifo {
+  explicit PressFifo(const test_support::SharedFolder& work)
+      : work(work), path(work.unix_path() + "/presses") {
+    EXPECT_EQ(test_support::RunNativeProgram("/usr/bin/mkfifo", work, {path}).status, 0);
+  }
+  ~PressFifo() { test_support::RunNativeProgram("/bin/rm", work, {"-f", path}); }
+
+  const test_support::SharedFolder& work;
+  const std::string path;
+};
+
+// Live mode where the SDK is installed: the TCP/IP terminal's session runs over the network
+// protocol to the native simulator, and a punch pressed there reaches the database at once, with
+// its line in the live copy; the stop request ends the session.
+TEST_F(ServiceTest, LiveModeStoresAPunchPressedOnTheNativeSimulator) {
+  const auto terminal_sim = test_support::NativeProgram("sim/terminal/terminal-sim");
+  if (!terminal_sim) GTEST_SKIP() << "no native terminal-sim";
+  world_.WriteTerminal("live.ini",
+                       "[link]\ntype = TCP/IP\naddress = 127.0.0.1\nport = 4370\n[terminal]\n"
+                       "machine = 2\n");
+  const test_support::SharedFolder sim_work("punchfetchsvc-sims");
+  const PressFifo presses(sim_work);
+  const test_support::NativeServer sim(
+      *terminal_sim, sim_work,
+      test_support::NativeServer::Arguments{{"serve", "--listen", "127.0.0.1:0", "--press",
+                                             presses.path,
+                                             UnixPath(world_.TerminalFolder()) + "/live.ini"}});
+  world_.Rows("update TIMMAC set MAC007 = '', MAC013 = '127.0.0.1', MAC010 = " +
+              std::to_string(sim.port()) + " where MAC001 = 2");
+  world_.WriteSettings(world_.port());
+  ASSERT_EQ(RunToEnd({program_, "/INSTALL", "/SILENT"}).status, 0);
+  SetSetting(L"live", 1);
+  Scm scm;
+  ASSERT_NE(scm.Open(), nullptr);
+  ASSERT_TRUE(StartWithTestSettings(scm.Open())) << GetLastError();
+  const std::string up = platform::Utf8ToAnsi(" 机器2的实时连接已建立");
+  ASSERT_TRUE(Eventually(
+      [&] {
+        for (const std::string& line : LogLines())
+          if (line.ends_with(up)) return true;
+        return false;
+      },
+      30000))
+      << "the live session did not start";
+
+  ASSERT_EQ(test_support::RunNativeProgram(
+                "/bin/sh", sim_work, {"-c", "echo '10025 2012-06-05 07:58:13' >$0", presses.path})
+                .status,
+            0);
+  const std::vector<std::vector<std::string>> stored = {{"2", "10025", "2012-06-05 07:58:13"}};
+  EXPECT_TRUE(Eventually(
+      [&] { return world_.Rows("select CDA005, Cardno, CDA002 from TIMCDA") == stored; }, 30000))
+      << "the punch was not stored";
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(ControlService(scm.Open(), SERVICE_CONTROL_STOP, &status));
+  EXPECT_TRUE(scm.WaitFor(SERVICE_STOPPED, 15000)) << "the live session held the stop";
+  const auto copies = world_.TextCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].first, "2-live.dat");
+  EXPECT_EQ(copies[0].second, "    10025\t2012-06-05 07:58:13\t2\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParallelService,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "attendance/terminal/network/live_event.h"
 #include "tests/support/case_name.h"
 
 namespace attendance::network {
@@ -360,7 +361,8 @@ TEST(RecordLayouts, FortyBytesTakeABlankEnrolmentNumber) {
 }
 
 // Text fields hold the terminal's code page (GBK here): what it knows becomes UTF-8, every other
-// byte \xNN; control characters stay as they are. `served` encodes to the same bytes.
+// byte \xNN; control characters stay as they are. `served` encodes to the same bytes. So in the
+// records, the user table and the live punch events.
 struct CodePageCase {
   const char* name;
   Bytes field;
@@ -388,6 +390,10 @@ TEST_P(TextFields, AreTheTerminalsCodePage) {
   const Bytes users = Hex("48 00 00 00 03 00") + Bytes(46) + field;
   EXPECT_EQ(DecodeUserTable(users, 1), (std::vector<NetworkUser>{{3, c.decoded}}));
   EXPECT_EQ(EncodeUserTable(UserLayout::k72, {{3, c.served}}), users);
+  // A live punch event carries the same field: the live copy sees what the download sees.
+  const Bytes event = field + Hex("01 00 0c 06 05 07 3a 0d");
+  EXPECT_EQ(DecodePunchEvent(event), (NetworkRecord{c.decoded, time}));
+  EXPECT_EQ(EncodePunchEvent(EventLayout::kText32, {c.served, time}), event);
 }
 
 INSTANTIATE_TEST_SUITE_P(
