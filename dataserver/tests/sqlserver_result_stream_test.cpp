@@ -147,6 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
                    .expected = {.code = 8152},
                    .message = "would be truncated",
                    .events = {"exec", "error", "end"}},
+        StreamCase{.name = "ErrorTextInChineseReachesTheClientWhole",
+                   .kind = Kind::kExecute,
+                   .sql = kSysLog,
+                   .script = "when Insert into SYSLOG\n"
+                             "error 547 23000 INSERT 语句与 FOREIGN KEY 约束\"FK_SYSLOG\"冲突。\n",
+                   .expected = {.code = 547},
+                   .message = "与 FOREIGN KEY 约束\"FK_SYSLOG\"冲突",
+                   .events = {"exec", "error", "end"}},
         StreamCase{.name = "MessagesBetweenResultsAreNoErrors",
                    .kind = Kind::kCall,
                    .script = "when {call saveTIMCDA(\ninfo 0 card 10025 found\nrows 1\n"
