@@ -20,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto frame = rest.first(dataserver::kFrameHeaderBytes + length);
     rest = rest.subspan(frame.size());
     try {
-      const auto message = dataserver::DecodePayload(frame.subspan(dataserver::kFrameHeaderBytes));
-      // Every accepted frame has one encoding: writing it again gives the same bytes.
-      const auto again = dataserver::EncodeFrame(message);
+      uint8_t version = 0;
+      const auto message =
+          dataserver::DecodePayload(frame.subspan(dataserver::kFrameHeaderBytes), &version);
+      // Every accepted frame has one encoding in its wire version: writing it again gives the
+      // same bytes.
+      const auto again = dataserver::EncodeFrame(message, version);
       if (!std::equal(again.begin(), again.end(), frame.begin(), frame.end())) std::abort();
     } catch (const dataserver::WireError&) {
     }

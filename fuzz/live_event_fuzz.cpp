@@ -12,8 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   try {
     const attendance::PunchRecord punch = net::DecodePunchEvent(bytes);
-    if (punch.enrolment_number.size() > 24 || punch.time.year < 2000 || punch.time.year > 2255)
+    // 24 bytes of the terminal's code page at most: as UTF-8, or a byte written as \xNN.
+    if (punch.enrolment_number.size() > 24 * 4 || punch.time.year < 2000 ||
+        punch.time.year > 2255) {
       std::abort();
+    }
   } catch (const net::ProtocolError&) {
   }
   try {
