@@ -95,15 +95,22 @@ download_begun() { grep -q '开始下载' "$work/stop.out"; }
 # (default 20), or that is still going 10 s after the request, is killed, and fails its caller's
 # checks.
 stop_mid_download() {  # stop_mid_download OPTION...
-  local pid started
+  local pid
   "$svc" --foreground --once --program-folder "$prog" "$@" >"$work/stop.out" 2>"$work/stop.err" &
   pid=$!
   for _ in $(seq $((${stop_wait_s:-20} * 10))); do ${stop_when:-download_begun} && break; sleep 0.1; done
+  stop_timed "$pid"
+}
+
+# stop_timed PID: SIGTERM, and SIGKILL if it is still going 10 s later; sets stop_status (its exit
+# status) and stop_ms (from the request to its end).
+stop_timed() {
+  local started
   started=$(date +%s%N)
-  kill -TERM "$pid"
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid"
+  kill -TERM "$1"
+  for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1"
   stop_status=$?
   stop_ms=$((($(date +%s%N) - started) / 1000000))
 }

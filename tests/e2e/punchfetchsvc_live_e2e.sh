@@ -36,13 +36,7 @@ expect "live punches stored" "2026-03-04 08:15:30|20005
 expect "live copy" "    20005	2026-03-04 08:15:30	2
     20006	2026-03-04 08:15:31	2" "$(tr -d '\r' <"$prog/Rec/2-live.dat")"
 
-started=$(date +%s%N)
-kill -TERM "$svc_pid"
-for _ in $(seq 100); do kill -0 "$svc_pid" 2>/dev/null || break; sleep 0.05; done
-kill -KILL "$svc_pid" 2>/dev/null
-wait "$svc_pid"
-stop_status=$?
-stop_ms=$((($(date +%s%N) - started) / 1000000))
+stop_timed "$svc_pid"
 expect "stop status" 0 "$stop_status"
 expect "stopped within a second" "yes" "$([[ $stop_ms -lt 1000 ]] && echo yes || echo "no, $stop_ms ms")"
 

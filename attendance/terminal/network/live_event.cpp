@@ -2,7 +2,6 @@
 #include "attendance/terminal/network/live_event.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 namespace attendance::network {
@@ -16,14 +15,6 @@ constexpr std::uint8_t kVerifyFingerprint = 1;
 std::size_t TimeAt(EventLayout layout) {
   const auto size = static_cast<std::size_t>(layout);
   return size >= static_cast<std::size_t>(EventLayout::kText32) ? kTextTimeAt : size - kTimeSize;
-}
-
-std::uint32_t Decimal(const std::string& text, std::uint32_t max) {
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
-    throw ProtocolError("enrolment number '" + text + "' does not fit the event layout");
-  return value;
 }
 
 std::uint8_t TimeByte(std::int32_t value, std::int32_t low, std::int32_t high) {
@@ -57,13 +48,13 @@ std::vector<std::uint8_t> EncodePunchEvent(EventLayout layout, const PunchRecord
   switch (layout) {
     case EventLayout::kNumber10:
     case EventLayout::kNumber14: {
-      const std::uint32_t number = Decimal(id, 0xFFFF);
+      const std::uint32_t number = DecimalEnrolment(id, 0xFFFF, "event layout");
       out[0] = static_cast<std::uint8_t>(number);
       out[1] = static_cast<std::uint8_t>(number >> 8);
       break;
     }
     case EventLayout::kNumber12: {
-      const std::uint32_t number = Decimal(id, 0xFFFFFFFF);
+      const std::uint32_t number = DecimalEnrolment(id, 0xFFFFFFFF, "event layout");
       for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(number >> (8 * i));
       break;
     }

@@ -43,14 +43,6 @@ void Require(std::span<const std::uint8_t> data, std::size_t size, const char* w
                         " bytes, at least " + std::to_string(size) + " expected");
 }
 
-std::uint32_t DecimalEnrolment(const std::string& text, std::uint32_t max) {
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
-    throw ProtocolError("enrolment number '" + text + "' does not fit the record layout");
-  return value;
-}
-
 // The 16-bit little-endian words summed without folding: folding once at the end gives the same
 // remainder as folding after every word.
 std::uint64_t WordSum(std::span<const std::uint8_t> bytes) {
@@ -118,6 +110,16 @@ std::size_t EntrySize(std::span<const std::uint8_t> buffer, std::int32_t count,
 }
 
 }  // namespace
+
+std::uint32_t DecimalEnrolment(const std::string& text, std::uint32_t max,
+                               std::string_view layout) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max) {
+    throw ProtocolError("enrolment number '" + text + "' does not fit the " + std::string(layout));
+  }
+  return value;
+}
 
 std::string TextAt(std::span<const std::uint8_t> field) {
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
@@ -340,11 +342,12 @@ std::vector<std::uint8_t> EncodeAttendanceBuffer(RecordLayout layout,
     switch (layout) {
       case RecordLayout::k8:
         Put16(out, at,
-              static_cast<std::uint16_t>(DecimalEnrolment(record.enrolment_number, 0xFFFF)));
+              static_cast<std::uint16_t>(
+                  DecimalEnrolment(record.enrolment_number, 0xFFFF, "record layout")));
         Put32(out, at + 3, time);
         break;
       case RecordLayout::k16:
-        Put32(out, at, DecimalEnrolment(record.enrolment_number, 0xFFFFFFFF));
+        Put32(out, at, DecimalEnrolment(record.enrolment_number, 0xFFFFFFFF, "record layout"));
         Put32(out, at + 4, time);
         break;
       case RecordLayout::k40:
@@ -367,7 +370,8 @@ std::vector<std::uint8_t> EncodeUserTable(UserLayout layout,
   for (const auto& user : users) {
     Put16(out, at, user.serial);
     if (layout == UserLayout::k28) {
-      Put32(out, at + kUserEnrolmentAt28, DecimalEnrolment(user.enrolment, 0xFFFFFFFF));
+      Put32(out, at + kUserEnrolmentAt28,
+            DecimalEnrolment(user.enrolment, 0xFFFFFFFF, "record layout"));
     } else {
       PutText(out, at + kUserEnrolmentAt72, kEnrolmentTextSize, user.enrolment, "a user");
     }

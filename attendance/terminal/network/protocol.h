@@ -156,6 +156,10 @@ using NetworkRecord = PunchRecord;
 // and a byte that begins no UTF-8 character as it is.
 enum class RecordLayout : std::size_t { k8 = 8, k16 = 16, k40 = 40 };
 
+// A decimal enrolment number as the number a record or event layout holds, at most `max`;
+// ProtocolError naming the layout otherwise.
+std::uint32_t DecimalEnrolment(const std::string& text, std::uint32_t max, std::string_view layout);
+
 // A text field: the terminal's code page up to the first zero byte, as UTF-8. A byte the code
 // page does not know becomes \xNN, so that one odd record cannot fail a whole download.
 std::string TextAt(std::span<const std::uint8_t> field);
